@@ -1,0 +1,78 @@
+#include "base/system.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace qm {
+
+namespace {
+
+constexpr int max_frames = 128;
+constexpr int max_line = 4097;
+
+std::string bounded_line(int written, const char* buffer) {
+    if (written < 0) return {};
+    return std::string(buffer);  // snprintf already cut the line to the buffer
+}
+
+}  // namespace
+
+std::string stack_trace(int skip) {
+    void* frames[max_frames];
+    const int count = backtrace(frames, max_frames);
+    std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(frames, count), std::free);
+
+    std::string trace;
+    char line[max_line + 1];
+    for (int i = skip < 0 ? 0 : skip; i < count; ++i) {
+        const char* raw = symbols ? symbols.get()[i] : "";
+        std::puts(raw);
+        Dl_info info{};
+        int written;
+        if (dladdr(frames[i], &info) != 0 && info.dli_sname) {
+            const char* name = info.dli_sname;
+            std::unique_ptr<char, void (*)(void*)> demangled(nullptr, std::free);
+            if (name[0] == '_') {
+                int status = 0;
+                demangled.reset(abi::__cxa_demangle(name, nullptr, nullptr, &status));
+                if (status == 0 && demangled) name = demangled.get();
+            }
+            const std::ptrdiff_t offset =
+                static_cast<const char*>(frames[i]) - static_cast<const char*>(info.dli_saddr);
+            written = std::snprintf(line, sizeof line, "%-3d %*p %s + %zd\n", i, 18, frames[i], name,
+                                    static_cast<ssize_t>(offset));
+        } else {
+            written = std::snprintf(line, sizeof line, "%-3d %*p %s\n", i, 18, frames[i], raw);
+        }
+        trace += bounded_line(written, line);
+    }
+    if (count == max_frames) trace += "[truncated]\n";
+    return trace;
+}
+
+std::string home_folder() {
+    if (const char* home = std::getenv("HOME")) return std::string(home) + "/";
+    if (const char* home_path = std::getenv("HOMEPATH")) return std::string(home_path) + "/";
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return std::string(entry->pw_dir) + "/";
+    return "/";
+}
+
+std::string install_folder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&install_folder), &info) == 0 || !info.dli_fname) return "./";
+    const std::string path = info.dli_fname;
+    const auto slash = path.find_last_of('/');
+    if (path.empty() || slash == std::string::npos) return "./";
+    return path.substr(0, slash + 1);
+}
+
+std::string os_name() { return "OSX"; }
+
+}  // namespace qm

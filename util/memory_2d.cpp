@@ -1,0 +1,1 @@
+#include "util/memory_2d.h"

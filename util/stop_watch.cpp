@@ -1,0 +1,1 @@
+#include "util/stop_watch.h"

@@ -1,0 +1,1 @@
+#include "util/thread_pool.h"

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qm {
+
+// A flag with a condition variable: set wakes every waiter, waiting does not clear it.
+class Thread_Signal {
+public:
+    Thread_Signal();
+    ~Thread_Signal();
+    Thread_Signal(const Thread_Signal&) = delete;
+    Thread_Signal& operator=(const Thread_Signal&) = delete;
+
+    void set();
+    void reset();
+    void wait();
+
+private:
+    pthread_mutex_t mutex;
+    pthread_cond_t condition;
+    bool flag = false;
+    std::uint32_t waiters = 0;
+    bool condition_valid = false;
+};
+
+// Runs one job at a time on a fixed set of POSIX threads plus the calling thread,
+// which always works as worker 0. Items are handed out one at a time from a shared
+// counter, so fast and slow items balance themselves.
+class ThreadPool {
+public:
+    struct Iteration {
+        long index;
+        long count;
+        long thread_index;
+        long thread_count;
+    };
+    using Job = std::function<void(const Iteration&)>;
+
+    // The table of thread handles bounds the number of workers.
+    static constexpr long max_threads = 1024;
+
+    ThreadPool();
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    void set_thread_count(long cpus);
+    void run(long count, Job job);
+    bool is_worker_thread() const;
+
+    long get_thread_count() const { return thread_count; }
+
+    struct ThreadData {
+        ThreadData();
+        ~ThreadData();
+        long index = 0;
+        Thread_Signal ready;
+        Thread_Signal done;
+        Thread_Signal exited;
+        ThreadPool* pool = nullptr;
+    };
+
+private:
+    static void* worker_entry(void* argument);
+    void worker_main(ThreadData& data);
+    void take_items(ThreadData& data);
+    void stop();
+
+    long thread_count = 0;
+    long item_count = 0;
+    long next_item = 0;
+    bool stopping = false;
+    Job job;
+    pthread_mutex_t counter_lock;
+    pthread_mutex_t run_lock;
+    pthread_t threads[max_threads];
+    std::vector<std::shared_ptr<ThreadData>> thread_data;
+};
+
+// Number of logical CPUs to use for a request: the request when it lies in
+// 1 .. CPU count, otherwise the CPU count (so -1 asks for all of them).
+long get_cpu_count(long requested);
+
+}  // namespace qm

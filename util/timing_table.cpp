@@ -1,0 +1,1 @@
+#include "util/timing_table.h"
