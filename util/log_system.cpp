@@ -2,20 +2,11 @@
 
 #include <ctime>
 
+#include "util/mutex_lock.h"
+
 namespace qm {
 
 namespace {
-
-class Lock_Guard {
-public:
-    explicit Lock_Guard(pthread_mutex_t& mutex) : mutex(mutex) { pthread_mutex_lock(&mutex); }
-    ~Lock_Guard() { pthread_mutex_unlock(&mutex); }
-    Lock_Guard(const Lock_Guard&) = delete;
-    Lock_Guard& operator=(const Lock_Guard&) = delete;
-
-private:
-    pthread_mutex_t& mutex;
-};
 
 void write_and_flush(std::FILE* file, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), file);
@@ -25,11 +16,7 @@ void write_and_flush(std::FILE* file, const std::string& text) {
 }  // namespace
 
 Log_System::Log_System() {
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&lock, &attributes);
-    pthread_mutexattr_destroy(&attributes);
+    init_recursive_mutex(lock);
     open_log_file();
 }
 
@@ -41,17 +28,17 @@ Log_System::~Log_System() {
 }
 
 void Log_System::set_path(std::string new_path) {
-    Lock_Guard guard(lock);
+    Mutex_Lock guard(lock);
     path = std::move(new_path);
 }
 
 void Log_System::set_enabled(bool value) {
-    Lock_Guard guard(lock);
+    Mutex_Lock guard(lock);
     enabled = value;
 }
 
 bool Log_System::is_enabled() const {
-    Lock_Guard guard(lock);
+    Mutex_Lock guard(lock);
     return enabled || log_file != nullptr;
 }
 
@@ -66,7 +53,7 @@ void Log_System::open_log_file() {
 }
 
 void Log_System::write(std::ostringstream& message, Level) {
-    Lock_Guard guard(lock);
+    Mutex_Lock guard(lock);
     open_log_file();
     history.push_back(message.str());
     while (static_cast<std::int64_t>(history.size()) > history_limit) history.pop_front();
@@ -86,7 +73,7 @@ std::string Log_System::crash_file_name() const {
     localtime_r(&now, &local);
     std::ostringstream name;
     {
-        Lock_Guard guard(lock);
+        Mutex_Lock guard(lock);
         name << path;
     }
     name << "(" << (local.tm_year + 1900) << "_" << (local.tm_mon + 1) << "_" << local.tm_mday << "-"
@@ -95,7 +82,7 @@ std::string Log_System::crash_file_name() const {
 }
 
 std::string Log_System::open_crash_file() {
-    Lock_Guard guard(lock);
+    Mutex_Lock guard(lock);
     const std::string name = crash_file_name();
     if (!crash_file) crash_file = std::fopen(name.c_str(), "a+");
     if (crash_file) {
@@ -109,12 +96,12 @@ std::string Log_System::open_crash_file() {
 }
 
 std::deque<std::string> Log_System::history_snapshot() const {
-    Lock_Guard guard(lock);
+    Mutex_Lock guard(lock);
     return history;
 }
 
 std::int64_t Log_System::history_size() const {
-    Lock_Guard guard(lock);
+    Mutex_Lock guard(lock);
     return static_cast<std::int64_t>(history.size());
 }
 

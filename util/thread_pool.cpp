@@ -1,1 +1,223 @@
 #include "util/thread_pool.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <sstream>
+#include <thread>
+
+#include "util/assert.h"
+#include "util/log_system.h"
+#include "util/mutex_lock.h"
+#include "util/singleton.h"
+
+namespace qm {
+
+namespace {
+
+// The pool the current thread works for, or null on every thread the pools did not
+// create. Only the thread itself writes it, so asking needs no lock and cannot race
+// with a pool being rebuilt on another thread.
+thread_local const ThreadPool* worker_of = nullptr;
+
+void log_thread_creation_failure(long number, long cpus, int error) {
+    std::ostringstream message;
+    message << log_warning_banner << "failed to create pthread nr " << number << "of " << cpus
+            << "error code: " << error << "\n";
+    Singleton<Log_System>::instance().write(message, Log_System::Warning);
+}
+
+}  // namespace
+
+Thread_Signal::Thread_Signal() {
+    pthread_mutex_init(&mutex, nullptr);
+    condition_valid = pthread_cond_init(&condition, nullptr) == 0;
+}
+
+Thread_Signal::~Thread_Signal() {
+    if (condition_valid) pthread_cond_destroy(&condition);
+    pthread_mutex_destroy(&mutex);
+}
+
+void Thread_Signal::set() {
+    Mutex_Lock guard(mutex);
+    if (flag) return;
+    flag = true;
+    if (waiters != 0 && condition_valid) pthread_cond_broadcast(&condition);
+}
+
+void Thread_Signal::reset() {
+    Mutex_Lock guard(mutex);
+    flag = false;
+}
+
+void Thread_Signal::wait() {
+    Mutex_Lock guard(mutex);
+    while (!flag) {
+        if (!condition_valid) {
+            // Without a condition variable the signal still works, by polling.
+            pthread_mutex_unlock(&mutex);
+            sched_yield();
+            pthread_mutex_lock(&mutex);
+            continue;
+        }
+        ++waiters;
+        pthread_cond_wait(&condition, &mutex);
+        --waiters;
+    }
+}
+
+ThreadPool::ThreadData::ThreadData() = default;
+ThreadPool::ThreadData::~ThreadData() = default;  // members go in reverse: exited, done, ready
+
+ThreadPool::ThreadPool() {
+    init_recursive_mutex(counter_lock);
+    init_recursive_mutex(run_lock);
+    std::fill(std::begin(threads), std::end(threads), pthread_t{});
+}
+
+ThreadPool::~ThreadPool() {
+    stop();
+    thread_data.clear();
+    pthread_mutex_destroy(&counter_lock);
+    pthread_mutex_destroy(&run_lock);
+    job = nullptr;
+}
+
+void ThreadPool::set_thread_count(long cpus) {
+    ASSERT(cpus > 0);
+    // A worker cannot rebuild the pool it belongs to (the caller of `run` holds the
+    // pool and waits for this very thread); its nested runs go inline anyway.
+    if (is_worker_thread()) return;
+    cpus = std::min(cpus, max_threads);
+
+    Mutex_Lock guard(run_lock);
+    if (thread_count == cpus) return;
+    stop();
+    thread_count = 1;
+
+    thread_data.resize(static_cast<std::size_t>(cpus));
+    for (long i = 0; i < cpus; ++i) {
+        auto data = std::make_shared<ThreadData>();
+        data->index = i;
+        data->ready.reset();
+        data->done.reset();
+        data->exited.reset();
+        data->pool = this;
+        thread_data[static_cast<std::size_t>(i)] = std::move(data);
+    }
+    for (long i = 1; i < cpus; ++i) {
+        const int error =
+            pthread_create(&threads[i], nullptr, &ThreadPool::worker_entry, thread_data[static_cast<std::size_t>(i)].get());
+        if (error != 0) {
+            threads[i] = pthread_t{};
+            log_thread_creation_failure(i, cpus, error);
+            break;
+        }
+        ++thread_count;
+    }
+}
+
+void ThreadPool::run(long count, Job job) {
+    count = std::max(count, 0L);
+
+    // A job started from inside a job on one of our threads runs here, in order.
+    if (is_worker_thread()) {
+        for (long i = 0; i < count; ++i) job(Iteration{i, count, 0, 1});
+        return;
+    }
+
+    Mutex_Lock guard(run_lock);
+    if (thread_count < 1) {
+        // Never sized: there is no worker 0 record yet, so the calling thread works alone.
+        for (long i = 0; i < count; ++i) job(Iteration{i, count, 0, 1});
+        return;
+    }
+
+    const long active = std::min(thread_count, count);
+    item_count = count;
+    next_item = 0;
+    this->job = std::move(job);
+    stopping = false;
+
+    for (long i = 0; i < active; ++i) {
+        thread_data[static_cast<std::size_t>(i)]->index = i;
+        thread_data[static_cast<std::size_t>(i)]->pool = this;
+    }
+    // `done` is reset before `ready` is set, so a stale `done` is never taken for this job.
+    for (long i = 1; i < active; ++i) {
+        thread_data[static_cast<std::size_t>(i)]->done.reset();
+        thread_data[static_cast<std::size_t>(i)]->ready.set();
+    }
+
+    const auto finish = [this, active] {
+        for (long i = 1; i < active; ++i) thread_data[static_cast<std::size_t>(i)]->done.wait();
+        this->job = nullptr;
+    };
+    try {
+        take_items(*thread_data[0]);
+    } catch (...) {
+        // The other workers finish the remaining items before the failure travels on.
+        finish();
+        throw;
+    }
+    finish();
+}
+
+bool ThreadPool::is_worker_thread() const { return worker_of == this; }
+
+void* ThreadPool::worker_entry(void* argument) {
+    auto& data = *static_cast<ThreadData*>(argument);
+    worker_of = data.pool;
+    data.pool->worker_main(data);
+    return nullptr;
+}
+
+void ThreadPool::worker_main(ThreadData& data) {
+    data.ready.wait();
+    while (!stopping) {
+        try {
+            take_items(data);
+        } catch (...) {
+            // A failing item ends this worker's share; the others take the rest.
+        }
+        data.ready.reset();
+        data.done.set();
+        data.ready.wait();
+    }
+    data.exited.set();
+}
+
+void ThreadPool::take_items(ThreadData& data) {
+    for (;;) {
+        long item;
+        {
+            Mutex_Lock guard(counter_lock);
+            item = next_item++;
+        }
+        if (item >= item_count) return;
+        job(Iteration{item, item_count, data.index, thread_count});
+    }
+}
+
+void ThreadPool::stop() {
+    stopping = true;
+    if (thread_count >= 2) {
+        for (long i = 1; i < thread_count; ++i) thread_data[static_cast<std::size_t>(i)]->ready.set();
+        for (long i = 1; i < thread_count; ++i) thread_data[static_cast<std::size_t>(i)]->exited.wait();
+        for (long i = 1; i < thread_count; ++i) {
+            pthread_join(threads[i], nullptr);
+            threads[i] = pthread_t{};
+        }
+    }
+    thread_data.clear();
+}
+
+long get_cpu_count(long requested) {
+    long cpus = static_cast<long>(std::thread::hardware_concurrency());
+    if (cpus == 0) cpus = 1;
+    if (requested < 1 || requested > cpus) return cpus;
+    return requested;
+}
+
+}  // namespace qm

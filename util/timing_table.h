@@ -83,11 +83,19 @@ public:
     void time_stamp(std::string name);
     std::string report();
 
+protected:
+    // Replaces the table's clock (start times, time stamps and the report's elapsed
+    // time), so a test can print a report from known times.
+    void set_clock(std::shared_ptr<Stop_Watch> replacement);
+
 private:
+    Stop_Watch& clock();
+
     int row_counter = 0;
     Stop_Watch_System stop_watch;
     std::shared_ptr<Section> root;
     std::shared_ptr<Section> current;
+    std::shared_ptr<Stop_Watch> clock_override;
 };
 
 }  // namespace qm
