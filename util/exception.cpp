@@ -9,7 +9,9 @@
 
 namespace qm {
 
-Exception_Assert::Exception_Assert(const std::string& message, const std::string& expression,
+// The report leaves out the frames of stack_trace, this constructor and
+// report_assert_failure, so neither may be inlined into its caller.
+[[gnu::noinline]] Exception_Assert::Exception_Assert(const std::string& message, const std::string& expression,
                                    const std::string& file, int line)
     : Exception_Runtime(message) {
     std::ostringstream report;
@@ -19,7 +21,7 @@ Exception_Assert::Exception_Assert(const std::string& message, const std::string
     Singleton<Log_System>::instance().write(report, Log_System::Error);
 }
 
-void report_assert_failure(const std::string& expression, const std::string& message, const std::string& file,
+[[gnu::noinline]] void report_assert_failure(const std::string& expression, const std::string& message, const std::string& file,
                            int line) {
     throw Exception_Assert(message, expression, file, line);
 }

@@ -1,1 +1,3 @@
 #include "util/memory.h"
+
+// The blocks are defined in the header; this unit keeps it compiling on its own.

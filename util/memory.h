@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstring>
 #include <memory>
+
+#include "util/assert.h"
 
 namespace qm {
 
@@ -38,5 +41,32 @@ private:
     std::shared_ptr<Memory_Cpu> _mem_cpu;
     std::shared_ptr<Memory> _mem_device;
 };
+
+// Defined here so that assertion reports name this header.
+
+// A copy never runs past the end of the block.
+inline void Memory_Cpu::copy_from(const void* source, long size) {
+    ASSERT(size >= 0);
+    ASSERT(size <= this->size());
+    if (data() == source) return;
+    std::memcpy(data(), source, static_cast<std::size_t>(size));
+}
+
+inline void Memory_Cpu::copy_to(void* target, long size) {
+    ASSERT(size >= 0);
+    ASSERT(size <= this->size());
+    if (data() == target) return;
+    std::memcpy(target, data(), static_cast<std::size_t>(size));
+}
+
+inline void Mapped_Memory::to_device() {
+    ASSERT_MSG(_mem_cpu->size() == _mem_device->size(), "mapped memory only supports same sized memory chunks");
+    _mem_device->copy_from(_mem_cpu->data(), _mem_cpu->size());
+}
+
+inline void Mapped_Memory::to_cpu() {
+    ASSERT_MSG(_mem_cpu->size() == _mem_device->size(), "mapped memory only supports same sized memory chunks");
+    _mem_device->copy_to(_mem_cpu->data(), _mem_cpu->size());
+}
 
 }  // namespace qm

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "util/assert.h"
+
 namespace qm {
 
 // A two-dimensional block: `height` rows of `width` bytes, `pitch` bytes apart.
@@ -42,5 +44,28 @@ private:
     std::shared_ptr<Memory_2d_Cpu> _mem_cpu;
     std::shared_ptr<Memory_2d> _mem_device;
 };
+
+// Defined here so that assertion reports name this header.
+
+inline void Memory_2d_Cpu::copy_from(const void* source, long, long, long) {
+    if (data() != source) ASSERT_INCOMPLETE;
+}
+
+inline void Memory_2d_Cpu::copy_to(void* target, long, long, long) {
+    if (data() != target) ASSERT_INCOMPLETE;
+}
+
+// Only the widths and heights must agree; the pitches of the two sides may differ.
+inline void Mapped_Memory_2d::to_device() {
+    ASSERT_MSG(_mem_cpu->width() == _mem_device->width(), "mapped memory only supports same sized memory chunks");
+    ASSERT_MSG(_mem_cpu->height() == _mem_device->height(), "mapped memory only supports same sized memory chunks");
+    _mem_device->copy_from(_mem_cpu->data(), _mem_cpu->width(), _mem_cpu->height(), _mem_cpu->pitch());
+}
+
+inline void Mapped_Memory_2d::to_cpu() {
+    ASSERT_MSG(_mem_cpu->width() == _mem_device->width(), "mapped memory only supports same sized memory chunks");
+    ASSERT_MSG(_mem_cpu->height() == _mem_device->height(), "mapped memory only supports same sized memory chunks");
+    _mem_device->copy_to(_mem_cpu->data(), _mem_cpu->width(), _mem_cpu->height(), _mem_cpu->pitch());
+}
 
 }  // namespace qm

@@ -143,8 +143,7 @@ Timing_Table::Scope_Timer::~Scope_Timer() {
 
 Timing_Table::Scope_Section::~Scope_Section() {
     Guard guard(profiling_lock);
-    // Scopes released out of order never leave the table without a current section.
-    if (table->current->parent) table->current = table->current->parent;
+    table->current = table->current->parent;
 }
 
 Timing_Table::Timing_Table() {

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "base/system.h"
+#include "support/temp_home.h"
+#include "util/thread_pool.h"
+
+namespace {
+
+// Restores an environment variable when it goes out of scope.
+class Saved_Variable {
+public:
+    explicit Saved_Variable(const char* name) : name(name) {
+        if (const char* value = std::getenv(name)) previous = value;
+    }
+    ~Saved_Variable() {
+        if (previous) setenv(name, previous->c_str(), 1);
+        else unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+TEST(System_Test, HomeFolderFromHomeThenHomepathThenPasswordDatabase) {
+    qm::test::Temp_Home home;
+    Saved_Variable home_path("HOMEPATH");
+
+    setenv("HOMEPATH", "C:\\Users\\ignored", 1);
+    EXPECT_EQ(qm::home_folder(), home.path() + "/");
+
+    unsetenv("HOME");
+    setenv("HOMEPATH", "C:\\Users\\quenmar", 1);
+    EXPECT_EQ(qm::home_folder(), "C:\\Users\\quenmar/");
+
+    unsetenv("HOMEPATH");
+    const passwd* entry = getpwuid(getuid());
+    EXPECT_EQ(qm::home_folder(), std::string(entry && entry->pw_dir ? entry->pw_dir : "") + "/");
+}
+
+TEST(System_Test, InstallFolderIsTheFolderOfTheLoadedFile) {
+    const std::string folder = qm::install_folder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    // Linked statically, the "plug-in file" is this test program.
+    EXPECT_TRUE(std::filesystem::exists(folder + "foundation_log_test")) << folder;
+    EXPECT_EQ(qm::os_name(), "OSX");
+}
+
+[[gnu::noinline]] int trace_at_depth(int depth, std::string& trace) {
+    if (depth == 0) {
+        trace = qm::stack_trace(0);
+        return 0;
+    }
+    return trace_at_depth(depth - 1, trace) + 1;  // the addition keeps every frame on the stack
+}
+
+TEST(System_Test, StackTraceNumbersFramesFromTheSkipAndMarksAFullCapture) {
+    const std::string shallow = qm::stack_trace(2);
+    EXPECT_EQ(shallow.substr(0, 4), "2   ");
+    EXPECT_EQ(shallow.find("[truncated]"), std::string::npos);
+
+    std::string deep;
+    trace_at_depth(200, deep);
+    std::istringstream lines(deep);
+    int count = 0;
+    std::string line, last;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 4097u);
+        if (count < 128) {
+            EXPECT_EQ(line.rfind(std::to_string(count), 0), 0u) << line;
+        }
+        last = line;
+        ++count;
+    }
+    EXPECT_EQ(count, 129);
+    EXPECT_EQ(last, "[truncated]");
+}
+
+TEST(System_Test, CpuCountTakesRequestsWithinTheLogicalCpus) {
+    const long cpus = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+    const struct {
+        long requested;
+        long expected;
+    } cases[] = {{-1, cpus}, {0, cpus}, {1, 1}, {cpus, cpus}, {cpus + 1, cpus}};
+    for (const auto& c : cases) EXPECT_EQ(qm::get_cpu_count(c.requested), c.expected) << c.requested;
+}
+
+}  // namespace
