@@ -140,9 +140,12 @@ void ThreadPool::run(long count, Job job) {
     this->job = std::move(job);
     stopping = false;
 
+    // Sizing already numbered the records; a worker that is still starting reads them,
+    // so they are only written when they differ.
     for (long i = 0; i < active; ++i) {
-        thread_data[static_cast<std::size_t>(i)]->index = i;
-        thread_data[static_cast<std::size_t>(i)]->pool = this;
+        ThreadData& data = *thread_data[static_cast<std::size_t>(i)];
+        if (data.index != i) data.index = i;
+        if (data.pool != this) data.pool = this;
     }
     // `done` is reset before `ready` is set, so a stale `done` is never taken for this job.
     for (long i = 1; i < active; ++i) {

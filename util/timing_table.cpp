@@ -152,6 +152,22 @@ Timing_Table::Timing_Table() {
     current = root;
 }
 
+// Sections point up to their parent and own their entries; releasing the parents
+// breaks those cycles so the tree is freed with the table (or with the last timer
+// that still holds one of its sections).
+Timing_Table::~Timing_Table() {
+    Guard guard(profiling_lock);
+    release_parents(*root);
+    current.reset();
+}
+
+void Timing_Table::release_parents(Section& section) {
+    section.parent.reset();
+    for (const auto& entry : section.entries) {
+        if (auto inner = std::dynamic_pointer_cast<Section>(entry)) release_parents(*inner);
+    }
+}
+
 Stop_Watch& Timing_Table::clock() { return clock_override ? *clock_override : stop_watch; }
 
 void Timing_Table::set_clock(std::shared_ptr<Stop_Watch> replacement) {

@@ -74,6 +74,7 @@ public:
     };
 
     Timing_Table();
+    ~Timing_Table();
     Timing_Table(const Timing_Table&) = delete;
     Timing_Table& operator=(const Timing_Table&) = delete;
 
@@ -89,6 +90,7 @@ protected:
     void set_clock(std::shared_ptr<Stop_Watch> replacement);
 
 private:
+    static void release_parents(Section& section);
     Stop_Watch& clock();
 
     int row_counter = 0;
