@@ -14,6 +14,7 @@
 #include "image/kernel.h"
 #include "image/layer.h"
 #include "image/render_context.h"
+#include "util/assert.h"
 
 namespace qm {
 
@@ -66,6 +67,20 @@ Color read_color(const Rgba_Parameter& parameter) {
     return Color{r, g, b, static_cast<float>(parameter.alpha())};
 }
 
+// The typed form of a layer for a plug-in of pixel type Core. The factory picks
+// Core for the host's pixel format; a layer that states another format (a depth
+// channel as mask, another bit depth) would be read past its end, so it fails
+// here. A layer that states no format (zero components and bits) is taken as is.
+template <class Core>
+Layer<Core> checked_layer(const Layer_Typeless& layer) {
+    constexpr std::int64_t bits = 8 * static_cast<std::int64_t>(sizeof(typename Core::Component));
+    const bool states_format = layer.components != 0 || layer.bits_per_component != 0;
+    ASSERT_MSG(layer.data == nullptr || !states_format || (layer.components == 4 && layer.bits_per_component == bits),
+               "layer of " << layer.components << " components of " << layer.bits_per_component
+                           << " bits where 4 of " << bits << " are rendered");
+    return typed_layer<Core>(layer);
+}
+
 }  // namespace morvane_detail
 
 template <class L, class Implementation>
@@ -106,10 +121,9 @@ void Morvane_Plugin<L, Implementation>::render(Layer_Typeless input, Layer_Typel
 
     Kernel kernel;
     read_controls(kernel.parameters);
-    // The factory picked L for the host's pixel format, so the layers match it.
-    kernel.parameters.image_in = typed_layer<Core>(input);
-    kernel.parameters.image_out = typed_layer<Core>(output);
-    kernel.parameters.mask = typed_layer<Core>(mask);
+    kernel.parameters.image_in = morvane_detail::checked_layer<Core>(input);
+    kernel.parameters.image_out = morvane_detail::checked_layer<Core>(output);
+    kernel.parameters.mask = morvane_detail::checked_layer<Core>(mask);
 
     // The handle closes the timing scope when it goes, which is right after the
     // launch, whether the launch returns or throws (an interruption included).

@@ -433,6 +433,27 @@ TEST_F(Morvane_Render, no_timer_means_no_launch) {
     EXPECT_TRUE(record->events.empty());
 }
 
+// A layer whose stated format is not the plug-in's would be read past its end.
+TEST_F(Morvane_Render, layers_of_another_format_are_refused_before_the_launch) {
+    Image<Argb_32f> input(4, 4), output(4, 4);
+    Image<Argb_8> small(4, 4);
+    Layer_Typeless depth = input.layer();
+    depth.components = 1;
+    const auto morvane = plugin<Argb_32f>();
+
+    EXPECT_THROW(morvane.render(small.layer(), output.layer(), {}), Exception_Assert);
+    EXPECT_THROW(morvane.render(input.layer(), small.layer(), {}), Exception_Assert);
+    EXPECT_THROW(morvane.render(input.layer(), output.layer(), {{"mask layer", depth}}), Exception_Assert);
+    EXPECT_TRUE(record->events.empty());
+
+    // A layer that states no format is taken as the plug-in's.
+    Layer_Typeless unstated = input.layer();
+    unstated.components = 0;
+    unstated.bits_per_component = 0;
+    morvane.render(unstated, output.layer(), {});
+    EXPECT_EQ(record->events.size(), 4u);
+}
+
 TEST(Morvane_Plugin_Factory, makes_the_six_instantiations) {
     test::Temp_Home home;
     const auto parameters = std::make_shared<Morvane_Plugin_Parameter>();
