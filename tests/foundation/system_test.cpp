@@ -57,12 +57,13 @@ TEST(System_Test, InstallFolderIsTheFolderOfTheLoadedFile) {
     EXPECT_EQ(qm::os_name(), "OSX");
 }
 
-[[gnu::noinline]] int trace_at_depth(int depth, std::string& trace) {
+[[gnu::noinline, gnu::noclone]] int trace_at_depth(int depth, std::string& trace) {
     if (depth == 0) {
         trace = qm::stack_trace(0);
         return 0;
     }
-    return trace_at_depth(depth - 1, trace) + 1;  // the addition keeps every frame on the stack
+    volatile int local = depth;  // read after the call, so every level keeps its frame
+    return trace_at_depth(depth - 1, trace) + local;
 }
 
 TEST(System_Test, StackTraceNumbersFramesFromTheSkipAndMarksAFullCapture) {
