@@ -21,7 +21,8 @@ namespace qm {
 
 struct Parameter_Description {
     // An empty identifier falls back to the name, so most controls are found by
-    // the text the user sees.
+    // the text the user sees. `identifier` is declared before `name`, so the
+    // argument is still whole when the fallback copies it.
     Parameter_Description(std::string name, std::string identifier, std::int64_t id)
         : identifier(identifier.empty() ? name : std::move(identifier)), name(std::move(name)), id(id) {}
 
