@@ -20,6 +20,21 @@ namespace {
 // with a pool being rebuilt on another thread.
 thread_local const ThreadPool* worker_of = nullptr;
 
+// The pool whose job the current thread is running as worker 0, if any.
+thread_local const ThreadPool* caller_of = nullptr;
+
+// Marks the calling thread as worker 0 of `pool` for the span of one job.
+class Caller_Scope {
+public:
+    explicit Caller_Scope(const ThreadPool* pool) : previous(caller_of) { caller_of = pool; }
+    ~Caller_Scope() { caller_of = previous; }
+    Caller_Scope(const Caller_Scope&) = delete;
+    Caller_Scope& operator=(const Caller_Scope&) = delete;
+
+private:
+    const ThreadPool* previous;
+};
+
 void log_thread_creation_failure(long number, long cpus, int error) {
     std::ostringstream message;
     message << log_warning_banner << "failed to create pthread nr " << number << "of " << cpus
@@ -86,9 +101,9 @@ ThreadPool::~ThreadPool() {
 
 void ThreadPool::set_thread_count(long cpus) {
     ASSERT(cpus > 0);
-    // A worker cannot rebuild the pool it belongs to (the caller of `run` holds the
-    // pool and waits for this very thread); its nested runs go inline anyway.
-    if (is_worker_thread()) return;
+    // Inside one of its own jobs the pool cannot be rebuilt: its workers are busy and
+    // the job's caller waits for them. Nested runs go inline anyway.
+    if (is_worker_thread() || caller_of == this) return;
     cpus = std::min(cpus, max_threads);
 
     Mutex_Lock guard(run_lock);
@@ -121,8 +136,9 @@ void ThreadPool::set_thread_count(long cpus) {
 void ThreadPool::run(long count, Job job) {
     count = std::max(count, 0L);
 
-    // A job started from inside a job on one of our threads runs here, in order.
-    if (is_worker_thread()) {
+    // A job started from inside one of our jobs, on any of its threads, runs here in
+    // order: starting it on the pool would overwrite the running job.
+    if (is_worker_thread() || caller_of == this) {
         for (long i = 0; i < count; ++i) job(Iteration{i, count, 0, 1});
         return;
     }
@@ -158,6 +174,7 @@ void ThreadPool::run(long count, Job job) {
         this->job = nullptr;
     };
     try {
+        Caller_Scope caller(this);
         take_items(*thread_data[0]);
     } catch (...) {
         // The other workers finish the remaining items before the failure travels on.

@@ -52,12 +52,12 @@ public:
 
     // Builds the pool with `cpus` workers, the calling thread included (at most
     // max_threads); returns at once when the number is unchanged. Asserts cpus > 0.
-    // Called on one of the pool's own threads it changes nothing.
+    // Called from inside one of the pool's jobs it changes nothing.
     void set_thread_count(long cpus);
     // Calls `job` once for every item 0 .. count-1 (a negative count is 0) and
-    // returns when all are done. On one of the pool's own threads the items run
-    // inline, in order, as worker 0 of 1. An exception on the calling thread reaches
-    // the caller once the other workers are idle; one on a worker is swallowed.
+    // returns when all are done. Called from inside one of the pool's jobs, the items
+    // run inline, in order, as worker 0 of 1. An exception on the calling thread
+    // reaches the caller once the other workers are idle; one on a worker is swallowed.
     void run(long count, Job job);
     // True on the threads this pool created.
     bool is_worker_thread() const;

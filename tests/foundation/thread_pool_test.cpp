@@ -170,8 +170,8 @@ TEST(Thread_Pool_Test, AnEmptyJobFailsOnTheCallingThread) {
     EXPECT_THROW(pool.run(5, qm::ThreadPool::Job{}), std::bad_function_call);
 }
 
-// A job started from inside a job on a pool thread runs inline, in order, as worker 0
-// of 1; resizing from there changes nothing (the caller waits for that very thread).
+// A job started from inside a job, on a pool thread or on the calling thread, runs
+// inline, in order, as worker 0 of 1; resizing from there changes nothing.
 TEST(Thread_Pool_Test, NestedRunOnAPoolThreadRunsInline) {
     constexpr long workers = 4;
     qm::ThreadPool pool;
@@ -182,7 +182,6 @@ TEST(Thread_Pool_Test, NestedRunOnAPoolThreadRunsInline) {
 
     pool.run(workers, [&](const Iteration& outer) {
         EXPECT_TRUE(all.arrive_and_wait());
-        if (outer.thread_index == 0) return;
         pool.set_thread_count(qm::get_cpu_count(-1) + 1);
         const auto thread = std::this_thread::get_id();
         std::vector<Record> seen;
@@ -194,7 +193,7 @@ TEST(Thread_Pool_Test, NestedRunOnAPoolThreadRunsInline) {
         nested[outer.thread_index] = seen;
     });
 
-    ASSERT_EQ(nested.size(), static_cast<std::size_t>(workers - 1));
+    ASSERT_EQ(nested.size(), static_cast<std::size_t>(workers));
     for (const auto& [index, seen] : nested)
         EXPECT_EQ(seen, (std::vector<Record>{{0, 3, 0, 1}, {1, 3, 0, 1}, {2, 3, 0, 1}})) << index;
     EXPECT_EQ(pool.get_thread_count(), workers);
