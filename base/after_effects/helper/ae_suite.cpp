@@ -223,6 +223,8 @@ const void* acquire_suite(SPBasicSuite* basic_suite, const std::string& name, st
     // Without a basic suite there is nothing to ask; it is reported like a refusal.
     const SPErr error = basic_suite ? basic_suite->AcquireSuite(name.c_str(), version, &table) : kSPBadParameterError;
     if (error == kSPNoError && table) return table;
+    // A host that answers success without a table still counts the suite as taken.
+    if (error == kSPNoError) basic_suite->ReleaseSuite(name.c_str(), version);
     std::ostringstream message;
     message << "Can't AcquireSuite (" << name << ", " << version << ")";
     throw Exception_Ae_Suite(message.str(), error, QM_SOURCE_FILE, acquire_failure_line);
