@@ -228,17 +228,18 @@ PF_ParamDef Standalone_Host::Impl::fill_record(PF_ParamIndex index, A_long time)
     const Slot& s = slots[index];
     PF_ParamDef def = s.current;
     def.uu.change_flags = 0;
+    if (def.param_type == PF_Param_LAYER) {
+        def.u.ld = PF_LayerDef{};
+        def.u.ld.dephault = s.current.u.ld.dephault;
+        if (layer_at(s, time) != nullptr) def.u.ld.connected_layer = const_cast<Slot*>(&s);
+        return def;
+    }
+    write_value(def, value_at(s, time));
     switch (def.param_type) {
         case PF_Param_POPUP: def.u.pd.u.namesptr = s.names_text.c_str(); break;
         case PF_Param_CHECKBOX: def.u.bd.u.nameptr = s.record.label.c_str(); break;
         case PF_Param_BUTTON: def.u.button_d.u.namesptr = s.record.label.c_str(); break;
-        case PF_Param_LAYER: {
-            def.u.ld = PF_LayerDef{};
-            def.u.ld.dephault = s.current.u.ld.dephault;
-            if (layer_at(s, time) != nullptr) def.u.ld.connected_layer = const_cast<Slot*>(&s);
-            break;
-        }
-        default: write_value(def, value_at(s, time)); break;
+        default: break;
     }
     return def;
 }
