@@ -104,12 +104,11 @@ void Parameter_AE::set_enabled(bool enabled) {
     check(suite->PF_UpdateParamUI(in_data()->effect_ref, host_index, param), api_error, report_line::set_enabled);
 }
 
-void Parameter_AE::commit_change() {
+void Parameter_AE::commit_change(int index) {
     Suite<PF_ParamUtilsSuite2> suite(in_data()->pica_basicP, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2);
-    PF_ParamDef* param = command_param(host_index);
+    PF_ParamDef* param = command_param(index);
     if (get_description().standard_control_only) {
-        check(suite->PF_UpdateParamUI(in_data()->effect_ref, host_index, param), api_error,
-              report_line::commit_change);
+        check(suite->PF_UpdateParamUI(in_data()->effect_ref, index, param), api_error, report_line::commit_change);
     } else {
         param->uu.change_flags |= PF_ChangeFlag_CHANGED_VALUE;
     }
@@ -272,8 +271,13 @@ void Rgba_Parameter_AE::set(double r, double g, double b, double a) {
     param->u.cd.value.red = to_byte(r);
     param->u.cd.value.green = to_byte(g);
     param->u.cd.value.blue = to_byte(b);
-    if (get_description().has_alpha_control()) command_param(alpha_host_index)->u.fs_d.value = a;
     commit_change();
+    // The opacity lives in a slot of its own, which the host only takes over when
+    // that slot is committed too.
+    if (get_description().has_alpha_control()) {
+        command_param(alpha_host_index)->u.fs_d.value = a;
+        commit_change(alpha_host_index);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -465,8 +469,7 @@ void Point_2d_Parameter_AE::set(Vector_2<double>) { incomplete(report_line::poin
 
 PF_Err Layer_Parameter_AE::add_definition(PF_ParamDef& def) {
     const Layer_Parameter_Description& description = get_description();
-    // Id 0 marks a layer input the effect does not show.
-    if (description.id == 0) return PF_Err_NONE;
+    if (!registered()) return PF_Err_NONE;
     def.param_type = PF_Param_LAYER;
     copy_name(def, description.name);
     def.uu.id = to_long(description.id);
@@ -475,6 +478,7 @@ PF_Err Layer_Parameter_AE::add_definition(PF_ParamDef& def) {
 }
 
 bool Layer_Parameter_AE::is_connected() const {
+    if (!registered()) return false;
     PF_InData* data = in_data();
     // Newer After Effects marks the connection in the command's record; without a
     // params array (smart render) the check-out below answers the same question.

@@ -36,8 +36,9 @@ protected:
     PF_InData* in_data() const;
     // The command's own record of slot `index`, which changes are written to.
     PF_ParamDef* command_param(int index) const;
-    // Tells the host that the value in the command's record changed.
-    void commit_change();
+    // Tells the host that the value in the command's record of `index` changed.
+    void commit_change(int index);
+    void commit_change() { commit_change(host_index); }
     // The record at frame `time`, or at the command's time.
     std::shared_ptr<PF_ParamDef> current_record() const { return get_ae_param(host_index, -1); }
     std::shared_ptr<PF_ParamDef> record_at(double time) const;
@@ -178,13 +179,22 @@ public:
     PF_Err add_definition(PF_ParamDef& def) override;
 };
 
+// A layer input. One with id 0 is not shown by the host: it occupies no slot and
+// has host index -1, so the slots of the parameters after it and the count the
+// host is told stay true, and no checkout reaches another parameter's slot.
 class Layer_Parameter_AE : public Layer_Parameter, public Parameter_AE {
 public:
     Layer_Parameter_AE(Layer_Parameter_Description description, After_Effects_Host* host, int host_index)
-        : Layer_Parameter(std::move(description)), Parameter_AE(host, host_index) {}
+        : Layer_Parameter(std::move(description)), Parameter_AE(host, host_index) {
+        if (!registered()) this->host_index = -1;
+    }
 
     bool is_connected() const override;
     PF_Err add_definition(PF_ParamDef& def) override;
+    std::int64_t implementation_count() const override { return registered() ? 1 : 0; }
+
+private:
+    bool registered() const { return get_description().id != 0; }
 };
 
 // The host side of a custom control comes from a class derived from this one.
