@@ -266,6 +266,7 @@ void Standalone_Host::Impl::adopt(PF_ParamIndex index, const PF_ParamDef& def, b
 World_Format Standalone_Host::Impl::render_format() const { return World_Format{settings.kind, settings.bits}; }
 
 World_Format Standalone_Host::Impl::checkout_format() const {
+    if (settings.layer_bits) return World_Format{settings.kind, *settings.layer_bits};
     // Premiere Pro hands out checked-out layers in 8 bits unless the effect asked
     // for them to follow the render's format.
     if (settings.kind == Host_Kind::Premiere && !follow_render_format) return World_Format{Host_Kind::Premiere, 8};
@@ -520,8 +521,8 @@ PF_Err Standalone_Host::Impl::float_color(const PF_ParamDef* def, PF_PixelFloat*
 
 Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& options) {
     if (active) throw std::logic_error("begin_command while " + command_name(cmd) + " has not ended");
-    if (settings.bits != 8 && settings.bits != 16 && settings.bits != 32)
-        throw std::invalid_argument("bits per component must be 8, 16 or 32");
+    pixel_format_code(settings.kind, settings.bits);  // throws for a depth no host has
+    if (settings.layer_bits) pixel_format_code(settings.kind, *settings.layer_bits);
     int fx = downsample_factor(settings.downsample_x), fy = downsample_factor(settings.downsample_y);
     bool renders = new_cmd == PF_Cmd_RENDER || new_cmd == PF_Cmd_SMART_PRE_RENDER || new_cmd == PF_Cmd_SMART_RENDER;
     const Layer* input = layer_at(slots[0], settings.current_time);

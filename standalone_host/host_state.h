@@ -2,6 +2,7 @@
 
 // Inner state of Standalone_Host, shared by its source files.
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -73,7 +74,7 @@ struct Standalone_Host::Impl {
     std::vector<std::unique_ptr<PF_HandleOpaque>> leaked_handles;  // reported, kept until the host goes
 
     // ---- The current command ----
-    bool active = false;
+    std::atomic<bool> active{false};  // read by callbacks looking for their host
     PF_Cmd cmd = 0;
     std::thread::id thread;
     PF_InData in_data{};

@@ -199,6 +199,11 @@ long Standalone_Host::progress_calls() const {
     return impl->progress_count;
 }
 
+std::optional<PF_OutData> Standalone_Host::global_setup_answer() const {
+    std::lock_guard<std::recursive_mutex> lock(impl->mutex);
+    return impl->global_setup_answer;
+}
+
 const Pre_Render_Record& Standalone_Host::last_pre_render() const { return impl->pre_render; }
 
 // ---- Commands ----------------------------------------------------------------------

@@ -133,6 +133,9 @@ struct Settings {
     int row_padding = 32;  // bytes after every row of every world the host hands out
     // The output part a smart pre-render asks for; unset: the whole frame.
     std::optional<PF_LRect> output_request;
+    // Bits per component of layers checked out with checkout_param; unset: those of
+    // the render (Premiere Pro: 8 until the effect asks checkouts to follow the render).
+    std::optional<int> layer_bits;
 };
 
 // Faults the host injects until they are cleared.
@@ -270,6 +273,7 @@ public:
     bool checkouts_follow_render_format() const;
     std::vector<std::pair<PF_ParamIndex, PF_ParamDef>> ui_updates() const;  // PF_UpdateParamUI
     long progress_calls() const;  // during the last command
+    std::optional<PF_OutData> global_setup_answer() const;  // of the last successful global setup
     const Pre_Render_Record& last_pre_render() const;
 
     // ---- Low level: one command at a time ----------------------------------------

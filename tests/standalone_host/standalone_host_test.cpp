@@ -264,7 +264,6 @@ TEST_F(Standalone_Host_Test, HandsOutWorldsInTheHostsLayout) {
     host.end_command();
 
     // Layers checked out under Premiere Pro come in 8 bits unless the effect asks otherwise.
-    fake::overrides()[PF_Cmd_GLOBAL_SETUP] = [](auto...) { return PF_Err_NONE; };
     Standalone_Host plain(host.settings());
     plain.set_input(input);
     c = plain.begin_command(PF_Cmd_RENDER);
@@ -273,6 +272,17 @@ TEST_F(Standalone_Host_Test, HandsOutWorldsInTheHostsLayout) {
     EXPECT_EQ(layer.u.ld.rowbytes, 8 * 4 + 32);
     PF_CHECKIN_PARAM(c.in_data, &layer);
     EXPECT_THAT(plain.end_command().reports, IsEmpty());
+
+    // A host can hand out layers at another depth than its render.
+    Standalone_Host deep;
+    deep.settings().layer_bits = 32;
+    deep.set_input(input);
+    c = deep.begin_command(PF_Cmd_RENDER);
+    PF_CHECKOUT_PARAM(c.in_data, 0, 0, 100, 2500, &layer);
+    EXPECT_EQ(layer.u.ld.rowbytes, 8 * 16 + 32);
+    EXPECT_EQ(c.output->rowbytes, 8 * 4 + 32);
+    PF_CHECKIN_PARAM(c.in_data, &layer);
+    EXPECT_THAT(deep.end_command().reports, IsEmpty());
 }
 
 TEST_F(Standalone_Host_Test, DownsamplesLayersAndScalesTheRequest) {
