@@ -76,7 +76,8 @@ void randomise_controls(P& p, Dice& dice) {
     p.origin = {dice.value(-30.0f, 30.0f), dice.value(-30.0f, 30.0f)};
     p.max_circle_size = dice.chance(0.1) ? 0.0f : dice.value(0.0f, 14.0f);
     p.min_circle_size = dice.chance(0.3) ? 0.0f : dice.value(0.0f, 14.0f);
-    p.border_thickness = dice.chance(0.1) ? 0.0f : dice.value(0.0f, 1.2f);
+    // Thin rings give pixels that mix all three colours at once.
+    p.border_thickness = dice.chance(0.1) ? 0.0f : dice.chance(0.3) ? dice.value(0.0f, 0.1f) : dice.value(0.0f, 1.2f);
     p.distance = dice.chance(0.2) ? 0.0f : dice.value(-3.0f, 9.0f);
     p.direction = dice.chance(0.2) ? dice.pick({0.0f, 1.5707964f, 3.1415927f}) : dice.value(-7.0f, 7.0f);
     p.border_color = random_color(dice);
@@ -149,7 +150,7 @@ TYPED_TEST_SUITE(Morvane_Reference, All_Cores);
 TYPED_TEST(Morvane_Reference, RandomImagesAndControlsMatchBitForBit) {
     using Core = TypeParam;
     const Render_Context context = test::serial_context();
-    for (unsigned seed = 1; seed <= 300; ++seed) {
+    for (unsigned seed = 1; seed <= 1000; ++seed) {
         Dice dice(seed * 7919u + static_cast<unsigned>(sizeof(typename Core::Component)));
         const long out_width = dice.chance(0.05) ? 0 : dice.integer(1, 20);
         const long out_height = dice.chance(0.05) ? 0 : dice.integer(1, 14);
