@@ -1,0 +1,192 @@
+#include "tool/control.h"
+#include "tool/control_settings.h"
+#include "tool/keyframes.h"
+#include "tool/tool_error.h"
+
+#include "controls_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace qm::tool {
+namespace {
+
+using test::control_named;
+using test::sample_controls;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+
+struct Good_Value {
+    const char* control;
+    const char* text;
+    Control_Value expected;
+};
+
+TEST(ControlValue, EachKindReadsItsForms) {
+    const auto controls = sample_controls();
+    const Good_Value cases[] = {
+        {"maximum circle size", "12.5", 12.5},
+        {"Maximum Circle Size", " +3e2 ", 300.0},
+        {"Border thickness", "1", 1.0},
+        {"Border thickness", "0", 0.0},
+        {"Direction", "-405.5", -405.5},
+        {"origin", "10.5, -3", Point_Value{10.5, -3}},
+        {"border color", "1,0,0.25", Color_Value{1, 0, 0.25}},
+        {"border color", "#FF8000", Color_Value{1, 128 / 255.0, 0}},
+        {"use for border", "input image", Choice_Value{1}},
+        {"use for border", "Middle Point Color", Choice_Value{2}},
+        {"use for border", "0", Choice_Value{0}},
+    };
+    for (const Good_Value& c : cases)
+        EXPECT_EQ(parse_control_value(control_named(controls, c.control), c.text), c.expected)
+            << c.control << " = " << c.text;
+
+    const Control_Info& checkbox = control_named(controls, "no warp on circles");
+    for (const char* on : {"on", "TRUE", "yes", "1"}) EXPECT_EQ(parse_control_value(checkbox, on), Control_Value(true));
+    for (const char* off : {"off", "false", "No", "0"})
+        EXPECT_EQ(parse_control_value(checkbox, off), Control_Value(false));
+}
+
+struct Bad_Value {
+    const char* control;
+    const char* text;
+    const char* why;
+};
+
+TEST(ControlValue, WrongFormsNameControlValueAndWhatIsAllowed) {
+    const auto controls = sample_controls();
+    const Bad_Value cases[] = {
+        {"Border thickness", "1.5", "outside the valid range"},
+        {"Border thickness", "-0.01", "outside the valid range"},
+        {"Maximum Circle Size", "nan", "not a finite"},
+        {"Maximum Circle Size", "inf", "not a finite"},
+        {"Maximum Circle Size", "1e999", "not a finite"},
+        {"Maximum Circle Size", "12px", "not a finite"},
+        {"Maximum Circle Size", "", "not a finite"},
+        {"Direction", "40000", "out of range"},
+        {"origin", "10", "x,y"},
+        {"origin", "1,2,3", "x,y"},
+        {"border color", "1,0", "three components"},
+        {"border color", "1,0,2", "outside 0 to 1"},
+        {"border color", "#12345", "#rrggbb"},
+        {"border color", "#12345g", "#rrggbb"},
+        {"use for border", "sometimes", "not among the entries"},
+        {"use for border", "3", "not a position"},
+        {"no warp on circles", "maybe", "not a checkbox state"},
+    };
+    for (const Bad_Value& c : cases) {
+        const Control_Info& control = control_named(controls, c.control);
+        try {
+            parse_control_value(control, c.text);
+            ADD_FAILURE() << c.control << " accepted " << c.text;
+        } catch (const Bad_Input& error) {
+            EXPECT_THAT(error.what(), AllOf(HasSubstr("\"" + control.name + "\""), HasSubstr(std::string("\"") + c.text),
+                                            HasSubstr(c.why), HasSubstr("allowed: ")))
+                << c.control << " = " << c.text;
+        }
+    }
+    EXPECT_THAT(allowed_values(control_named(controls, "use for border")),
+                HasSubstr("\"selected color\" (0), \"input image\" (1), \"middle point color\" (2)"));
+    EXPECT_THROW(parse_control_value(control_named(controls, "mask layer"), "x.png"), Bad_Input);
+}
+
+TEST(Keyframes, ListsAreSortedAndBracketsHoldCommas) {
+    const auto controls = sample_controls();
+    Animated_Value colour = parse_animated_value(control_named(controls, "border color"),
+                                                 "[0,1,0]@10, [1,0,0]@1,#0000ff@20");
+    ASSERT_FALSE(colour.is_constant());
+    ASSERT_EQ(colour.keyframes().size(), 3u);
+    EXPECT_EQ(colour.keyframes()[0].frame, 1);
+    EXPECT_EQ(colour.keyframes()[0].value, Control_Value(Color_Value{1, 0, 0}));
+    EXPECT_EQ(colour.keyframes()[1].frame, 10);
+    EXPECT_EQ(colour.keyframes()[2].value, Control_Value(Color_Value{0, 0, 1}));
+
+    Animated_Value angle = parse_animated_value(control_named(controls, "Direction"), "0@0,90@47");
+    EXPECT_EQ(angle.keyframes()[1].value, Control_Value(90.0));
+
+    Animated_Value constant = parse_animated_value(control_named(controls, "origin"), "3,4");
+    EXPECT_TRUE(constant.is_constant());
+    EXPECT_EQ(constant.keyframes()[0].value, Control_Value(Point_Value{3, 4}));
+}
+
+TEST(Keyframes, MalformedListsAreRejected) {
+    const auto controls = sample_controls();
+    const Control_Info& colour = control_named(controls, "border color");
+    const Control_Info& thickness = control_named(controls, "Border thickness");
+    for (const char* text : {"[1,0,0@1", "1,0,0]@1", "[1,0,0]@x", "[1,0,0]@", "[1,0,0]@1,[0,0,0]", "[1,0,0]@-1",
+                             "[1,0,0]@1,[0,1,0]@1"})
+        EXPECT_THROW(parse_animated_value(colour, text), Bad_Input) << text;
+    // Every keyframe is held to the control's range.
+    EXPECT_THROW(parse_animated_value(thickness, "0@0,2@10"), Bad_Input);
+}
+
+class Preset_File : public ::testing::Test {
+protected:
+    std::filesystem::path write(const std::string& text) {
+        std::ofstream(path) << text;
+        return path;
+    }
+    void TearDown() override { std::filesystem::remove(path); }
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("morvane_preset_" + std::to_string(::getpid()) + ".json");
+};
+
+TEST_F(Preset_File, ValuesOfEveryJsonFormAndSetWins) {
+    const auto controls = sample_controls();
+    write(R"({"Border thickness": 0.5, "no warp on circles": true, "border color": [0, 0.5, 1],
+              "use for border": "input image", "origin": "1,2",
+              "Direction": [{"frame": 0, "value": 0}, {"frame": 10, "value": 45}],
+              "maximum circle size": 7})");
+    std::vector<Control_Setting> settings = read_preset(path.string());
+    for (Control_Setting& set : parse_set_arguments({"Maximum Circle Size=9", "origin = 5,6"}))
+        settings.push_back(set);
+    std::map<int, Animated_Value> values = resolve_settings(controls, settings);
+
+    EXPECT_EQ(values.at(4).keyframes()[0].value, Control_Value(0.5));
+    EXPECT_EQ(values.at(7).keyframes()[0].value, Control_Value(true));
+    EXPECT_EQ(values.at(5).keyframes()[0].value, Control_Value(Color_Value{0, 0.5, 1}));
+    EXPECT_EQ(values.at(6).keyframes()[0].value, Control_Value(Choice_Value{1}));
+    const Animated_Value& direction = values.at(2);
+    ASSERT_EQ(direction.keyframes().size(), 2u);
+    EXPECT_EQ(direction.keyframes()[1].frame, 10);
+    EXPECT_EQ(direction.keyframes()[1].value, Control_Value(45.0));
+    // --set comes after the preset and wins.
+    EXPECT_EQ(values.at(3).keyframes()[0].value, Control_Value(9.0));
+    EXPECT_EQ(values.at(1).keyframes()[0].value, Control_Value(Point_Value{5, 6}));
+}
+
+TEST_F(Preset_File, BadPresetsNameTheFileAndTheControl) {
+    const auto controls = sample_controls();
+    const std::string file = path.string();
+    auto message_of = [&](const std::string& text) -> std::string {
+        write(text);
+        try {
+            resolve_settings(controls, read_preset(file));
+        } catch (const Bad_Input& error) {
+            return error.what();
+        }
+        return "accepted";
+    };
+    EXPECT_THAT(message_of("{\"origin\": "), AllOf(HasSubstr(file), HasSubstr("not valid JSON")));
+    EXPECT_THAT(message_of("[1, 2]"), HasSubstr("not a JSON object"));
+    EXPECT_THAT(message_of(R"({"size": 3})"), AllOf(HasSubstr(file), HasSubstr("unknown control \"size\"")));
+    EXPECT_THAT(message_of(R"({"origin": {"x": 1}})"), AllOf(HasSubstr(file), HasSubstr("\"origin\"")));
+    EXPECT_THAT(message_of(R"({"Border thickness": 3})"),
+                AllOf(HasSubstr(file), HasSubstr("\"Border thickness\""), HasSubstr("valid range")));
+    std::filesystem::remove(path);
+    try {
+        read_preset(file);
+        ADD_FAILURE() << "a missing preset was read";
+    } catch (const Bad_Input& error) {
+        EXPECT_THAT(error.what(), AllOf(HasSubstr(file), HasSubstr("cannot be read")));
+    }
+}
+
+}  // namespace
+}  // namespace qm::tool

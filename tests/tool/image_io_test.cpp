@@ -1,0 +1,186 @@
+#include "tool/image_io.h"
+#include "tool/tool_error.h"
+
+#include "temp_folder.h"
+
+#include <OpenImageIO/imageio.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <vector>
+
+namespace qm::tool {
+namespace {
+
+using test::Temp_Folder;
+using ::testing::AllOf;
+using ::testing::ElementsAreArray;
+using ::testing::FloatEq;
+using ::testing::HasSubstr;
+using ::testing::Pointwise;
+
+// Writes values exactly as given (no premultiplication) in `type`.
+template <typename T>
+void write_raw(const std::string& path, int width, int height, int channels, OIIO::TypeDesc type,
+               const std::vector<T>& values, int alpha_channel = -1) {
+    OIIO::ImageSpec spec(width, height, channels, type);
+    spec.alpha_channel = alpha_channel;
+    spec.attribute("oiio:UnassociatedAlpha", 1);
+    auto out = OIIO::ImageOutput::create(path);
+    ASSERT_TRUE(out && out->open(path, spec) && out->write_image(type, values.data()) && out->close()) << path;
+}
+
+template <typename T>
+std::vector<T> read_raw(const std::string& path, OIIO::TypeDesc type, OIIO::ImageSpec* spec_out = nullptr) {
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto in = OIIO::ImageInput::open(path, &config);
+    EXPECT_TRUE(in) << path;
+    if (!in) return {};
+    const OIIO::ImageSpec& spec = in->spec();
+    if (spec_out) *spec_out = spec;
+    std::vector<T> values(static_cast<size_t>(spec.width) * spec.height * spec.nchannels);
+    EXPECT_TRUE(in->read_image(0, 0, 0, spec.nchannels, type, values.data()));
+    return values;
+}
+
+std::string bad_input_message(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Bad_Input& error) {
+        return error.what();
+    }
+    return "no Bad_Input";
+}
+
+TEST(DepthMapping, SixteenBitsRoundHalvesUpAndEveryHostValueSurvivesAFile) {
+    EXPECT_EQ(host_from_file_16(0), 0);
+    EXPECT_EQ(host_from_file_16(1), 1);          // 0.500007...
+    EXPECT_EQ(host_from_file_16(32768), 16384);  // 16384.25
+    EXPECT_EQ(host_from_file_16(65535), 32768);
+    EXPECT_EQ(file_from_host_16(16384), 32768);  // 32767.5 rounds up
+    EXPECT_EQ(file_from_host_16(1), 2);          // 1.99997
+    EXPECT_EQ(file_from_host_16(32768), 65535);
+    for (int h = 0; h <= 32768; ++h)
+        ASSERT_EQ(host_from_file_16(file_from_host_16(static_cast<std::uint16_t>(h))), h) << h;
+}
+
+TEST(ImageRead, ValuesPassAsStoredWithGreySpreadAndMissingAlphaOpaque) {
+    Temp_Folder folder;
+    // 8-bit RGBA with partial alpha: the colour is not premultiplied on the way in.
+    const std::string rgba = folder.file("rgba.png");
+    write_raw<unsigned char>(rgba, 2, 1, 4, OIIO::TypeDesc::UINT8, {200, 100, 50, 128, 10, 20, 30, 0}, 3);
+    standalone::Image image = read_image(rgba, 8, "input");
+    EXPECT_THAT(image.rgba, ElementsAreArray({200.f, 100.f, 50.f, 128.f, 10.f, 20.f, 30.f, 0.f}));
+
+    // 16-bit grey with alpha: grey to red, green and blue, every value mapped to host units.
+    const std::string grey_alpha = folder.file("grey_alpha.png");
+    write_raw<std::uint16_t>(grey_alpha, 1, 1, 2, OIIO::TypeDesc::UINT16, {32768, 65535}, 1);
+    EXPECT_THAT(read_image(grey_alpha, 16, "input").rgba, ElementsAreArray({16384.f, 16384.f, 16384.f, 32768.f}));
+
+    // Grey without alpha is opaque at every depth.
+    const std::string grey = folder.file("grey.png");
+    write_raw<unsigned char>(grey, 1, 1, 1, OIIO::TypeDesc::UINT8, {51});
+    EXPECT_THAT(read_image(grey, 8, "input").rgba, ElementsAreArray({51.f, 51.f, 51.f, 255.f}));
+    EXPECT_THAT(read_image(grey, 32, "input").rgba, Pointwise(FloatEq(), {0.2f, 0.2f, 0.2f, 1.f}));
+
+    // Floats pass unchanged, outside 0 to 1 too.
+    const std::string exr = folder.file("float.exr");
+    write_raw<float>(exr, 1, 1, 4, OIIO::TypeDesc::FLOAT, {1.5f, -0.25f, 0.125f, 0.75f}, 3);
+    EXPECT_THAT(read_image(exr, 32, "input").rgba, ElementsAreArray({1.5f, -0.25f, 0.125f, 0.75f}));
+
+    EXPECT_EQ(file_depth(rgba, "input"), 8);
+    EXPECT_EQ(file_depth(grey_alpha, "input"), 16);
+    EXPECT_EQ(file_depth(exr, "input"), 32);
+}
+
+TEST(ImageWrite, EachDepthIsStoredAsTheHostHadIt) {
+    Temp_Folder folder;
+    standalone::Image image(2, 1);
+    image.rgba = {255, 128, 0, 64, 1, 2, 3, 4};
+    const std::string png8 = folder.file("out8.png");
+    write_image(image, 8, png8, png8);
+    EXPECT_THAT(read_raw<unsigned char>(png8, OIIO::TypeDesc::UINT8),
+                ElementsAreArray({255, 128, 0, 64, 1, 2, 3, 4}));
+
+    image.rgba = {32768, 16384, 0, 1, 0, 0, 0, 32768};
+    const std::string png16 = folder.file("out16.png");
+    write_image(image, 16, png16, png16);
+    EXPECT_THAT(read_raw<std::uint16_t>(png16, OIIO::TypeDesc::UINT16),
+                ElementsAreArray({65535, 32768, 0, 2, 0, 0, 0, 65535}));
+
+    image.rgba = {1.5f, -0.25f, 0.5f, 1, 0, 0, 0, 0.5f};
+    const std::string tif = folder.file("out32.tif");
+    write_image(image, 32, tif, tif);
+    OIIO::ImageSpec spec;
+    EXPECT_THAT(read_raw<float>(tif, OIIO::TypeDesc::FLOAT, &spec),
+                ElementsAreArray({1.5f, -0.25f, 0.5f, 1.f, 0.f, 0.f, 0.f, 0.5f}));
+    EXPECT_EQ(spec.format, OIIO::TypeDesc::FLOAT);
+
+    // PNG holds no floats: the nearest it holds is 16 bits. JPEG holds neither alpha nor 16 bits.
+    const std::string png32 = folder.file("out32.png");
+    write_image(image, 32, png32, png32);
+    read_raw<std::uint16_t>(png32, OIIO::TypeDesc::UINT16, &spec);
+    EXPECT_EQ(spec.format, OIIO::TypeDesc::UINT16);
+    const std::string jpg = folder.file("out16.jpg");
+    write_image(image, 16, jpg, jpg);
+    read_raw<unsigned char>(jpg, OIIO::TypeDesc::UINT8, &spec);
+    EXPECT_EQ(spec.nchannels, 3);
+    EXPECT_EQ(spec.format, OIIO::TypeDesc::UINT8);
+}
+
+TEST(ImageRead, MissingCorruptAndTruncatedFilesAreBadInput) {
+    Temp_Folder folder;
+    EXPECT_THAT(bad_input_message([&] { read_image(folder.file("none.png"), 8, "mask"); }),
+                AllOf(HasSubstr("mask \"" + folder.file("none.png") + "\""), HasSubstr("no such file")));
+
+    const std::string garbage = folder.file("garbage.png");
+    std::ofstream(garbage) << "this is not an image";
+    EXPECT_THAT(bad_input_message([&] { read_image(garbage, 8, "input"); }),
+                AllOf(HasSubstr(garbage), HasSubstr("cannot be read as an image")));
+
+    const std::string whole = folder.file("whole.png");
+    std::vector<unsigned char> noise(64 * 64 * 3);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<unsigned char>(i * 7919 % 251);
+    write_raw<unsigned char>(whole, 64, 64, 3, OIIO::TypeDesc::UINT8, noise);
+    const std::string cut = folder.file("cut.png");
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(whole) / 2);
+    EXPECT_THAT(bad_input_message([&] { read_image(cut, 8, "input"); }), HasSubstr(cut));
+
+    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("out.unknownext")); }),
+                HasSubstr("no image format"));
+    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("missing/out.png")); }),
+                HasSubstr("does not exist"));
+    std::filesystem::create_directory(folder.file("folder.png"));
+    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("folder.png")); }), HasSubstr("is a folder"));
+}
+
+TEST(StagedFile, TargetAppearsOnlyOnCommitAndNothingStaysBehindOtherwise) {
+    Temp_Folder folder;
+    const std::string target = folder.file("frame.png");
+    {
+        Staged_File staged(target);
+        EXPECT_EQ(std::filesystem::path(staged.temporary_path()).parent_path(), folder.path());
+        std::ofstream(staged.temporary_path()) << "half";
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+    EXPECT_EQ(folder.entry_count(), 0u);
+
+    mode_t mask = umask(022);
+    {
+        Staged_File staged(target);
+        std::ofstream(staged.temporary_path()) << "whole";
+        staged.commit();
+    }
+    umask(mask);
+    EXPECT_EQ(folder.entry_count(), 1u);
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+}
+
+}  // namespace
+}  // namespace qm::tool

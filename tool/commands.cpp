@@ -1,0 +1,185 @@
+#include "tool/commands.h"
+
+#include "tool/control_settings.h"
+#include "tool/host_controls.h"
+#include "tool/image_io.h"
+#include "tool/plugin_session.h"
+#include "tool/progress.h"
+#include "tool/sequence.h"
+#include "tool/tool_error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <new>
+
+namespace qm::tool {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void on_interrupt(int) { interrupted = 1; }
+
+// Ctrl-C ends the render after the frame in hand, leaving nothing behind; a second
+// one ends the tool at once.
+void catch_interrupts() {
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+class Interrupted : public std::runtime_error {
+public:
+    Interrupted() : std::runtime_error("interrupted; nothing was written") {}
+};
+
+// A name without a slash would make the loader search the system's library folders;
+// the user means a file.
+std::string plugin_path(const Options& options) {
+    if (options.plugin.empty()) return default_plugin_path();
+    if (options.plugin.find('/') == std::string::npos) return "./" + options.plugin;
+    return options.plugin;
+}
+
+void print_warning(const std::string& text) { std::fprintf(stderr, "morvane: warning: %s\n", text.c_str()); }
+
+standalone::Render_Path render_path(const Render_Options& o, standalone::Host_Kind kind) {
+    if (kind == standalone::Host_Kind::Premiere) {
+        if (o.path == std::string("smart"))
+            throw Bad_Input("--path smart: Premiere Pro renders classic only; allowed: --path classic, or no --path");
+        return standalone::Render_Path::Classic;
+    }
+    return o.path == std::string("classic") ? standalone::Render_Path::Classic : standalone::Render_Path::Smart;
+}
+
+int render_depth(const Render_Options& o, const std::string& first_input, standalone::Host_Kind kind,
+                 standalone::Render_Path path) {
+    int bits = o.depth ? *o.depth : file_depth(first_input, "input");
+    if (bits == 32 && kind == standalone::Host_Kind::After_Effects && path == standalone::Render_Path::Classic)
+        throw Bad_Input(std::string(o.depth ? "--depth 32" : "input \"" + first_input + "\" holds floats, so") +
+                        ": the After Effects classic path renders 8 or 16 bits only; allowed: --path smart, or "
+                        "--depth 8 or 16");
+    return bits;
+}
+
+std::vector<Control_Setting> user_settings(const Render_Options& o) {
+    std::vector<Control_Setting> settings;
+    if (!o.preset.empty()) settings = read_preset(o.preset);
+    for (Control_Setting& set : parse_set_arguments(o.sets)) settings.push_back(std::move(set));
+    return settings;
+}
+
+std::string written_note(const std::vector<Frame_Job>& frames, const std::string& output) {
+    if (frames.size() == 1 && frames.front().output == output) return "wrote " + output;
+    return "wrote " + std::to_string(frames.size()) + " frames " + std::to_string(frames.front().frame) + " to " +
+           std::to_string(frames.back().frame) + ": " + output;
+}
+
+}  // namespace
+
+int run_render(const Options& options) {
+    const Render_Options& o = options.render;
+    standalone::Settings settings;
+    settings.kind = o.host == "premiere" ? standalone::Host_Kind::Premiere : standalone::Host_Kind::After_Effects;
+    const standalone::Render_Path path = render_path(o, settings.kind);
+
+    // Everything the user gave is checked before the plug-in runs.
+    const std::vector<Frame_Job> frames = plan_frames(o.input, o.output, o.mask, o.frames);
+    for (const Frame_Job& frame : frames) check_output_path(frame.output);
+    settings.bits = render_depth(o, frames.front().input, settings.kind, path);
+    const A_long frame_duration = settings.local_time_step;
+    settings.time_step = frame_duration;
+    settings.total_time = std::max<A_long>(settings.total_time, (frames.back().frame + 1) * frame_duration);
+    const std::vector<Control_Setting> wanted = user_settings(o);
+
+    Progress progress(progress_style_for_stderr(o.quiet), o.verbose, static_cast<long>(frames.size()));
+    auto warn = [&progress](const std::string& text) {
+        progress.interrupt();
+        print_warning(text);
+    };
+    Plugin_Session session(plugin_path(options), settings, options.strict, warn);
+    apply_control_values(session.host(), session.controls(), resolve_settings(session.controls(), wanted),
+                         frame_duration);
+
+    catch_interrupts();
+    // Outputs are put in place together once every frame has rendered, so a failure
+    // part way leaves none of them behind.
+    std::vector<std::unique_ptr<Staged_File>> staged;
+    for (const Frame_Job& frame : frames) {
+        if (interrupted) throw Interrupted();
+        standalone::Render_Job job;
+        job.input.image = read_image(frame.input, settings.bits, "input");
+        if (!frame.mask.empty()) {
+            job.mask.emplace();
+            job.mask->image = read_image(frame.mask, settings.bits, "mask");
+        }
+        job.time = static_cast<A_long>(frame.frame) * frame_duration;
+        job.downsample_x = job.downsample_y = PF_RationalScale{1, static_cast<A_u_long>(o.downsample)};
+        job.path = path;
+        Plugin_Session::Frame result = session.render(job);
+
+        staged.push_back(std::make_unique<Staged_File>(frame.output));
+        write_image(result.output, settings.bits, staged.back()->temporary_path(), frame.output);
+        progress.frame_done({frame.frame, frame.output, result.plugin_seconds,
+                             static_cast<long long>(result.output.width) * result.output.height});
+    }
+    if (interrupted) throw Interrupted();
+    session.stop();
+    for (const auto& file : staged) file->commit();
+    progress.finish(written_note(frames, o.output));
+    return exit_ok;
+}
+
+int run_controls(const Options& options) {
+    Plugin_Session session(plugin_path(options), standalone::Settings(), options.strict, print_warning);
+    const std::vector<Control_Info>& controls = session.controls();
+    session.stop();
+    if (options.json) std::cout << controls_json(controls).dump(2) << "\n";
+    else std::cout << controls_table(controls);
+    return exit_ok;
+}
+
+int run_about(const Options& options) {
+    Plugin_Session session(plugin_path(options), standalone::Settings(), options.strict, print_warning);
+    std::string text = session.about();
+    session.stop();
+    std::cout << text << "\n";
+    return exit_ok;
+}
+
+int run_tool(int argc, const char* const* argv) {
+    auto fail = [](const char* what, int status) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "morvane: error: %s\n", what);
+        return status;
+    };
+    try {
+        Options options = parse_options(argc, argv);
+        switch (options.command) {
+        case Command::render: return run_render(options);
+        case Command::controls: return run_controls(options);
+        case Command::about: return run_about(options);
+        case Command::done: return exit_ok;
+        }
+    } catch (const Bad_Input& error) {
+        return fail(error.what(), exit_bad_input);
+    } catch (const Render_Failed& error) {
+        return fail(error.what(), exit_render_failed);
+    } catch (const Interrupted& error) {
+        return fail(error.what(), 130);
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory", exit_render_failed);
+    } catch (const std::exception& error) {
+        return fail(error.what(), exit_render_failed);
+    }
+    return exit_ok;
+}
+
+}  // namespace qm::tool

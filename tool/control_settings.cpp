@@ -1,0 +1,104 @@
+#include "tool/control_settings.h"
+
+#include "tool/tool_error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace qm::tool {
+
+namespace {
+
+
+[[noreturn]] void reject_preset(const std::string& path, const std::string& why) {
+    throw Bad_Input("preset " + in_quotes(path) + ": " + why);
+}
+
+std::string number_text(const nlohmann::json& value) {
+    if (value.is_number_integer()) return value.dump();
+    return format_number(value.get<double>());
+}
+
+// A JSON value in the text form that --set takes; null when it has none.
+std::optional<std::string> value_text(const nlohmann::json& value, bool allow_keyframes) {
+    if (value.is_number()) return number_text(value);
+    if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+    if (value.is_string()) return value.get<std::string>();
+    if (!value.is_array() || value.empty()) return std::nullopt;
+    std::string text;
+    if (value.front().is_object()) {
+        if (!allow_keyframes) return std::nullopt;
+        for (const nlohmann::json& key : value) {
+            if (!key.is_object() || !key.contains("frame") || !key.contains("value") ||
+                !key["frame"].is_number_integer())
+                return std::nullopt;
+            std::optional<std::string> inner = value_text(key["value"], false);
+            if (!inner) return std::nullopt;
+            text += (text.empty() ? "[" : ",[") + *inner + "]@" + key["frame"].dump();
+        }
+        return text;
+    }
+    for (const nlohmann::json& component : value) {
+        if (!component.is_number()) return std::nullopt;
+        text += (text.empty() ? "" : ",") + number_text(component);
+    }
+    return text;
+}
+
+std::string control_names(const std::vector<Control_Info>& controls) {
+    std::string names;
+    for (const Control_Info& control : controls)
+        if (control.kind != Control_Kind::other) names += (names.empty() ? "" : ", ") + in_quotes(control.name);
+    return names;
+}
+
+}  // namespace
+
+std::vector<Control_Setting> parse_set_arguments(const std::vector<std::string>& arguments) {
+    std::vector<Control_Setting> settings;
+    for (const std::string& argument : arguments) {
+        size_t equals = argument.find('=');
+        if (equals == std::string::npos || trim(argument.substr(0, equals)).empty())
+            throw Bad_Input("--set " + in_quotes(argument) + ": allowed: NAME=VALUE");
+        settings.push_back({trim(argument.substr(0, equals)), argument.substr(equals + 1), "--set"});
+    }
+    return settings;
+}
+
+std::vector<Control_Setting> read_preset(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) reject_preset(path, "cannot be read");
+    nlohmann::json preset = nlohmann::json::parse(file, nullptr, false);
+    if (preset.is_discarded()) reject_preset(path, "is not valid JSON");
+    if (!preset.is_object()) reject_preset(path, "is not a JSON object keyed by control name");
+    std::vector<Control_Setting> settings;
+    for (const auto& [name, value] : preset.items()) {
+        std::optional<std::string> text = value_text(value, true);
+        if (!text)
+            reject_preset(path, "control " + in_quotes(name) + ": value " + value.dump() +
+                                    " has no meaning; allowed: a number, true/false, a string, an array of numbers "
+                                    "or an array of {\"frame\": F, \"value\": V}");
+        settings.push_back({name, *text, "preset " + path});
+    }
+    return settings;
+}
+
+std::map<int, Animated_Value> resolve_settings(const std::vector<Control_Info>& controls,
+                                               const std::vector<Control_Setting>& settings) {
+    std::map<int, Animated_Value> values;
+    for (const Control_Setting& setting : settings) {
+        const Control_Info* control = find_control(controls, setting.name);
+        if (!control)
+            throw Bad_Input(setting.source + ": unknown control " + in_quotes(setting.name) +
+                            "; controls: " + control_names(controls));
+        try {
+            values.insert_or_assign(control->slot, parse_animated_value(*control, setting.text));
+        } catch (const Bad_Input& error) {
+            throw Bad_Input(setting.source + ": " + error.what());
+        }
+    }
+    return values;
+}
+
+}  // namespace qm::tool

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "standalone_host/standalone_host.h"
+#include "tool/control.h"
+#include "tool/keyframes.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qm::tool {
+
+// The controls as the plug-in registered them, in slot order.
+std::vector<Control_Info> controls_from_records(const std::vector<standalone::Parameter_Record>& records);
+
+// The listing of `morvane controls --json`: one object per slot with slot, id,
+// type, name, default and, where they apply, valid_min, valid_max, slider_min,
+// slider_max (null for an unbounded end) and choices.
+nlohmann::json controls_json(const std::vector<Control_Info>& controls);
+// The same as a table for people.
+std::string controls_table(const std::vector<Control_Info>& controls);
+
+// Gives the host the values set by the user: constants hold at every time,
+// keyframe k lands at host time k.frame x frame_duration.
+void apply_control_values(standalone::Standalone_Host& host, const std::vector<Control_Info>& controls,
+                          const std::map<int, Animated_Value>& values, A_long frame_duration);
+
+}  // namespace qm::tool

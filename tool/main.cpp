@@ -1,0 +1,3 @@
+#include "tool/commands.h"
+
+int main(int argc, char** argv) { return qm::tool::run_tool(argc, argv); }

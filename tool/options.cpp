@@ -1,0 +1,77 @@
+#include "tool/options.h"
+
+#include "tool/tool_error.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+namespace qm::tool {
+
+namespace {
+
+void add_plugin_options(CLI::App& command, Options& options) {
+    command.add_option("--plugin", options.plugin, "Plug-in library to load (default: the one built beside the tool)");
+    command.add_flag("--strict", options.strict, "Treat the host's conformance reports as errors");
+}
+
+void add_render_options(CLI::App& render, Options& options) {
+    Render_Options& o = options.render;
+    render.add_option("INPUT", o.input, "Input image, or a sequence pattern with %0Nd or ####")->required();
+    render.add_option("OUTPUT", o.output, "Output image; a pattern when INPUT is one")->required();
+    render.add_option("--mask", o.mask, "Image connected to the control \"mask layer\" (may be INPUT itself)");
+    render.add_option("--set", o.sets, "Control value NAME=VALUE or NAME=VALUE@FRAME,... (repeatable)")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    render.add_option("--preset", o.preset, "JSON object of control values by name; --set wins");
+    render.add_option("--host", o.host, "Host to play: ae or premiere")
+        ->check(CLI::IsMember({"ae", "premiere"}))
+        ->capture_default_str();
+    render.add_option("--path", o.path, "After Effects render path: smart (default) or classic")
+        ->check(CLI::IsMember({"smart", "classic"}));
+    render.add_option("--depth", o.depth, "Bits per component of the render: 8, 16 or 32 (default: the input's)")
+        ->check(CLI::IsMember({8, 16, 32}));
+    render.add_option("--downsample", o.downsample, "Render at 1/N resolution, as a host preview does")
+        ->check(CLI::Range(1, 1024))
+        ->capture_default_str();
+    render.add_option("--frames", o.frames, "Frames A-B of a sequence (default: every input frame that exists)");
+    auto* quiet = render.add_flag("--quiet,-q", o.quiet, "Print no progress");
+    render.add_flag("--verbose,-v", o.verbose, "Print each frame's time in the plug-in and its pixels per second")
+        ->excludes(quiet);
+    add_plugin_options(render, options);
+}
+
+}  // namespace
+
+Options parse_options(int argc, const char* const* argv) {
+    Options options;
+    CLI::App app("Renders images through the Morvane plug-in inside a standalone host.", "morvane");
+    app.require_subcommand(1, 1);
+
+    CLI::App* render = app.add_subcommand("render", "Render a still or an image sequence");
+    add_render_options(*render, options);
+    CLI::App* controls = app.add_subcommand("controls", "List the controls the plug-in registers");
+    controls->add_flag("--json", options.json, "Print a JSON array");
+    add_plugin_options(*controls, options);
+    CLI::App* about = app.add_subcommand("about", "Print the plug-in's about text");
+    add_plugin_options(*about, options);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        app.exit(e, std::cout, std::cerr);
+        return options;
+    } catch (const CLI::CallForAllHelp& e) {
+        app.exit(e, std::cout, std::cerr);
+        return options;
+    } catch (const CLI::ParseError& e) {
+        throw Bad_Input(std::string(e.what()) + " (see morvane --help)");
+    }
+    if (render->parsed()) options.command = Command::render;
+    if (controls->parsed()) options.command = Command::controls;
+    if (about->parsed()) options.command = Command::about;
+    return options;
+}
+
+}  // namespace qm::tool

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm::tool {
+
+enum class Command { render, controls, about, done };  // done: help was printed
+
+struct Render_Options {
+    std::string input, output, mask;  // mask empty: none
+    std::vector<std::string> sets;    // NAME=VALUE, in the order given
+    std::string preset;               // empty: none
+    std::string host = "ae";          // ae or premiere
+    std::optional<std::string> path;  // smart or classic; unset: the host's own
+    std::optional<int> depth;         // 8, 16 or 32; unset: the input's
+    int downsample = 1;
+    std::optional<std::string> frames;
+    bool quiet = false, verbose = false;
+};
+
+struct Options {
+    Command command = Command::done;
+    std::string plugin;  // empty: the library built beside the tool
+    bool strict = false;
+    bool json = false;   // controls
+    Render_Options render;
+};
+
+// Parses the command line. Prints help and answers Command::done for --help;
+// raises Bad_Input with the parser's message for anything it cannot use.
+Options parse_options(int argc, const char* const* argv);
+
+}  // namespace qm::tool

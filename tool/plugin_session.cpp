@@ -1,0 +1,139 @@
+#include "tool/plugin_session.h"
+
+#include "base/after_effects/helper/ae_suite.h"
+#include "tool/host_controls.h"
+#include "tool/tool_error.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+
+namespace qm::tool {
+
+namespace {
+
+// The entry point is called through this wrapper so the tool can tell the time
+// spent inside the plug-in from the host's own work around it.
+thread_local PF_EntryPointFunc timed_target = nullptr;
+thread_local double timed_seconds = 0;
+
+PF_Err timed_entry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
+                   void* extra) {
+    auto start = std::chrono::steady_clock::now();
+    PF_Err err = timed_target(cmd, in_data, out_data, params, output, extra);
+    timed_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return err;
+}
+
+class Timed_Scope {
+public:
+    explicit Timed_Scope(PF_EntryPointFunc target) {
+        timed_target = target;
+        timed_seconds = 0;
+    }
+    ~Timed_Scope() { timed_target = nullptr; }
+    double seconds() const { return timed_seconds; }
+};
+
+}  // namespace
+
+std::string default_plugin_path() {
+#ifdef MORVANE_PLUGIN_RELATIVE_PATH
+    std::error_code error;
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return MORVANE_PLUGIN_RELATIVE_PATH;
+    return (executable.parent_path() / MORVANE_PLUGIN_RELATIVE_PATH).lexically_normal().string();
+#else
+    return {};
+#endif
+}
+
+std::string error_code_text(PF_Err code) { return pf_error_name(code) + " (" + std::to_string(code) + ")"; }
+
+Plugin_Session::Plugin_Session(const std::string& path, const standalone::Settings& settings, bool strict, Warn warn)
+    : library_path(path), strict(strict), warn(std::move(warn)) {
+    if (library_path.empty())
+        throw Bad_Input("plug-in: no library was built beside the tool; allowed: --plugin PATH");
+    try {
+        library = std::make_unique<standalone::Plugin_Library>(library_path);
+    } catch (const std::exception& error) {
+        throw Bad_Input("plug-in \"" + library_path + "\": " + error.what() +
+                        "; allowed: a loadable library exporting " PF_ENTRY_POINT_NAME);
+    }
+    standalone_host = std::make_unique<standalone::Standalone_Host>(settings);
+    started = true;
+    try {
+        std::vector<standalone::Command_Result> results;
+        {
+            Timed_Scope timing(library->entry_point());
+            results = standalone_host->start(timed_entry);
+        }
+        for (const standalone::Command_Result& result : results) check(result);
+        registered = controls_from_records(standalone_host->parameters());
+    } catch (...) {
+        // A setup that fails part way still gets its setdown.
+        stop_quietly();
+        throw;
+    }
+}
+
+Plugin_Session::~Plugin_Session() { stop_quietly(); }
+
+void Plugin_Session::stop_quietly() noexcept {
+    if (!started) return;
+    started = false;
+    try {
+        Timed_Scope timing(library->entry_point());
+        standalone_host->stop(timed_entry);
+    } catch (...) {
+        // Already failing: the first failure is the one reported.
+    }
+}
+
+void Plugin_Session::stop() {
+    if (!started) return;
+    started = false;
+    Timed_Scope timing(library->entry_point());
+    for (const standalone::Command_Result& result : standalone_host->stop(timed_entry)) check(result);
+}
+
+void Plugin_Session::check(const standalone::Command_Result& result) {
+    std::string command = standalone::command_name(result.cmd);
+    for (std::string report : result.reports) {
+        if (report.rfind(command + ":", 0) == 0) report = report.substr(command.size() + 1);
+        while (!report.empty() && report.front() == ' ') report.erase(0, 1);
+        if (strict) throw Render_Failed("host conformance (--strict): " + command + ": " + report);
+        warn("host conformance: " + command + ": " + report);
+    }
+    if (result.err != PF_Err_NONE) {
+        std::string message = "the plug-in answered " + command + " with " + error_code_text(result.err);
+        std::string said(result.out_data.return_msg,
+                         std::find(result.out_data.return_msg, std::end(result.out_data.return_msg), '\0'));
+        if (!said.empty()) message += ": " + said;
+        throw Render_Failed(message);
+    }
+}
+
+std::string Plugin_Session::about() {
+    Timed_Scope timing(library->entry_point());
+    standalone::Command_Result result = standalone_host->about(timed_entry);
+    std::string text(result.out_data.return_msg,
+                     std::find(result.out_data.return_msg, std::end(result.out_data.return_msg), '\0'));
+    check(result);
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return text;
+}
+
+Plugin_Session::Frame Plugin_Session::render(const standalone::Render_Job& job) {
+    Timed_Scope timing(library->entry_point());
+    standalone::Frame_Result result = standalone_host->render(timed_entry, job);
+    for (const standalone::Command_Result& command : result.commands) check(command);
+    if (result.err != PF_Err_NONE)
+        throw Render_Failed("the plug-in answered the render with " + error_code_text(result.err));
+    return {std::move(result.output), timing.seconds()};
+}
+
+}  // namespace qm::tool

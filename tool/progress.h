@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace qm::tool {
+
+enum class Progress_Style {
+    quiet,  // nothing
+    bar,    // a bar redrawn in place, for a terminal
+    lines,  // one plain line per frame, no control characters
+};
+
+// The style for standard error: quiet when asked, a bar on a terminal, else lines.
+Progress_Style progress_style_for_stderr(bool quiet);
+
+// What one frame took: the wall time of its commands inside the plug-in and the
+// pixels it rendered.
+struct Frame_Timing {
+    long frame = 0;
+    std::string output;
+    double plugin_seconds = 0;
+    long long pixels = 0;
+};
+
+// Progress of a render of `total` frames: frames done, frames per second and the
+// time left; with `verbose`, each frame's time in the plug-in and its pixels per
+// second.
+class Progress {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    Progress(Progress_Style style, bool verbose, long total, std::FILE* stream = stderr);
+    ~Progress() { interrupt(); }  // a failure's message starts on a line of its own
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+    void frame_done(const Frame_Timing& timing);
+    // Ends the bar's line; `note` is a last line ("wrote ...").
+    void finish(const std::string& note);
+    // Ends the bar's line so a message can follow on a line of its own.
+    void interrupt();
+
+    // For tests: the time since the start is given instead of measured.
+    void frame_done(const Frame_Timing& timing, double elapsed_seconds);
+
+    // The pieces, exposed for tests.
+    static std::string format_duration(double seconds);
+    std::string status_text(double elapsed_seconds) const;
+
+private:
+    void draw_bar(double elapsed_seconds);
+
+    Progress_Style style;
+    bool verbose;
+    long total;
+    long done = 0;
+    std::FILE* stream;
+    Clock::time_point start = Clock::now();
+    bool bar_open = false;
+};
+
+}  // namespace qm::tool
