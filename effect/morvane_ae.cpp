@@ -31,3 +31,48 @@ Plugin_Description morvane_plugin_description() {
 // ---------------------------------------------------------------------------
 // Host entry point: the exported function the host calls with each command
 // builds the parameter set, the factory above and the host adapter here.
+
+#include <new>
+
+#include "base/after_effects/after_effects_host.h"
+#include "base/after_effects/after_effects_parameter_factory.h"
+#include "host_sdk/host_sdk.h"
+
+namespace qm {
+
+namespace {
+
+// Where the log and crash reports live, relative to the user's home folder.
+constexpr const char* morvane_log_path = "quenmar/morvane_ae";
+
+}  // namespace
+
+// One host command: the whole object graph is made for it and gone when it returns.
+// No exception crosses into the host: one that escaped the adapter's dispatch has
+// left its error line and crash report and ends as PF_Err_INTERNAL_STRUCT_DAMAGED.
+PF_Err ae_main(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
+               void* extra) {
+    bool guarded = false;
+    try {
+        auto parameters = std::make_shared<Morvane_Plugin_Parameter>();
+        auto factory = make_morvane_plugin_factory(parameters);
+        After_Effects_Host host(morvane_log_path, morvane_plugin_description(), parameters, factory,
+                                std::make_shared<Parameter_Factory_After_Effects>());
+        // From here the adapter's crash guard reports what escapes.
+        guarded = true;
+        return host.main(cmd, in_data, out_data, params, output, extra);
+    } catch (const std::bad_alloc&) {
+        if (guarded) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+        return PF_Err_OUT_OF_MEMORY;
+    } catch (...) {
+        if (!guarded) report_escaped_exception();
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+}
+
+}  // namespace qm
+
+extern "C" PF_EXPORT PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
+                                           PF_ParamDef* params[], PF_LayerDef* output, void* extra) {
+    return qm::ae_main(cmd, in_data, out_data, params, output, extra);
+}

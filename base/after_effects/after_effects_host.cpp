@@ -103,8 +103,9 @@ struct Held_Layers {
     }
 };
 
-// Writes the error line of an exception that escaped a command and the crash
-// report. Nothing may leave it: the exception it reports must reach the caller.
+}  // namespace
+
+// Nothing may leave it: the exception it reports must still reach the caller.
 void report_escaped_exception() noexcept {
     try {
         std::ostringstream entry;
@@ -115,8 +116,6 @@ void report_escaped_exception() noexcept {
     } catch (...) {
     }
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Construction and the commands of no concern to this effect

@@ -21,6 +21,10 @@ namespace qm {
 
 class Parameter_Factory_After_Effects;
 
+// Writes the error line of an exception that escaped a host command and opens the
+// crash report, which receives the log's history. Never throws.
+void report_escaped_exception() noexcept;
+
 // The host adapter of one entry call: it answers exactly one host command and is
 // destroyed before the entry point returns. It owns the host bindings of the
 // effect's parameters, the plug-in instance of the command, its thread pool and

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,15 +26,21 @@ namespace qm::test {
 
 inline constexpr const char* log_path = "quenmar/morvane_ae";
 
-// The log entries written since the watch was made.
+// The log entries written since the watch was made. The log keeps a bounded
+// history, so the new entries are found after the part of the old history that
+// is still there.
 class Log_Watch {
 public:
-    Log_Watch() : mark(log().history_size()) {}
+    Log_Watch() : before(log().history_snapshot()) {}
     std::vector<std::string> entries() const {
-        const auto history = log().history_snapshot();
-        // The history keeps a bounded number of entries; a watch only looks at new ones.
-        const auto skip = std::min<std::int64_t>(mark, static_cast<std::int64_t>(history.size()));
-        return {history.begin() + skip, history.end()};
+        const auto now = log().history_snapshot();
+        for (std::size_t dropped = 0; dropped <= before.size(); ++dropped) {
+            const std::size_t kept = before.size() - dropped;
+            if (kept > now.size()) continue;
+            if (std::equal(before.begin() + static_cast<std::ptrdiff_t>(dropped), before.end(), now.begin()))
+                return {now.begin() + static_cast<std::ptrdiff_t>(kept), now.end()};
+        }
+        return {now.begin(), now.end()};
     }
     std::string text() const {
         std::string all;
@@ -42,7 +50,7 @@ public:
 
 private:
     static Log_System& log() { return Singleton<Log_System>::instance(); }
-    std::int64_t mark;
+    std::deque<std::string> before;
 };
 
 // A parameter set made of a function, so a test declares just the controls it needs.
