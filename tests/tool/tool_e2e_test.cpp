@@ -1,0 +1,352 @@
+// The morvane executable end to end, through the real plug-in (and, for the plug-in
+// error paths, through a small fake plug-in).
+
+#include "tool/image_io.h"
+
+#include "temp_folder.h"
+#include "tests/support/temp_home.h"
+#include "tool_run.h"
+
+#include <OpenImageIO/imageio.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace qm::tool {
+namespace {
+
+using test::Temp_Folder;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Values exactly as a file stores them, as floats of its own units.
+struct Raw_Image {
+    int width = 0, height = 0, channels = 0;
+    OIIO::TypeDesc format;
+    std::vector<float> values;
+    bool operator==(const Raw_Image& o) const {
+        return width == o.width && height == o.height && channels == o.channels && values == o.values;
+    }
+};
+
+Raw_Image read_raw(const std::string& path) {
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto in = OIIO::ImageInput::open(path, &config);
+    Raw_Image image;
+    if (!in) {
+        OIIO::geterror();
+        return image;
+    }
+    const OIIO::ImageSpec& spec = in->spec();
+    image = {spec.width, spec.height, spec.nchannels, spec.format, {}};
+    image.values.resize(static_cast<size_t>(spec.width) * spec.height * spec.nchannels);
+    const bool integer = !spec.format.is_floating_point();
+    if (integer && spec.format.size() == 2) {
+        std::vector<std::uint16_t> raw(image.values.size());
+        in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT16, raw.data());
+        std::copy(raw.begin(), raw.end(), image.values.begin());
+    } else if (integer) {
+        std::vector<unsigned char> raw(image.values.size());
+        in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT8, raw.data());
+        std::copy(raw.begin(), raw.end(), image.values.begin());
+    } else {
+        in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, image.values.data());
+    }
+    return image;
+}
+
+// A small picture with smooth areas, edges and every level of brightness.
+void write_picture(const std::string& path, int width, int height, int channels, OIIO::TypeDesc type) {
+    const double top = type == OIIO::TypeDesc::UINT8 ? 255 : type == OIIO::TypeDesc::UINT16 ? 65535 : 1;
+    std::vector<float> values;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                double v = 0.5 + 0.5 * std::sin(0.21 * x + 0.13 * y * (c + 1) + c);
+                if ((x / 9 + y / 7) % 3 == 0) v = 1 - v;
+                values.push_back(static_cast<float>(type == OIIO::TypeDesc::FLOAT ? v : std::round(v * top)));
+            }
+    OIIO::ImageSpec spec(width, height, channels, type);
+    auto out = OIIO::ImageOutput::create(path);
+    ASSERT_TRUE(out && out->open(path, spec) && out->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
+                out->close())
+        << path;
+}
+
+class Tool : public ::testing::Test {
+protected:
+    test::Tool_Result run(const std::vector<std::string>& arguments) {
+        return test::run_tool(MORVANE_TOOL, arguments, scratch.path().string());
+    }
+    std::string in(const std::string& name) const { return inputs.file(name); }
+    std::string out(const std::string& name) const { return outputs.file(name); }
+
+    qm::test::Temp_Home home;
+    Temp_Folder inputs, outputs, scratch;
+};
+
+TEST_F(Tool, ControlsAndAboutComeFromThePlugin) {
+    test::Tool_Result listing = run({"controls", "--json"});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    const nlohmann::json controls = nlohmann::json::parse(listing.out);
+    ASSERT_EQ(controls.size(), 21u);
+    std::vector<int> ids;
+    for (const nlohmann::json& control : controls) ids.push_back(control["id"]);
+    EXPECT_THAT(ids, ::testing::ElementsAre(1, 2, 3, 4, 5, 6, 11, 27, 12, 15, 28, 16, 19, 29, 20, 7, 8, 9, 23, 24, 25));
+    for (size_t i = 0; i < controls.size(); ++i) EXPECT_EQ(controls[i]["slot"], i + 1);
+    EXPECT_EQ(controls[0]["default"], nlohmann::json::parse("[0.5, 0.5]"));
+    EXPECT_EQ(controls[4]["name"], "Border thickness");
+    EXPECT_EQ(controls[4]["default"], 0.1);
+    EXPECT_EQ(controls[4]["valid_max"], 1.0);
+    EXPECT_EQ(controls[2]["valid_max"], nullptr);  // unbounded
+    EXPECT_EQ(controls[7]["name"], "border color (alpha)");
+    EXPECT_EQ(controls[14]["choices"], nlohmann::json::parse(R"(["selected color", "input image"])"));
+    EXPECT_EQ(controls[14]["default"], 1);
+    EXPECT_EQ(controls[18]["type"], "layer");
+
+    test::Tool_Result about = run({"about"});
+    ASSERT_EQ(about.status, 0) << about.err;
+    EXPECT_THAT(about.out, AllOf(HasSubstr("Morvane"), HasSubstr("v1.2.1\n"), Not(HasSubstr("\r"))));
+}
+
+struct Depth_Case {
+    int bits;
+    OIIO::TypeDesc type;
+    const char* extension;
+    std::vector<std::vector<std::string>> other_ways;  // besides After Effects smart
+};
+
+class Tool_Depth : public Tool, public ::testing::WithParamInterface<Depth_Case> {};
+
+TEST_P(Tool_Depth, BothHostsAndBothPathsGiveTheSamePixels) {
+    const Depth_Case& depth = GetParam();
+    const std::string input = in(std::string("picture") + depth.extension);
+    write_picture(input, 37, 29, 3, depth.type);
+    const std::vector<std::string> arguments = {
+        "render", input, out(std::string("smart") + depth.extension), "--mask", input,
+        "--set", "use for inside=middle point color", "--set", "Direction=30", "--set", "distance=2",
+        "--set", "Maximum Circle Size=6", "--set", "border color=#20c040", "--quiet"};
+    test::Tool_Result smart = run(arguments);
+    ASSERT_EQ(smart.status, 0) << smart.err;
+    const Raw_Image expected = read_raw(arguments[2]);
+    EXPECT_EQ(expected.format, depth.type);
+    EXPECT_EQ(expected.channels, 4);
+    for (const auto& way : depth.other_ways) {
+        std::vector<std::string> other = arguments;
+        other[2] = out(way[1] + depth.extension);
+        other.insert(other.end(), way.begin(), way.end());
+        test::Tool_Result result = run(other);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(read_raw(other[2]) == expected) << way[0] << " " << way[1];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, Tool_Depth,
+    ::testing::Values(Depth_Case{8, OIIO::TypeDesc::UINT8, ".png", {{"--host", "premiere"}, {"--path", "classic"}}},
+                      Depth_Case{16, OIIO::TypeDesc::UINT16, ".tif", {{"--host", "premiere"}, {"--path", "classic"}}},
+                      Depth_Case{32, OIIO::TypeDesc::FLOAT, ".exr", {{"--host", "premiere"}}}),
+    [](const auto& info) { return std::to_string(info.param.bits) + "_bits"; });
+
+TEST_F(Tool, APreviewAtHalfResolutionIsTheSameOnBothHosts) {
+    write_picture(in("picture.png"), 37, 29, 3, OIIO::TypeDesc::UINT8);
+    std::vector<std::string> half = {"render", in("picture.png"), out("half_ae.png"), "--downsample", "2", "-q"};
+    ASSERT_EQ(run(half).status, 0);
+    Raw_Image ae = read_raw(half[2]);
+    EXPECT_EQ(ae.width, 19);
+    EXPECT_EQ(ae.height, 15);
+    half[2] = out("half_premiere.png");
+    half.insert(half.end(), {"--host", "premiere"});
+    ASSERT_EQ(run(half).status, 0);
+    EXPECT_TRUE(read_raw(half[2]) == ae);
+}
+
+// With circles of size 0 every pixel is outside, and outside shows the input: the
+// output is the input as the host saw it, which makes the depth mapping visible.
+TEST_F(Tool, EmptyCirclesGiveBackTheInputThroughTheDepthMapping) {
+    struct Case {
+        const char* name;
+        int channels;
+        OIIO::TypeDesc type;
+    };
+    for (const Case& c : {Case{"rgb8.png", 3, OIIO::TypeDesc::UINT8}, Case{"grey16.png", 1, OIIO::TypeDesc::UINT16},
+                          Case{"rgba16.png", 4, OIIO::TypeDesc::UINT16}, Case{"rgb32.exr", 3, OIIO::TypeDesc::FLOAT}}) {
+        write_picture(in(c.name), 23, 17, c.channels, c.type);
+        test::Tool_Result result = run({"render", in(c.name), out(c.name), "--set", "Maximum Circle Size=0", "-q"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const Raw_Image source = read_raw(in(c.name)), rendered = read_raw(out(c.name));
+        ASSERT_EQ(rendered.channels, 4) << c.name;
+        const bool has_alpha = c.channels == 4;
+        const float opaque = c.type == OIIO::TypeDesc::UINT8 ? 255 : c.type == OIIO::TypeDesc::UINT16 ? 65535 : 1;
+        size_t mismatches = 0;
+        for (int i = 0; i < source.width * source.height; ++i) {
+            for (int k = 0; k < 4; ++k) {
+                float v = k == 3 ? (has_alpha ? source.values[i * 4 + 3] : opaque)
+                                 : source.values[i * c.channels + (c.channels == 1 ? 0 : k)];
+                if (c.type == OIIO::TypeDesc::UINT16)
+                    v = file_from_host_16(host_from_file_16(static_cast<std::uint16_t>(v)));
+                // A partly transparent pixel comes back as the host holds it, premultiplied or not.
+                if (has_alpha && k < 3) continue;
+                mismatches += rendered.values[i * 4 + k] != v;
+            }
+        }
+        EXPECT_EQ(mismatches, 0u) << c.name;
+    }
+
+    // A selected outside colour replaces every pixel.
+    test::Tool_Result red = run({"render", in("rgb8.png"), out("red.png"), "--set", "Maximum Circle Size=0", "--set",
+                                 "use for outside=0", "--set", "outside color=1,0,0", "--set",
+                                 "outside color (alpha)=1", "-q"});
+    ASSERT_EQ(red.status, 0) << red.err;
+    const Raw_Image all_red = read_raw(out("red.png"));
+    for (int i = 0; i < all_red.width * all_red.height; ++i)
+        ASSERT_EQ(std::vector<float>(all_red.values.begin() + i * 4, all_red.values.begin() + i * 4 + 4),
+                  (std::vector<float>{255, 0, 0, 255}))
+            << i;
+}
+
+TEST_F(Tool, KeyframedSequenceRendersEachFrameAtItsOwnAngle) {
+    write_picture(in("picture.png"), 31, 23, 3, OIIO::TypeDesc::UINT8);
+    for (int frame = 1; frame <= 5; ++frame)
+        std::filesystem::copy_file(in("picture.png"), in("seq_" + std::to_string(frame) + ".png"));
+    const std::vector<std::string> look = {"--set", "Maximum Circle Size=5", "--set", "distance=1"};
+    std::vector<std::string> arguments = {"render", in("seq_#.png"), out("frame_%03d.png"), "--set",
+                                          "Direction=0@1,40@5", "--verbose"};
+    arguments.insert(arguments.end(), look.begin(), look.end());
+    test::Tool_Result sequence = run(arguments);
+    ASSERT_EQ(sequence.status, 0) << sequence.err;
+    EXPECT_THAT(sequence.err, AllOf(HasSubstr("5/5 frames"), HasSubstr("pixels/s"), HasSubstr("frame 3:"),
+                                    Not(HasSubstr("\r")), Not(HasSubstr("\033"))));
+
+    // Frame 3 is halfway between the keyframes: a still at 20 degrees.
+    std::vector<std::string> still = {"render", in("picture.png"), out("still20.png"), "--set", "Direction=20", "-q"};
+    still.insert(still.end(), look.begin(), look.end());
+    ASSERT_EQ(run(still).status, 0);
+    EXPECT_TRUE(read_raw(out("frame_003.png")) == read_raw(out("still20.png")));
+    EXPECT_FALSE(read_raw(out("frame_001.png")) == read_raw(out("frame_005.png")));
+
+    // --frames picks a part; frames outside the keyframes hold the nearest one.
+    std::vector<std::string> part = {"render", in("seq_#.png"), out("part_#.png"), "--frames", "4-5", "--set",
+                                     "Direction=0@1,40@2", "-q"};
+    part.insert(part.end(), look.begin(), look.end());
+    ASSERT_EQ(run(part).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(out("part_3.png")));
+    EXPECT_TRUE(read_raw(out("part_4.png")) == read_raw(out("part_5.png")));
+}
+
+// A bad input: the arguments after "render" (with IN/ and OUT/ standing for the two
+// folders) and pieces of the message.
+struct Bad_Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> said;
+};
+
+class Tool_Bad_Input : public Tool, public ::testing::WithParamInterface<Bad_Case> {
+protected:
+    void SetUp() override {
+        write_picture(in("picture.png"), 16, 12, 3, OIIO::TypeDesc::UINT8);
+        std::ofstream(in("garbage.png")) << "not a picture";
+        std::ofstream(in("preset.json")) << R"({"distance": "far"})";
+        std::ofstream(in("not_a_library.so")) << "text";
+        for (int frame : {1, 2, 3})
+            std::filesystem::copy_file(in("picture.png"), in("s" + std::to_string(frame) + ".png"));
+        std::filesystem::resize_file(in("s2.png"), 40);  // a corrupt frame in the middle
+    }
+    std::string expand(const std::string& argument) const {
+        if (argument.rfind("IN/", 0) == 0) return in(argument.substr(3));
+        if (argument.rfind("OUT/", 0) == 0) return out(argument.substr(4));
+        return argument;
+    }
+};
+
+TEST_P(Tool_Bad_Input, SaysWhatIsWrongOnOneLineAndWritesNothing) {
+    std::vector<std::string> arguments = {"render"};
+    for (const std::string& argument : GetParam().arguments) arguments.push_back(expand(argument));
+    test::Tool_Result result = run(arguments);
+    EXPECT_EQ(result.status, 2) << result.err;
+    // The message is the last line and the only one of the tool's own; a sequence
+    // may have shown progress before it.
+    const size_t start = result.err.rfind('\n', result.err.size() - 2);
+    const std::string last = result.err.substr(start == std::string::npos ? 0 : start + 1);
+    EXPECT_EQ(last.rfind("morvane: error: ", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.find("morvane:"), result.err.rfind("morvane:")) << result.err;
+    for (const std::string& piece : GetParam().said) EXPECT_THAT(last, HasSubstr(expand(piece)));
+    EXPECT_EQ(outputs.entry_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Tool_Bad_Input,
+    ::testing::Values(
+        Bad_Case{"unknown_control", {"IN/picture.png", "OUT/r.png", "--set", "radius=3"}, {"unknown control \"radius\""}},
+        Bad_Case{"outside_valid_range",
+                 {"IN/picture.png", "OUT/r.png", "--set", "Border thickness=1.5"},
+                 {"\"Border thickness\"", "\"1.5\"", "0 to 1"}},
+        Bad_Case{"not_finite", {"IN/picture.png", "OUT/r.png", "--set", "distance=inf"}, {"\"distance\"", "finite"}},
+        Bad_Case{"point_form", {"IN/picture.png", "OUT/r.png", "--set", "origin=3"}, {"\"origin\"", "x,y"}},
+        Bad_Case{"choice_not_an_entry",
+                 {"IN/picture.png", "OUT/r.png", "--set", "use for outside=2"},
+                 {"\"use for outside\"", "\"input image\" (1)"}},
+        Bad_Case{"colour_form", {"IN/picture.png", "OUT/r.png", "--set", "border color=#ff00"}, {"#rrggbb"}},
+        Bad_Case{"checkbox_form", {"IN/picture.png", "OUT/r.png", "--set", "invert_mask=perhaps"}, {"on/off"}},
+        Bad_Case{"keyframe_value", {"IN/picture.png", "OUT/r.png", "--set", "Direction=0@1,x@3"}, {"\"x\""}},
+        Bad_Case{"preset_value",
+                 {"IN/picture.png", "OUT/r.png", "--preset", "IN/preset.json"},
+                 {"IN/preset.json", "\"distance\"", "\"far\""}},
+        Bad_Case{"missing_input", {"IN/missing.png", "OUT/r.png"}, {"IN/missing.png", "no such file"}},
+        Bad_Case{"corrupt_input", {"IN/garbage.png", "OUT/r.png"}, {"IN/garbage.png", "cannot be read"}},
+        Bad_Case{"corrupt_mask", {"IN/picture.png", "OUT/r.png", "--mask", "IN/garbage.png"}, {"mask", "garbage.png"}},
+        Bad_Case{"pattern_only_in_output", {"IN/picture.png", "OUT/r_#.png"}, {"pattern", "IN/picture.png"}},
+        Bad_Case{"pattern_only_in_input", {"IN/s#.png", "OUT/r.png"}, {"pattern", "OUT/r.png"}},
+        Bad_Case{"corrupt_frame_of_a_sequence", {"IN/s#.png", "OUT/r#.png"}, {"IN/s2.png", "cannot be read"}},
+        Bad_Case{"plugin_not_a_library",
+                 {"IN/picture.png", "OUT/r.png", "--plugin", "IN/not_a_library.so"},
+                 {"IN/not_a_library.so"}},
+        Bad_Case{"plugin_without_entry_point",
+                 {"IN/picture.png", "OUT/r.png", "--plugin", NO_ENTRY_PLUGIN},
+                 {NO_ENTRY_PLUGIN, "EntryPointFunc"}},
+        Bad_Case{"unknown_depth", {"IN/picture.png", "OUT/r.png", "--depth", "24"}, {"--depth"}},
+        Bad_Case{"float_on_the_classic_path",
+                 {"IN/picture.png", "OUT/r.png", "--path", "classic", "--depth", "32"},
+                 {"classic", "8 or 16"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Tool, PluginErrorsAndConformanceReports) {
+    write_picture(in("picture.png"), 16, 12, 4, OIIO::TypeDesc::UINT8);
+    const std::vector<std::string> fake = {"--plugin", FAKE_PLUGIN, "--path", "classic", "-q"};
+    auto render = [&](const std::string& output, std::vector<std::string> extra) {
+        std::vector<std::string> arguments = {"render", in("picture.png"), out(output)};
+        arguments.insert(arguments.end(), fake.begin(), fake.end());
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return run(arguments);
+    };
+
+    test::Tool_Result copied = render("copy.png", {"--set", "mode=0"});
+    ASSERT_EQ(copied.status, 0) << copied.err;
+    EXPECT_TRUE(read_raw(out("copy.png")) == read_raw(in("picture.png")));
+
+    test::Tool_Result refused = render("refused.png", {"--set", "mode=1"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, AllOf(HasSubstr("PF_Cmd_RENDER"), HasSubstr("PF_Err_OUT_OF_MEMORY (4)")));
+    EXPECT_FALSE(std::filesystem::exists(out("refused.png")));
+
+    test::Tool_Result warned = render("warned.png", {"--set", "mode=2"});
+    EXPECT_EQ(warned.status, 0) << warned.err;
+    EXPECT_THAT(warned.err, AllOf(HasSubstr("warning"), HasSubstr("checked out")));
+    EXPECT_TRUE(std::filesystem::exists(out("warned.png")));
+
+    test::Tool_Result strict = render("strict.png", {"--set", "mode=2", "--strict"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_THAT(strict.err, AllOf(HasSubstr("error"), HasSubstr("checked out")));
+    EXPECT_FALSE(std::filesystem::exists(out("strict.png")));
+    EXPECT_EQ(outputs.entry_count(), 2u);  // copy.png and warned.png, no temporary files
+}
+
+}  // namespace
+}  // namespace qm::tool
