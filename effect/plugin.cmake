@@ -18,10 +18,14 @@ if(TARGET morvane_ae AND TARGET morvane_after_effects)
   target_link_libraries(morvane_plugin PRIVATE
     "$<LINK_LIBRARY:WHOLE_ARCHIVE,morvane_ae>"
     morvane_kernel morvane_parameter morvane_after_effects morvane_base morvane_util)
-  target_link_options(morvane_plugin PRIVATE "-Wl,--version-script=${morvane_plugin_exports}")
   # A missing symbol must fail the link rather than the host's load. Under a
   # sanitizer its runtime comes with the host, so the check is left to the load.
-  if(MORVANE_SANITIZER STREQUAL "none")
-    target_link_options(morvane_plugin PRIVATE "-Wl,--no-undefined")
+  if(APPLE)
+    target_link_options(morvane_plugin PRIVATE "-Wl,-exported_symbol,_EntryPointFunc")
+  else()
+    target_link_options(morvane_plugin PRIVATE "-Wl,--version-script=${morvane_plugin_exports}")
+    if(MORVANE_SANITIZER STREQUAL "none")
+      target_link_options(morvane_plugin PRIVATE "-Wl,--no-undefined")
+    endif()
   endif()
 endif()

@@ -414,7 +414,8 @@ void After_Effects_Host::smart_render() {
 
 void After_Effects_Host::user_changed_param() {
     const auto* changed = static_cast<const PF_UserChangedParamExtra*>(extra);
-    if (!changed || !in_data->pica_basicP) return;
+    // Slot 0 is the input; below it only bindings without a host slot would match.
+    if (!changed || !in_data->pica_basicP || changed->param_index < 1) return;
     std::string identifier;
     bool found = false;
     for (const auto& parameter : parameter_factory->parameters) {

@@ -1,7 +1,6 @@
 #include "base/after_effects/after_effects_parameter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <sstream>
 
 #include "base/after_effects/after_effects_host.h"
