@@ -157,16 +157,26 @@ protected:
     standalone::Command_Result run(After_Effects_Host& adapter, PF_Cmd cmd,
                                    const standalone::Command_Options& options = {}) {
         const standalone::Command command = host.begin_command(cmd, options);
-        PF_Err err = PF_Err_NONE;
+        return host.end_command(call_main(adapter, command));
+    }
+    // The same, and the adapter goes before the command ends, as at the entry
+    // point: what it still holds is given back to the host then.
+    standalone::Command_Result run_once(std::unique_ptr<After_Effects_Host> adapter, PF_Cmd cmd,
+                                        const standalone::Command_Options& options = {}) {
+        const standalone::Command command = host.begin_command(cmd, options);
+        const PF_Err err = call_main(*adapter, command);
+        adapter.reset();
+        return host.end_command(err);
+    }
+    PF_Err call_main(After_Effects_Host& adapter, const standalone::Command& command) {
         escaped = nullptr;
         try {
-            err = adapter.main(command.cmd, command.in_data, command.out_data, command.params, command.output,
-                               command.extra);
+            return adapter.main(command.cmd, command.in_data, command.out_data, command.params, command.output,
+                                command.extra);
         } catch (...) {
             escaped = std::current_exception();
-            err = PF_Err_INTERNAL_STRUCT_DAMAGED;
+            return PF_Err_INTERNAL_STRUCT_DAMAGED;
         }
-        return host.end_command(err);
     }
 
     // Registers the adapter's parameters with the host.

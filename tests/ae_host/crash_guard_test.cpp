@@ -64,13 +64,17 @@ TEST_F(Crash_Guard, AnAssertionLeavesTheErrorLineAndACrashReportAndTravelsOn) {
 }
 
 TEST_F(Crash_Guard, APendingTypeMismatchAtTheEndOfARenderIsAnAssertion) {
-    After_Effects_Host& current = *adapter;
-    // What a layer checkout does when it meets a layer of another depth.
-    behaviour->render = [&](const Plugin::Context&, const Render_Context&, const Layer_Typeless&,
+    // The render works in 8 bits; the host hands checked-out layers out in 16.
+    host.settings().layer_bits = 16;
+    host.connect_layer("mask layer", layer_of(standalone::Image(4, 3)));
+    std::int64_t bits_seen = 0;
+    behaviour->render = [&](const Plugin::Context& context, const Render_Context&, const Layer_Typeless&,
                             const Layer_Typeless&, const std::map<std::string, Layer_Typeless>&) {
-        current.record_type_mismatch(16);
+        bits_seen = context.checkout_layer("mask layer", context.current_time())->bits_per_component;
     };
-    run(current, PF_Cmd_RENDER);
+    const auto result = run_once(std::move(adapter), PF_Cmd_RENDER);
+    EXPECT_EQ(bits_seen, 16);
+    EXPECT_THAT(result.reports, IsEmpty());
     ASSERT_TRUE(escaped);
     try {
         std::rethrow_exception(escaped);

@@ -341,7 +341,7 @@ TEST_F(Host_Dispatch, HostMemoryIsTakenLazilyAlignedAndGivenBack) {
 TEST_F(Host_Dispatch, UpdateParamsUiRunsAgainAfterATypeMismatch) {
     setup_params(*adapter);
     // The project works in 8 bits, the host hands layers out in 16.
-    host.settings().bits = 16;
+    host.settings().layer_bits = 16;
     host.settings().project_bit_depth = 0;
     host.connect_layer("mask layer", layer_of(pattern(2, 2, 32768)));
     std::vector<std::int64_t> bits_seen;
@@ -350,13 +350,8 @@ TEST_F(Host_Dispatch, UpdateParamsUiRunsAgainAfterATypeMismatch) {
         bits_seen.push_back(layer ? layer->bits_per_component : 0);
     };
     const Log_Watch watch;
-    // As at the entry point, the adapter goes before the command returns; the
-    // layer kept for the second run is checked in then.
-    const auto command = host.begin_command(PF_Cmd_UPDATE_PARAMS_UI);
-    const PF_Err err =
-        fresh().main(command.cmd, command.in_data, command.out_data, command.params, command.output, command.extra);
-    adapter.reset();
-    const auto result = host.end_command(err);
+    // The layer kept for the second run is checked in when the adapter goes.
+    const auto result = run_once(make_adapter(declare_controls), PF_Cmd_UPDATE_PARAMS_UI);
     EXPECT_EQ(result.err, PF_Err_NONE);
     EXPECT_THAT(result.reports, IsEmpty());
     EXPECT_THAT(bits_seen, ElementsAre(16, 16));
