@@ -241,7 +241,7 @@ const std::vector<Path> render_paths = {
     {Host_Kind::Premiere, Render_Path::Classic, 32, "Premiere 32"},
 };
 
-class Plugin_Library_Test : public ::testing::Test {
+class Loaded_Plugin : public ::testing::Test {
 protected:
     // A copy of the library in this test's home folder, loaded afresh.
     standalone::Plugin_Library& fresh_copy() {
@@ -279,7 +279,7 @@ protected:
     std::unique_ptr<standalone::Plugin_Library> copy_library;
 };
 
-TEST_F(Plugin_Library_Test, ExportsOnlyTheEntryPoint) {
+TEST_F(Loaded_Plugin, ExportsOnlyTheEntryPoint) {
     std::FILE* pipe = popen(("nm -D --defined-only '" + plugin_path + "' 2>&1").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::vector<std::string> symbols;
@@ -294,7 +294,7 @@ TEST_F(Plugin_Library_Test, ExportsOnlyTheEntryPoint) {
     EXPECT_THAT(symbols, ElementsAre("EntryPointFunc"));
 }
 
-TEST_F(Plugin_Library_Test, StartAnswersVersionFlagsAndParameters) {
+TEST_F(Loaded_Plugin, StartAnswersVersionFlagsAndParameters) {
     standalone::Standalone_Host host;
     const auto results = host.start(library.entry_point());
     ASSERT_EQ(results.size(), 3u);
@@ -341,7 +341,7 @@ TEST_F(Plugin_Library_Test, StartAnswersVersionFlagsAndParameters) {
     EXPECT_TRUE(premiere_host.checkouts_follow_render_format());
 }
 
-TEST_F(Plugin_Library_Test, EveryPathRendersWhatTheEffectRendersDirectly) {
+TEST_F(Loaded_Plugin, EveryPathRendersWhatTheEffectRendersDirectly) {
     const Controls controls;
     for (const int bits : {8, 16, 32}) {
         const Image input = test_image(bits, 0);
@@ -383,7 +383,7 @@ Image sample_photograph(int bits) {
     return image;
 }
 
-TEST_F(Plugin_Library_Test, EveryPathRendersTheSamplePhotograph) {
+TEST_F(Loaded_Plugin, EveryPathRendersTheSamplePhotograph) {
     Controls controls;
     controls.origin = {75, 50};
     controls.max_circle_size = 5;
@@ -404,7 +404,7 @@ TEST_F(Plugin_Library_Test, EveryPathRendersTheSamplePhotograph) {
 }
 #endif
 
-TEST_F(Plugin_Library_Test, SeveralHostThreadsRenderAtOnce) {
+TEST_F(Loaded_Plugin, SeveralHostThreadsRenderAtOnce) {
     const Controls controls;
     const int bits = 16;
     std::vector<Image> inputs, expected;
@@ -429,7 +429,7 @@ TEST_F(Plugin_Library_Test, SeveralHostThreadsRenderAtOnce) {
     }
 }
 
-TEST_F(Plugin_Library_Test, AnInterruptionReturnsCancelAndStillWritesTheTimingReport) {
+TEST_F(Loaded_Plugin, AnInterruptionReturnsCancelAndStillWritesTheTimingReport) {
     std::ofstream(home.log_file()).close();
     auto& copy = fresh_copy();
     standalone::Standalone_Host host;
@@ -446,7 +446,7 @@ TEST_F(Plugin_Library_Test, AnInterruptionReturnsCancelAndStillWritesTheTimingRe
     EXPECT_THAT(log, HasSubstr("duration (s)"));
 }
 
-TEST_F(Plugin_Library_Test, AnAssertionReturnsInternalStructDamagedWithAnErrorLineAndACrashReport) {
+TEST_F(Loaded_Plugin, AnAssertionReturnsInternalStructDamagedWithAnErrorLineAndACrashReport) {
     auto& copy = fresh_copy();
     standalone::Standalone_Host host;
     host.start(copy.entry_point());
