@@ -112,13 +112,18 @@ int run_render(const Options& options) {
     // Outputs are put in place together once every frame has rendered, so a failure
     // part way leaves none of them behind.
     std::vector<std::unique_ptr<Staged_File>> staged;
+    std::string mask_path;  // a still mask is read once for all frames
+    standalone::Image mask;
     for (const Frame_Job& frame : frames) {
         if (interrupted) throw Interrupted();
         standalone::Render_Job job;
         job.input.image = read_image(frame.input, settings.bits, "input");
         if (!frame.mask.empty()) {
+            if (frame.mask != mask_path)
+                mask = frame.mask == frame.input ? job.input.image : read_image(frame.mask, settings.bits, "mask");
+            mask_path = frame.mask;
             job.mask.emplace();
-            job.mask->image = read_image(frame.mask, settings.bits, "mask");
+            job.mask->image = mask;
         }
         job.time = static_cast<A_long>(frame.frame) * frame_duration;
         job.downsample_x = job.downsample_y = PF_RationalScale{1, static_cast<A_u_long>(o.downsample)};

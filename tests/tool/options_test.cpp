@@ -1,0 +1,50 @@
+#include "tool/options.h"
+#include "tool/tool_error.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace qm::tool {
+namespace {
+
+using ::testing::ElementsAre;
+
+Options parse(std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "morvane");
+    return parse_options(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(Options, RepeatedSetTakesOneValueEachWhereverItStands) {
+    Options o = parse({"render", "--set", "Direction=-30", "in.png", "--set=distance=2", "out_#.png", "--set",
+                       "origin=1,2", "--depth", "16", "--host", "premiere", "--downsample", "3", "--strict"});
+    EXPECT_EQ(o.command, Command::render);
+    EXPECT_EQ(o.render.input, "in.png");
+    EXPECT_EQ(o.render.output, "out_#.png");
+    EXPECT_THAT(o.render.sets, ElementsAre("Direction=-30", "distance=2", "origin=1,2"));
+    EXPECT_EQ(o.render.depth, 16);
+    EXPECT_EQ(o.render.host, "premiere");
+    EXPECT_FALSE(o.render.path);
+    EXPECT_EQ(o.render.downsample, 3);
+    EXPECT_TRUE(o.strict);
+
+    EXPECT_TRUE(parse({"controls", "--json"}).json);
+    EXPECT_EQ(parse({"about", "--plugin", "x.so"}).plugin, "x.so");
+}
+
+TEST(Options, WhatTheParserRejectsIsBadInput) {
+    for (std::vector<const char*> arguments : std::vector<std::vector<const char*>>{
+             {},
+             {"render", "in.png"},
+             {"render", "in.png", "out.png", "extra.png"},
+             {"render", "in.png", "out.png", "--depth", "12"},
+             {"render", "in.png", "out.png", "--host", "nuke"},
+             {"render", "in.png", "out.png", "--path", "fast"},
+             {"render", "in.png", "out.png", "--downsample", "0"},
+             {"render", "in.png", "out.png", "--quiet", "--verbose"},
+             {"controls", "--colour"},
+         })
+        EXPECT_THROW(parse(arguments), Bad_Input) << ::testing::PrintToString(arguments);
+}
+
+}  // namespace
+}  // namespace qm::tool
