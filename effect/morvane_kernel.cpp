@@ -11,7 +11,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "util/log_system.h"
 #include "util/singleton.h"
@@ -19,6 +25,48 @@
 namespace qm {
 
 namespace {
+
+// Two doubles computed together by the chunk stages: every operation on them is the
+// IEEE operation of each lane, exactly as on a double, two at a time (one SSE2
+// instruction on the baseline x86-64 instruction set).
+typedef double Lanes __attribute__((vector_size(16)));
+typedef std::int64_t Lane_Mask __attribute__((vector_size(16)));  // all bits set where true
+constexpr int lane_count = 2;
+
+inline Lanes load_lanes(const double* values) {
+    Lanes lanes;
+    std::memcpy(&lanes, values, sizeof lanes);
+    return lanes;
+}
+
+inline void store_lanes(double* values, Lanes lanes) { std::memcpy(values, &lanes, sizeof lanes); }
+
+inline Lanes splat(double value) { return Lanes{value, value}; }
+
+typedef float Float_Lanes __attribute__((vector_size(8)));
+typedef std::int32_t Int_Lanes __attribute__((vector_size(8)));
+
+// Each lane rounded to single precision and widened back, as static_cast<float>.
+inline Lanes round_to_float(Lanes lanes) {
+    return __builtin_convertvector(__builtin_convertvector(lanes, Float_Lanes), Lanes);
+}
+
+// The arithmetic below is written once for a double and for two lanes: a condition
+// picks between two values that are both computed, so no operation depends on a
+// branch and the lane form needs no control flow.
+inline double select(bool condition, double if_true, double if_false) { return condition ? if_true : if_false; }
+
+inline Lanes select(Lane_Mask condition, Lanes if_true, Lanes if_false) {
+    return reinterpret_cast<Lanes>((condition & reinterpret_cast<Lane_Mask>(if_true)) |
+                                   (~condition & reinterpret_cast<Lane_Mask>(if_false)));
+}
+
+template <class T>
+T constant(double value);
+template <>
+inline double constant<double>(double value) { return value; }
+template <>
+inline Lanes constant<Lanes>(double value) { return splat(value); }
 
 // What varies with the component type: the maximum M, how a mask pixel becomes a
 // value, how a result becomes a component.
@@ -32,6 +80,19 @@ inline double clamp_rounded(double value, double max) {
     return rounded > max ? max : rounded;
 }
 
+// clamp_rounded for two lanes, then truncated; the second lane goes one pixel
+// further on unless only the first is wanted.
+template <class T>
+void output_integer_lanes(Lanes values, double max, T* out, bool both) {
+    const Lanes zero = splat(0.0);
+    const Lanes rounded = values + splat(0.5);
+    const Lanes low = select(rounded > zero, rounded, zero);  // not-a-number becomes 0
+    const Lanes clamped = select(low > splat(max), splat(max), low);
+    const Int_Lanes truncated = __builtin_convertvector(clamped, Int_Lanes);
+    out[0] = static_cast<T>(truncated[0]);
+    if (both) out[4] = static_cast<T>(truncated[1]);
+}
+
 template <>
 struct Component_Arithmetic<unsigned char> {
     static constexpr double max = 255.0;
@@ -41,6 +102,7 @@ struct Component_Arithmetic<unsigned char> {
         return static_cast<float>(mean) / 255.0f;
     }
     static unsigned char output(double value) { return static_cast<unsigned char>(clamp_rounded(value, max)); }
+    static void output(Lanes values, unsigned char* out, bool both) { output_integer_lanes(values, max, out, both); }
 };
 
 template <>
@@ -52,6 +114,7 @@ struct Component_Arithmetic<unsigned short> {
         return static_cast<float>(mean) * (1.0f / 32768.0f);
     }
     static unsigned short output(double value) { return static_cast<unsigned short>(clamp_rounded(value, max)); }
+    static void output(Lanes values, unsigned short* out, bool both) { output_integer_lanes(values, max, out, both); }
 };
 
 template <>
@@ -60,6 +123,11 @@ struct Component_Arithmetic<float> {
     static float alpha_value(float alpha) { return alpha; }
     static float mean_value(float red, float green, float blue) { return (red + blue + green) / 3.0f; }
     static float output(double value) { return static_cast<float>(value); }  // no clamping
+    static void output(Lanes values, float* out, bool both) {
+        const Float_Lanes rounded = __builtin_convertvector(values, Float_Lanes);
+        out[0] = rounded[0];
+        if (both) out[4] = rounded[1];
+    }
 };
 
 // Truncation toward zero to a 64-bit integer. Values beyond its range (only from
@@ -67,6 +135,36 @@ struct Component_Arithmetic<float> {
 inline std::int64_t truncate_to_integer(double value) {
     if (value < 9.2e18 && value > -9.2e18) return static_cast<std::int64_t>(value);
     return value > 0.0 ? INT64_MAX : INT64_MIN;
+}
+
+// Truncation toward zero, kept in floating point: (a + 2^52) - 2^52 rounds |x| to an
+// integer and one is taken off where that rounded up; from 2^52 on every double is
+// integral. Equal to converting to a 64-bit integer and back wherever that
+// conversion is defined (and +0 where the conversion gives 0).
+template <class T>
+T truncate_toward_zero(T x) {
+    const T two_52 = constant<T>(4503599627370496.0);
+    const T zero = constant<T>(0.0);
+    const T a = select(x < zero, zero - x, x);
+    const T rounded = (a + two_52) - two_52;
+    const T down = select(rounded > a, rounded - constant<T>(1.0), rounded);
+    const T t = select(a < two_52, down, a);
+    return select(x < zero, zero - t, t);
+}
+
+// The same truncation for lanes known to lie within the 32-bit integer range: the
+// packed conversion to 32-bit integers truncates toward zero, and back is exact.
+inline Lanes truncate_small(Lanes x) {
+    return __builtin_convertvector(__builtin_convertvector(x, Int_Lanes), Lanes);
+}
+
+// Square roots of two lanes, correctly rounded like std::sqrt.
+inline Lanes square_root(Lanes x) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Lanes>(_mm_sqrt_pd(reinterpret_cast<__m128d>(x)));
+#else
+    return Lanes{std::sqrt(x[0]), std::sqrt(x[1])};
+#endif
 }
 
 // Four components in the order red, green, blue, alpha.
@@ -79,6 +177,29 @@ inline void premultiply(Rgba& color, double max) {
     color.c[0] *= factor;
     color.c[1] *= factor;
     color.c[2] *= factor;
+}
+
+// alpha / 255 for every 8-bit alpha, so that premultiplying an input pixel costs
+// no division.
+struct Alpha_Fractions_8 {
+    Alpha_Fractions_8() {
+        for (int alpha = 0; alpha < 256; ++alpha) fraction[alpha] = static_cast<double>(alpha) / 255.0;
+    }
+    double fraction[256];
+};
+const Alpha_Fractions_8 alpha_fractions_8;
+
+// Premultiplies a pixel read from an image: the same product as premultiply().
+template <class Component>
+void premultiply_pixel(Rgba& color) {
+    if constexpr (std::is_same_v<Component, unsigned char>) {
+        const double factor = alpha_fractions_8.fraction[static_cast<int>(color.c[3])];
+        color.c[0] *= factor;
+        color.c[1] *= factor;
+        color.c[2] *= factor;
+    } else {
+        premultiply(color, Component_Arithmetic<Component>::max);
+    }
 }
 
 template <class Core>
@@ -136,10 +257,12 @@ struct Mask_Reader {
 };
 
 // The circle's outer and inner radius for a mask value.
-struct Radii {
-    double outer;
-    double inner;
+template <class T>
+struct Radii_Of {
+    T outer;
+    T inner;
 };
+using Radii = Radii_Of<double>;
 
 // The record's values that size circles, in the precisions the sizing uses.
 struct Circle_Sizing {
@@ -179,40 +302,35 @@ struct Circle_Sizing {
 };
 
 // Squared distance between a point and a circle centre.
-inline double squared_distance(double px, double py, double cx, double cy) {
-    const double dx = cx - px;
-    const double dy = cy - py;
+template <class T>
+T squared_distance(T px, T py, T cx, T cy) {
+    const T dx = cx - px;
+    const T dy = cy - py;
     return dx * dx + dy * dy;
 }
 
 // (d^2 - r^2) / (r - ri)^2, undivided when the ring has no width.
-inline double normalised_border_distance(double squared, const Radii& radii) {
-    const double numerator = squared - radii.outer * radii.outer;
-    const double ring = radii.outer - radii.inner;
-    if (ring == 0.0) return numerator;
-    return numerator / (ring * ring);
+template <class T>
+T normalised_border_distance(T squared, const Radii_Of<T>& radii) {
+    const T numerator = squared - radii.outer * radii.outer;
+    const T ring = radii.outer - radii.inner;
+    return select(ring == constant<T>(0.0), numerator, numerator / (ring * ring));
 }
 
-// Coverage weights of a pixel at distance d from the centre.
-inline void coverage(double& inside, double& border, double& outside, const Radii& radii, double d) {
-    double outer_coverage;
-    if (radii.outer <= d) outer_coverage = 0.0;
-    else if (radii.outer - d < 1.0) outer_coverage = radii.outer - d;
-    else outer_coverage = 1.0;
-    outside = 1.0 - outer_coverage;
-    if (radii.inner > d) {
-        const double q = radii.inner - d;
-        if (q < 1.0) {
-            inside = q;
-            border = outer_coverage - q;
-        } else {
-            inside = 1.0;
-            border = 0.0;
-        }
-    } else {
-        inside = 0.0;
-        border = outer_coverage;
-    }
+// Coverage weights of a pixel at distance d from the centre: how much of it lies on
+// the inner disc, on the ring and outside.
+template <class T>
+void coverage(T& inside, T& border, T& outside, const Radii_Of<T>& radii, T d) {
+    const T zero = constant<T>(0.0);
+    const T one = constant<T>(1.0);
+    const T rim = radii.outer - d;
+    const T outer_coverage = select(radii.outer <= d, zero, select(rim < one, rim, one));
+    outside = one - outer_coverage;
+    const T q = radii.inner - d;
+    const auto on_disc = radii.inner > d;
+    const auto partly = q < one;
+    inside = select(on_disc, select(partly, q, one), zero);
+    border = select(on_disc, select(partly, outer_coverage - q, zero), outer_coverage);
 }
 
 // How the rows read the mask: not at all (no mask layer), once per pixel, or once
@@ -318,17 +436,208 @@ struct Row_Setup {
     bool out_premultiplied = false;
 };
 
-// The circle a pixel takes, among the four grid points around it.
-struct Choice {
-    double distance;
-    double centre_x;
-    double centre_y;
-    double squared;  // squared distance from the pixel to the centre
-    Radii radii;
+// A row is computed in chunks of pixels, stage by stage, so that the stages of
+// pure arithmetic run as simple loops over small arrays that the compiler turns into
+// vector code (the same IEEE operations, lane by lane). Only reading pixels and the
+// mask stays one pixel at a time.
+constexpr int chunk_size = 64;  // a multiple of lane_count
+
+// What a row's grid computation may take as given.
+struct Row_Grid {
+    template <class Layer>
+    Row_Grid(const Row_Setup<Layer>& setup, long width, long y) {
+        py = static_cast<double>(y) / setup.scale_y;
+        const double dy = py - setup.grid_y;
+        dy_sine = dy * setup.sine;
+        dy_cosine = dy * setup.cosine;
+        int exponent = 0;
+        power_of_two_scale = std::frexp(setup.scale_x, &exponent) == 0.5;
+        // |u| and |v| are at most |dx| + |dy|; with a generous margin the cell counts
+        // stay within 32 bits (not-a-number fails the test).
+        const double last_x = static_cast<double>(width) / setup.scale_x;
+        const double dx_bound = std::fabs(setup.grid_x) + std::fabs(last_x) + 1.0;
+        const double bound = (dx_bound + std::fabs(dy) + 1.0) / setup.cell;
+        small_cell_counts = bound < 1.0e9;
+    }
+
+    double py;
+    double dy_sine;
+    double dy_cosine;
+    bool power_of_two_scale;
+    bool small_cell_counts;
 };
 
-// One output row. The mask mode is a template argument so that each pixel loop
-// carries only the mask reads it needs.
+template <class Layer, Mask_Mode mode>
+struct Chunk {
+    alignas(32) double px[chunk_size];
+    // The four candidate centres C1 .. C4.
+    alignas(32) double cx[4][chunk_size];
+    alignas(32) double cy[4][chunk_size];
+    // Circle radii: one set per pixel, or per candidate when sized at the centre.
+    alignas(32) double outer[mode == Mask_Mode::per_circle ? 4 : 1][chunk_size];
+    alignas(32) double inner[mode == Mask_Mode::per_circle ? 4 : 1][chunk_size];
+    alignas(32) double mask[chunk_size];  // the pixel's own mask value (per-pixel mode)
+    // The chosen candidate, 0 .. 3, or -1 when none was accepted.
+    alignas(32) double chosen[chunk_size];
+    // The pixel's coverage weights.
+    alignas(32) double inside[chunk_size];
+    alignas(32) double border[chunk_size];
+    alignas(32) double outside[chunk_size];
+};
+
+// Grid coordinates of each pixel and its four candidate centres.
+template <class Layer, Mask_Mode mode>
+void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
+                      double first_x, int lanes_end) {
+    const Lanes scale_x = splat(setup.scale_x);
+    const Lanes inverse_scale_x = splat(1.0 / setup.scale_x);
+    const Lanes dy_sine = splat(grid.dy_sine);
+    const Lanes dy_cosine = splat(grid.dy_cosine);
+    const Lanes grid_x = splat(setup.grid_x);
+    const Lanes grid_y = splat(setup.grid_y);
+    const Lanes sine = splat(setup.sine);
+    const Lanes cosine = splat(setup.cosine);
+    const Lanes cell = splat(setup.cell);
+    const Lanes zero = splat(0.0);
+    for (int i = 0; i < lanes_end; i += lane_count) {
+        const double x = first_x + static_cast<double>(i);
+        // A pixel is taken at its index, with no half-pixel offset. Multiplying by the
+        // reciprocal of a power of two is that division, exactly.
+        const Lanes index = Lanes{x, x + 1.0};
+        const Lanes px = grid.power_of_two_scale ? index * inverse_scale_x : index / scale_x;
+        store_lanes(chunk.px + i, px);
+        const Lanes dx = px - grid_x;
+        const Lanes u = dx * cosine + dy_sine;
+        const Lanes v = dx * sine - dy_cosine;
+        // The grid lines around (u, v); truncation toward zero brackets u and v on
+        // both sides of the anchor.
+        const Lanes u_cells = u / cell;
+        const Lanes v_cells = v / cell;
+        const Lanes u0 = (grid.small_cell_counts ? truncate_small(u_cells) : truncate_toward_zero(u_cells)) * cell;
+        const Lanes v0 = (grid.small_cell_counts ? truncate_small(v_cells) : truncate_toward_zero(v_cells)) * cell;
+        const Lanes u1 = select(u > zero, u0 + cell, u0 - cell);
+        const Lanes v1 = select(v > zero, v0 + cell, v0 - cell);
+        store_lanes(chunk.cx[0] + i, grid_x + (u0 * cosine + v0 * sine));
+        store_lanes(chunk.cy[0] + i, grid_y + (u0 * sine - v0 * cosine));
+        store_lanes(chunk.cx[1] + i, grid_x + (u0 * cosine + v1 * sine));
+        store_lanes(chunk.cy[1] + i, grid_y + (u0 * sine - v1 * cosine));
+        store_lanes(chunk.cx[2] + i, grid_x + (u1 * cosine + v1 * sine));
+        store_lanes(chunk.cy[2] + i, grid_y + (u1 * sine - v1 * cosine));
+        store_lanes(chunk.cx[3] + i, grid_x + (u1 * cosine + v0 * sine));
+        store_lanes(chunk.cy[3] + i, grid_y + (u1 * sine - v0 * cosine));
+    }
+}
+
+// The mask values the circle sizes follow, and the sizes.
+template <class Layer, Mask_Mode mode>
+void chunk_radii(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x, int lanes_end, long y) {
+    const double default_inner = setup.default_inner_radius;
+    if constexpr (mode == Mask_Mode::per_pixel) {
+        for (int i = 0; i < lanes_end; ++i) {
+            chunk.mask[i] = setup.mask.value(first_x + i, y);
+            const Radii radii = setup.sizing.radii(chunk.mask[i], default_inner);
+            chunk.outer[0][i] = radii.outer;
+            chunk.inner[0][i] = radii.inner;
+        }
+    } else if constexpr (mode == Mask_Mode::per_circle) {
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < lanes_end; ++i) {
+                const double circle_mask =
+                    setup.mask.value(static_cast<long>(truncate_to_integer(chunk.cx[k][i] * setup.scale_x)),
+                                     static_cast<long>(truncate_to_integer(chunk.cy[k][i] * setup.scale_y)));
+                const Radii radii = setup.sizing.radii(circle_mask, default_inner);
+                chunk.outer[k][i] = radii.outer;
+                chunk.inner[k][i] = radii.inner;
+            }
+    } else {
+        (void)chunk, (void)setup, (void)first_x, (void)lanes_end, (void)y, (void)default_inner;
+    }
+}
+
+// The nearest circle in the normalised sense and the coverage weights. Ties keep
+// the earlier candidate and not-a-number never wins; with no candidate accepted the
+// pixel takes the circle at (0, 0) with mask value 0.
+template <class Layer, Mask_Mode mode>
+void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, double row_py, int lanes_end) {
+    const Lanes fallback_outer = splat(setup.empty_choice_radii.outer);
+    const Lanes fallback_inner = splat(setup.empty_choice_radii.inner);
+    const Lanes py = splat(row_py);
+    const Lanes zero = splat(0.0);
+    for (int i = 0; i < lanes_end; i += lane_count) {
+        const Lanes px = load_lanes(chunk.px + i);
+        Lanes best = splat(999999999999.0);
+        Lanes squared = squared_distance(px, py, zero, zero);
+        Lanes chosen = splat(-1.0);  // index of the chosen candidate, -1 for none
+        Lanes outer = fallback_outer, inner = fallback_inner;
+        for (int k = 0; k < 4; ++k) {
+            const int set = mode == Mask_Mode::per_circle ? k : 0;
+            const Radii_Of<Lanes> radii = mode == Mask_Mode::none
+                                              ? Radii_Of<Lanes>{fallback_outer, fallback_inner}
+                                              : Radii_Of<Lanes>{load_lanes(chunk.outer[set] + i),
+                                                                load_lanes(chunk.inner[set] + i)};
+            const Lanes candidate_squared =
+                squared_distance(px, py, load_lanes(chunk.cx[k] + i), load_lanes(chunk.cy[k] + i));
+            const Lanes distance = normalised_border_distance(candidate_squared, radii);
+            const Lane_Mask take = distance < best;
+            best = select(take, distance, best);
+            squared = select(take, candidate_squared, squared);
+            chosen = select(take, splat(static_cast<double>(k)), chosen);
+            if constexpr (mode == Mask_Mode::per_circle) {
+                outer = select(take, radii.outer, outer);
+                inner = select(take, radii.inner, inner);
+            }
+        }
+        if constexpr (mode == Mask_Mode::per_pixel) {
+            // Every candidate has the pixel's own size; the fallback has mask value 0.
+            const Lane_Mask accepted = chosen >= zero;
+            outer = select(accepted, load_lanes(chunk.outer[0] + i), fallback_outer);
+            inner = select(accepted, load_lanes(chunk.inner[0] + i), fallback_inner);
+        }
+        store_lanes(chunk.chosen + i, chosen);
+        Lanes inside, border, outside;
+        coverage(inside, border, outside, Radii_Of<Lanes>{outer, inner}, square_root(squared));
+        store_lanes(chunk.inside + i, inside);
+        store_lanes(chunk.border + i, border);
+        store_lanes(chunk.outside + i, outside);
+    }
+}
+
+// Where the chunk's border, inside and outside colours come from.
+struct Chunk_Colors {
+    alignas(32) double own[4][chunk_size];     // input pixel at the pixel's indices
+    alignas(32) double centre[4][chunk_size];  // input pixel under the chosen circle's middle point
+    alignas(32) double blend[chunk_size];      // blend factor per pixel
+};
+
+// Reads the input pixels a chunk needs, premultiplied when the input is straight.
+template <class Layer, Mask_Mode mode>
+void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x,
+                  int lanes_end, bool needs_own, bool needs_centre) {
+    using Component = typename Layer::Core::Component;
+    const bool straight_in = !setup.in_premultiplied;
+    if (needs_own) {
+        for (int i = 0; i < lanes_end; ++i) {
+            Rgba own = setup.own_pixel(first_x + i);
+            if (straight_in) premultiply_pixel<Component>(own);
+            for (int c = 0; c < 4; ++c) colors.own[c][i] = own.c[c];
+        }
+    }
+    if (needs_centre) {
+        for (int i = 0; i < lanes_end; ++i) {
+            // Without an accepted candidate the circle is the one at (0, 0).
+            const int k = static_cast<int>(chunk.chosen[i]);
+            const double cx = k < 0 ? 0.0 : chunk.cx[k][i];
+            const double cy = k < 0 ? 0.0 : chunk.cy[k][i];
+            Rgba centre = setup.centre_pixel(truncate_to_integer(cx * setup.scale_x),
+                                             truncate_to_integer(cy * setup.scale_y));
+            if (straight_in) premultiply_pixel<Component>(centre);
+            for (int c = 0; c < 4; ++c) colors.centre[c][i] = centre.c[c];
+        }
+    }
+}
+
+// One output row. The mask mode is a template argument so that each row carries
+// only the mask reads it needs.
 template <class Layer, Mask_Mode mode>
 void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
                  const Row_Setup<Layer>& setup, long y) {
@@ -339,13 +648,6 @@ void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Param
     constexpr double max = Arithmetic::max;
 
     const long width = static_cast<long>(parameters.image_out.description.width);
-    const double sine = setup.sine;
-    const double cosine = setup.cosine;
-    const double cell = setup.cell;
-    const double scale_x = setup.scale_x;
-    const double scale_y = setup.scale_y;
-    const double default_inner = setup.default_inner_radius;
-
     const bool border_own = parameters.use_for_border == 1;
     const bool border_centre = parameters.use_for_border != 0 && !border_own;
     const bool inside_own = parameters.use_for_inside == 1;
@@ -354,108 +656,74 @@ void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Param
     const bool needs_centre = border_centre || inside_centre;
     const bool blend = parameters.blend_with_original;
     const bool needs_own = border_own || inside_own || outside_own || blend;
-    const bool straight_in = !setup.in_premultiplied;
     const bool straight_out = !setup.out_premultiplied;
     // Without a mask layer every mask value is 0 (1 when inverted).
     const double constant_mask = parameters.invert_mask ? 1.0 : 0.0;
 
-    const double py = static_cast<double>(y) / scale_y;
-    const double dy = py - setup.grid_y;
-    const double dy_sine = dy * sine;
-    const double dy_cosine = dy * cosine;
+    const Row_Grid grid(setup, width, y);
+    Chunk<Layer, mode> chunk;
+    Chunk_Colors colors;
+    // A selected colour is the same in every lane.
+    const Rgba* fields[3] = {&setup.border_color, &setup.inside_color, &setup.outside_color};
+    const bool from_centre[3] = {border_centre, inside_centre, false};
+    const bool from_own[3] = {border_own, inside_own, outside_own};
 
     Component* out = setup.out_row;
-    for (long x = 0; x < width; ++x, out += 4) {
-        const double px = static_cast<double>(x) / scale_x;
-        const double dx = px - setup.grid_x;
-        const double u = dx * cosine + dy_sine;
-        const double v = dx * sine - dy_cosine;
-
-        // The grid lines around (u, v); truncation toward zero brackets u and v on
-        // both sides of the anchor.
-        const double u0 = static_cast<double>(truncate_to_integer(u / cell)) * cell;
-        const double v0 = static_cast<double>(truncate_to_integer(v / cell)) * cell;
-        const double u1 = u > 0.0 ? u0 + cell : u0 - cell;
-        const double v1 = v > 0.0 ? v0 + cell : v0 - cell;
-        const double grid_u[4] = {u0, u0, u1, u1};
-        const double grid_v[4] = {v0, v1, v1, v0};
-
-        // Without a mask layer every circle has the same size.
-        double pixel_mask = 0.0;
-        Radii pixel_radii = setup.empty_choice_radii;
-        if constexpr (mode == Mask_Mode::per_pixel) {
-            pixel_mask = setup.mask.value(x, y);
-            pixel_radii = setup.sizing.radii(pixel_mask, default_inner);
-        }
-
-        // Ties keep the earlier candidate; not-a-number never wins.
-        Choice choice{999999999999.0, 0.0, 0.0, 0.0, setup.empty_choice_radii};
-        for (int candidate = 0; candidate < 4; ++candidate) {
-            const double cx = setup.grid_x + (grid_u[candidate] * cosine + grid_v[candidate] * sine);
-            const double cy = setup.grid_y + (grid_u[candidate] * sine - grid_v[candidate] * cosine);
-            Radii radii = pixel_radii;
-            if constexpr (mode == Mask_Mode::per_circle) {
-                const double circle_mask = setup.mask.value(static_cast<long>(truncate_to_integer(cx * scale_x)),
-                                                            static_cast<long>(truncate_to_integer(cy * scale_y)));
-                radii = setup.sizing.radii(circle_mask, default_inner);
-            }
-            const double squared = squared_distance(px, py, cx, cy);
-            const double distance = normalised_border_distance(squared, radii);
-            if (distance < choice.distance) choice = Choice{distance, cx, cy, squared, radii};
-        }
-        if (choice.distance == 999999999999.0) {
-            // No candidate was accepted: the circle at (0, 0) with mask value 0.
-            choice.squared = squared_distance(px, py, 0.0, 0.0);
-        }
-
-        double inside_weight = 0.0;
-        double border_weight = 0.0;
-        double outside_weight = 0.0;
-        coverage(inside_weight, border_weight, outside_weight, choice.radii, std::sqrt(choice.squared));
-
-        Rgba own{};
-        if (needs_own) {
-            own = setup.own_pixel(x);
-            if (straight_in) premultiply(own, max);
-        }
-        Rgba centre{};
-        if (needs_centre) {
-            centre = setup.centre_pixel(truncate_to_integer(choice.centre_x * scale_x),
-                                        truncate_to_integer(choice.centre_y * scale_y));
-            if (straight_in) premultiply(centre, max);
-        }
-        const Rgba& border = border_centre ? centre : (border_own ? own : setup.border_color);
-        const Rgba& inside = inside_centre ? centre : (inside_own ? own : setup.inside_color);
-        const Rgba& outside = outside_own ? own : setup.outside_color;
-
-        double result[4];
-        for (int i = 0; i < 4; ++i) {
-            result[i] = border_weight * border.c[i] +
-                        (inside_weight * inside.c[i] + (outside_weight * outside.c[i] + 0.0));
-        }
-
+    for (long first = 0; first < width; first += chunk_size) {
+        const int count = static_cast<int>(width - first < chunk_size ? width - first : chunk_size);
+        // The stages run over whole groups of lanes; the lanes past the row's end
+        // compute pixels that are never written.
+        const int lanes_end = (count + lane_count - 1) / lane_count * lane_count;
+        chunk_candidates(chunk, setup, grid, static_cast<double>(first), lanes_end);
+        chunk_radii(chunk, setup, first, lanes_end, y);
+        chunk_choice(chunk, setup, grid.py, lanes_end);
+        chunk_gather(colors, chunk, setup, first, lanes_end, needs_own, needs_centre);
         if (blend) {
-            double b;
-            if constexpr (mode == Mask_Mode::per_pixel) b = pixel_mask;
-            else if constexpr (mode == Mask_Mode::per_circle) b = setup.mask.value(x, y);
-            else b = constant_mask;
-            for (int i = 0; i < 4; ++i) result[i] = (result[i] - own.c[i]) * b + own.c[i];
-        }
-
-        if (straight_out) {
-            const float alpha = static_cast<float>(result[3]);
-            if (alpha > 0.001f) {
-                const double factor = max / static_cast<double>(alpha);
-                result[0] *= factor;
-                result[1] *= factor;
-                result[2] *= factor;
+            for (int i = 0; i < lanes_end; ++i) {
+                if constexpr (mode == Mask_Mode::per_pixel) colors.blend[i] = chunk.mask[i];
+                else if constexpr (mode == Mask_Mode::per_circle) colors.blend[i] = setup.mask.value(first + i, y);
+                else colors.blend[i] = constant_mask;
             }
         }
 
-        out[Layout::red] = Arithmetic::output(result[0]);
-        out[Layout::green] = Arithmetic::output(result[1]);
-        out[Layout::blue] = Arithmetic::output(result[2]);
-        out[Layout::alpha] = Arithmetic::output(result[3]);
+        for (int i = 0; i < lanes_end; i += lane_count) {
+            const Lanes weights[3] = {load_lanes(chunk.border + i), load_lanes(chunk.inside + i),
+                                      load_lanes(chunk.outside + i)};
+            Lanes result[4];
+            for (int c = 0; c < 4; ++c) {
+                Lanes source[3];
+                for (int s = 0; s < 3; ++s) {
+                    source[s] = from_centre[s] ? load_lanes(colors.centre[c] + i)
+                                               : from_own[s] ? load_lanes(colors.own[c] + i) : splat(fields[s]->c[c]);
+                }
+                result[c] = weights[0] * source[0] + (weights[1] * source[1] + (weights[2] * source[2] + splat(0.0)));
+            }
+
+            if (blend) {
+                const Lanes b = load_lanes(colors.blend + i);
+                for (int c = 0; c < 4; ++c) {
+                    const Lanes original = load_lanes(colors.own[c] + i);
+                    result[c] = (result[c] - original) * b + original;
+                }
+            }
+
+            if (straight_out) {
+                // Un-premultiply by the alpha rounded to single precision, above 0.001.
+                const Lanes alpha = round_to_float(result[3]);
+                const Lane_Mask visible = alpha > splat(static_cast<double>(0.001f));
+                const Lanes factor = splat(max) / alpha;
+                for (int c = 0; c < 3; ++c) result[c] = select(visible, result[c] * factor, result[c]);
+            }
+
+            // A lane past the row's end is not written.
+            const bool both = i + 1 < count;
+            Component* pixel = out + 4 * i;
+            Arithmetic::output(result[0], pixel + Layout::red, both);
+            Arithmetic::output(result[1], pixel + Layout::green, both);
+            Arithmetic::output(result[2], pixel + Layout::blue, both);
+            Arithmetic::output(result[3], pixel + Layout::alpha, both);
+        }
+        out += 4 * count;
     }
 }
 
