@@ -61,6 +61,27 @@ inline Lanes select(Lane_Mask condition, Lanes if_true, Lanes if_false) {
                                    (~condition & reinterpret_cast<Lane_Mask>(if_false)));
 }
 
+// a < b ? a : b and a > b ? a : b: the second operand wherever the comparison
+// fails, not-a-number included, which is what the SSE2 minimum and maximum do.
+inline double smaller(double a, double b) { return a < b ? a : b; }
+inline double larger(double a, double b) { return a > b ? a : b; }
+
+inline Lanes smaller(Lanes a, Lanes b) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Lanes>(_mm_min_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b)));
+#else
+    return select(a < b, a, b);
+#endif
+}
+
+inline Lanes larger(Lanes a, Lanes b) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Lanes>(_mm_max_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b)));
+#else
+    return select(a > b, a, b);
+#endif
+}
+
 template <class T>
 T constant(double value);
 template <>
@@ -86,8 +107,8 @@ template <class T>
 void output_integer_lanes(Lanes values, double max, T* out, bool both) {
     const Lanes zero = splat(0.0);
     const Lanes rounded = values + splat(0.5);
-    const Lanes low = select(rounded > zero, rounded, zero);  // not-a-number becomes 0
-    const Lanes clamped = select(low > splat(max), splat(max), low);
+    const Lanes low = larger(rounded, zero);  // not-a-number becomes 0
+    const Lanes clamped = smaller(low, splat(max));
     const Int_Lanes truncated = __builtin_convertvector(clamped, Int_Lanes);
     out[0] = static_cast<T>(truncated[0]);
     if (both) out[4] = static_cast<T>(truncated[1]);
@@ -145,7 +166,7 @@ template <class T>
 T truncate_toward_zero(T x) {
     const T two_52 = constant<T>(4503599627370496.0);
     const T zero = constant<T>(0.0);
-    const T a = select(x < zero, zero - x, x);
+    const T a = select(x < zero, zero - x, x);  // |x|, with +0 for -0
     const T rounded = (a + two_52) - two_52;
     const T down = select(rounded > a, rounded - constant<T>(1.0), rounded);
     const T t = select(a < two_52, down, a);
@@ -324,12 +345,12 @@ void coverage(T& inside, T& border, T& outside, const Radii_Of<T>& radii, T d) {
     const T zero = constant<T>(0.0);
     const T one = constant<T>(1.0);
     const T rim = radii.outer - d;
-    const T outer_coverage = select(radii.outer <= d, zero, select(rim < one, rim, one));
+    const T outer_coverage = select(radii.outer <= d, zero, smaller(rim, one));
     outside = one - outer_coverage;
     const T q = radii.inner - d;
     const auto on_disc = radii.inner > d;
     const auto partly = q < one;
-    inside = select(on_disc, select(partly, q, one), zero);
+    inside = select(on_disc, smaller(q, one), zero);
     border = select(on_disc, select(partly, outer_coverage - q, zero), outer_coverage);
 }
 
@@ -540,15 +561,26 @@ void chunk_radii(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long 
             chunk.inner[0][i] = radii.inner;
         }
     } else if constexpr (mode == Mask_Mode::per_circle) {
-        for (int k = 0; k < 4; ++k)
+        // Neighbouring pixels mostly share their candidates: a centre equal to the
+        // previous pixel's has the same size.
+        for (int k = 0; k < 4; ++k) {
+            double last_x = 0.0, last_y = 0.0;
+            Radii radii{};
             for (int i = 0; i < lanes_end; ++i) {
-                const double circle_mask =
-                    setup.mask.value(static_cast<long>(truncate_to_integer(chunk.cx[k][i] * setup.scale_x)),
-                                     static_cast<long>(truncate_to_integer(chunk.cy[k][i] * setup.scale_y)));
-                const Radii radii = setup.sizing.radii(circle_mask, default_inner);
+                const double cx = chunk.cx[k][i];
+                const double cy = chunk.cy[k][i];
+                if (i == 0 || cx != last_x || cy != last_y) {
+                    const double circle_mask =
+                        setup.mask.value(static_cast<long>(truncate_to_integer(cx * setup.scale_x)),
+                                         static_cast<long>(truncate_to_integer(cy * setup.scale_y)));
+                    radii = setup.sizing.radii(circle_mask, default_inner);
+                    last_x = cx;
+                    last_y = cy;
+                }
                 chunk.outer[k][i] = radii.outer;
                 chunk.inner[k][i] = radii.inner;
             }
+        }
     } else {
         (void)chunk, (void)setup, (void)first_x, (void)lanes_end, (void)y, (void)default_inner;
     }
