@@ -210,19 +210,6 @@ struct Alpha_Fractions_8 {
 };
 const Alpha_Fractions_8 alpha_fractions_8;
 
-// Premultiplies a pixel read from an image: the same product as premultiply().
-template <class Component>
-void premultiply_pixel(Rgba& color) {
-    if constexpr (std::is_same_v<Component, unsigned char>) {
-        const double factor = alpha_fractions_8.fraction[static_cast<int>(color.c[3])];
-        color.c[0] *= factor;
-        color.c[1] *= factor;
-        color.c[2] *= factor;
-    } else {
-        premultiply(color, Component_Arithmetic<Component>::max);
-    }
-}
-
 template <class Core>
 const typename Core::Component* pixel_address(const typename Core::Component* data, std::int64_t pitch, long x,
                                               long y) {
@@ -230,11 +217,23 @@ const typename Core::Component* pixel_address(const typename Core::Component* da
                                                              static_cast<std::int64_t>(x) * Core::pixel_size);
 }
 
+// A pixel at its component values, premultiplied when read from a straight image
+// (the same product as premultiply(); 8-bit alphas take their fraction from the table).
 template <class Core>
-Rgba load_pixel(const typename Core::Component* pixel) {
+Rgba load_pixel(const typename Core::Component* pixel, bool straight) {
     using Layout = typename Core::Layout;
-    return Rgba{{static_cast<double>(pixel[Layout::red]), static_cast<double>(pixel[Layout::green]),
-                 static_cast<double>(pixel[Layout::blue]), static_cast<double>(pixel[Layout::alpha])}};
+    using Component = typename Core::Component;
+    Rgba color{{static_cast<double>(pixel[Layout::red]), static_cast<double>(pixel[Layout::green]),
+                static_cast<double>(pixel[Layout::blue]), static_cast<double>(pixel[Layout::alpha])}};
+    if (straight) {
+        double factor;
+        if constexpr (std::is_same_v<Component, unsigned char>) factor = alpha_fractions_8.fraction[pixel[Layout::alpha]];
+        else factor = color.c[3] / Component_Arithmetic<Component>::max;
+        color.c[0] *= factor;
+        color.c[1] *= factor;
+        color.c[2] *= factor;
+    }
+    return color;
 }
 
 // Reads mask values at output indices; one place for get_mask and the rows.
@@ -416,17 +415,19 @@ struct Row_Setup {
     }
 
     // The input pixel at (x, y) of this row, transparent black outside the input.
+    // Premultiplied when the input is straight, as every input colour is mixed.
     Rgba own_pixel(long x) const {
-        if (x < in_row_width) return load_pixel<Core>(pixel_address<Core>(in_row, 0, x, 0));
+        if (x < in_row_width) return load_pixel<Core>(pixel_address<Core>(in_row, 0, x, 0), !in_premultiplied);
         return Rgba{{0.0, 0.0, 0.0, 0.0}};
     }
 
-    // The input pixel under a circle's centre, clamped into the input.
+    // The input pixel under a circle's centre, clamped into the input; premultiplied
+    // like own_pixel.
     Rgba centre_pixel(std::int64_t cx, std::int64_t cy) const {
         if (!in_has_pixels) return Rgba{{0.0, 0.0, 0.0, 0.0}};
         const long x = cx < 0 ? 0 : (cx > in_last_x ? in_last_x : static_cast<long>(cx));
         const long y = cy < 0 ? 0 : (cy > in_last_y ? in_last_y : static_cast<long>(cy));
-        return load_pixel<Core>(pixel_address<Core>(in_data, in_pitch, x, y));
+        return load_pixel<Core>(pixel_address<Core>(in_data, in_pitch, x, y), !in_premultiplied);
     }
 
     Mask_Reader<Layer> mask;
@@ -645,24 +646,28 @@ struct Chunk_Colors {
 template <class Layer, Mask_Mode mode>
 void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x,
                   int lanes_end, bool needs_own, bool needs_centre) {
-    using Component = typename Layer::Core::Component;
-    const bool straight_in = !setup.in_premultiplied;
     if (needs_own) {
         for (int i = 0; i < lanes_end; ++i) {
-            Rgba own = setup.own_pixel(first_x + i);
-            if (straight_in) premultiply_pixel<Component>(own);
+            const Rgba own = setup.own_pixel(first_x + i);
             for (int c = 0; c < 4; ++c) colors.own[c][i] = own.c[c];
         }
     }
     if (needs_centre) {
+        // Neighbouring pixels mostly take the same circle: the same centre reads the
+        // same pixel.
+        double last_x = 0.0, last_y = 0.0;
+        Rgba centre{};
         for (int i = 0; i < lanes_end; ++i) {
             // Without an accepted candidate the circle is the one at (0, 0).
             const int k = static_cast<int>(chunk.chosen[i]);
             const double cx = k < 0 ? 0.0 : chunk.cx[k][i];
             const double cy = k < 0 ? 0.0 : chunk.cy[k][i];
-            Rgba centre = setup.centre_pixel(truncate_to_integer(cx * setup.scale_x),
-                                             truncate_to_integer(cy * setup.scale_y));
-            if (straight_in) premultiply_pixel<Component>(centre);
+            if (i == 0 || cx != last_x || cy != last_y) {
+                centre = setup.centre_pixel(truncate_to_integer(cx * setup.scale_x),
+                                            truncate_to_integer(cy * setup.scale_y));
+                last_x = cx;
+                last_y = cy;
+            }
             for (int c = 0; c < 4; ++c) colors.centre[c][i] = centre.c[c];
         }
     }
