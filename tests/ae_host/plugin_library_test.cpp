@@ -434,8 +434,9 @@ TEST_F(Loaded_Plugin, AnInterruptionReturnsCancelAndStillWritesTheTimingReport) 
     auto& copy = fresh_copy();
     standalone::Standalone_Host host;
     host.start(copy.entry_point());
-    // The host's thread asks after each of its rows; enough rows that it gets some.
-    host.faults().cancel_after_progress_calls = 1;
+    // The host's thread asks after each of its rows; its first question is answered
+    // with a cancel, so the answer does not depend on how the rows are shared out.
+    host.faults().cancel_after_progress_calls = 0;
     standalone::Render_Job job;
     job.input = layer_of(Image(16, 2000, 10, 20, 30, 255));
     const auto frame = host.render(copy.entry_point(), job);
