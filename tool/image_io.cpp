@@ -100,8 +100,8 @@ std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std:
     OIIO::ImageSpec config = raw_alpha_config();
     auto input = OIIO::ImageInput::open(path, &config);
     if (!input) throw Bad_Input(role + " " + in_quotes(path) + ": cannot be read as an image: " + oiio_error());
-    const OIIO::ImageSpec& spec = input->spec();
-    if (spec.deep || spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0)
+    const OIIO::ImageSpec& image_format = input->spec();
+    if (image_format.deep || image_format.width <= 0 || image_format.height <= 0 || image_format.nchannels <= 0)
         throw Bad_Input(role + " " + in_quotes(path) + ": holds no flat image with pixels");
     return input;
 }
@@ -133,9 +133,9 @@ int file_depth(const std::string& path, const std::string& role) {
 standalone::Image read_image(const std::string& path, int bits, const std::string& role) {
     Stderr_Capture codec_messages;
     auto input = open_input(path, role);
-    const OIIO::ImageSpec spec = input->spec();
-    const int channels = spec.nchannels;
-    std::vector<float> values(static_cast<size_t>(spec.width) * spec.height * channels);
+    const OIIO::ImageSpec image_format = input->spec();
+    const int channels = image_format.nchannels;
+    std::vector<float> values(static_cast<size_t>(image_format.width) * image_format.height * channels);
     bool ok = true;
     if (bits == 32) {
         ok = input->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, values.data());
@@ -155,14 +155,14 @@ standalone::Image read_image(const std::string& path, int bits, const std::strin
     input->close();
     codec_messages.release();
 
-    const int alpha = spec.alpha_channel >= 0 && spec.alpha_channel < channels ? spec.alpha_channel : -1;
+    const int alpha = image_format.alpha_channel >= 0 && image_format.alpha_channel < channels ? image_format.alpha_channel : -1;
     // Grey images (one colour channel, maybe with alpha) spread their grey to red, green and blue.
     const bool grey = channels - (alpha >= 0 ? 1 : 0) < 3;
     const int grey_channel = alpha == 0 && channels > 1 ? 1 : 0;
-    standalone::Image image(spec.width, spec.height, 0, 0, 0, 0);
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
-            const float* source = values.data() + (static_cast<size_t>(y) * spec.width + x) * channels;
+    standalone::Image image(image_format.width, image_format.height, 0, 0, 0, 0);
+    for (int y = 0; y < image_format.height; ++y) {
+        for (int x = 0; x < image_format.width; ++x) {
+            const float* source = values.data() + (static_cast<size_t>(y) * image_format.width + x) * channels;
             float* pixel = image.at(x, y);
             for (int c = 0; c < 3; ++c) pixel[c] = host_value(source[grey ? grey_channel : c], bits);
             pixel[3] = alpha >= 0 ? host_value(source[alpha], bits) : static_cast<float>(opaque(bits));
@@ -198,11 +198,11 @@ std::vector<int> depths_nearest_to(int bits) {
 }
 
 // Opens `output` at the nearest depth its format holds to `bits`.
-bool open_nearest(OIIO::ImageOutput& output, const std::string& path, OIIO::ImageSpec& spec, int bits) {
+bool open_nearest(OIIO::ImageOutput& output, const std::string& path, OIIO::ImageSpec& image_format, int bits) {
     for (int candidate : depths_nearest_to(bits)) {
-        spec.set_format(file_type(candidate));
-        if (!output.open(path, spec)) return false;
-        if (output.spec().format == spec.format || candidate == 8) return true;
+        image_format.set_format(file_type(candidate));
+        if (!output.open(path, image_format)) return false;
+        if (output.spec().format == image_format.format || candidate == 8) return true;
         output.close();
     }
     return true;
@@ -215,9 +215,9 @@ void write_image(const standalone::Image& image, int bits, const std::string& pa
     if (!output)
         throw Bad_Input("output " + in_quotes(format_path) + ": no image format for this file name extension");
     const int channels = output->supports("alpha") ? 4 : 3;
-    OIIO::ImageSpec spec(image.width, image.height, channels, file_type(bits));
-    if (channels == 4) spec.alpha_channel = 3;
-    spec.attribute("oiio:UnassociatedAlpha", 1);
+    OIIO::ImageSpec image_format(image.width, image.height, channels, file_type(bits));
+    if (channels == 4) image_format.alpha_channel = 3;
+    image_format.attribute("oiio:UnassociatedAlpha", 1);
 
     // The values in file units of the render depth; OIIO converts them to the depth
     // the file is opened in.
@@ -241,7 +241,7 @@ void write_image(const standalone::Image& image, int bits, const std::string& pa
     // A probe opened at a depth the format does not hold is closed unwritten, which
     // some codecs complain about on standard error.
     Stderr_Capture codec_messages;
-    bool ok = open_nearest(*output, path, spec, bits) && output->write_image(type, data.data()) && output->close();
+    bool ok = open_nearest(*output, path, image_format, bits) && output->write_image(type, data.data()) && output->close();
     std::string said = codec_messages.release();
     if (!ok) {
         std::string error = output->geterror();

@@ -364,21 +364,21 @@ Image sample_photograph(int bits) {
     const std::string path = std::string(MORVANE_EXAMPLES_DIR) + "/coffee.png";
     auto file = OIIO::ImageInput::open(path);
     if (!file) return Image();
-    const OIIO::ImageSpec& spec = file->spec();
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(spec.width) * spec.height * spec.nchannels);
-    if (!file->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT8, pixels.data())) return Image();
+    const OIIO::ImageSpec& image_format = file->spec();
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(image_format.width) * image_format.height * image_format.nchannels);
+    if (!file->read_image(0, 0, 0, image_format.nchannels, OIIO::TypeDesc::UINT8, pixels.data())) return Image();
     const float max = bits == 8 ? 255.0f : bits == 16 ? 32768.0f : 1.0f;
     const auto component = [&](unsigned char v) {
         const float scaled = static_cast<float>(v) * max / 255.0f;
         return bits == 32 ? scaled : std::round(scaled);
     };
-    Image image(spec.width / 4, spec.height / 4);
+    Image image(image_format.width / 4, image_format.height / 4);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
-            const unsigned char* p = &pixels[(static_cast<std::size_t>(y) * 4 * spec.width + x * 4) * spec.nchannels];
+            const unsigned char* p = &pixels[(static_cast<std::size_t>(y) * 4 * image_format.width + x * 4) * image_format.nchannels];
             float* q = image.at(x, y);
-            for (int c = 0; c < 3; ++c) q[c] = component(p[std::min(c, spec.nchannels - 1)]);
-            q[3] = spec.nchannels > 3 ? component(p[3]) : max;
+            for (int c = 0; c < 3; ++c) q[c] = component(p[std::min(c, image_format.nchannels - 1)]);
+            q[3] = image_format.nchannels > 3 ? component(p[3]) : max;
         }
     return image;
 }

@@ -26,11 +26,11 @@ using ::testing::Pointwise;
 template <typename T>
 void write_raw(const std::string& path, int width, int height, int channels, OIIO::TypeDesc type,
                const std::vector<T>& values, int alpha_channel = -1) {
-    OIIO::ImageSpec spec(width, height, channels, type);
-    spec.alpha_channel = alpha_channel;
-    spec.attribute("oiio:UnassociatedAlpha", 1);
+    OIIO::ImageSpec image_format(width, height, channels, type);
+    image_format.alpha_channel = alpha_channel;
+    image_format.attribute("oiio:UnassociatedAlpha", 1);
     auto out = OIIO::ImageOutput::create(path);
-    ASSERT_TRUE(out && out->open(path, spec) && out->write_image(type, values.data()) && out->close()) << path;
+    ASSERT_TRUE(out && out->open(path, image_format) && out->write_image(type, values.data()) && out->close()) << path;
 }
 
 template <typename T>
@@ -40,10 +40,10 @@ std::vector<T> read_raw(const std::string& path, OIIO::TypeDesc type, OIIO::Imag
     auto in = OIIO::ImageInput::open(path, &config);
     EXPECT_TRUE(in) << path;
     if (!in) return {};
-    const OIIO::ImageSpec& spec = in->spec();
-    if (spec_out) *spec_out = spec;
-    std::vector<T> values(static_cast<size_t>(spec.width) * spec.height * spec.nchannels);
-    EXPECT_TRUE(in->read_image(0, 0, 0, spec.nchannels, type, values.data()));
+    const OIIO::ImageSpec& image_format = in->spec();
+    if (spec_out) *spec_out = image_format;
+    std::vector<T> values(static_cast<size_t>(image_format.width) * image_format.height * image_format.nchannels);
+    EXPECT_TRUE(in->read_image(0, 0, 0, image_format.nchannels, type, values.data()));
     return values;
 }
 
@@ -115,21 +115,21 @@ TEST(ImageWrite, EachDepthIsStoredAsTheHostHadIt) {
     image.rgba = {1.5f, -0.25f, 0.5f, 1, 0, 0, 0, 0.5f};
     const std::string tif = folder.file("out32.tif");
     write_image(image, 32, tif, tif);
-    OIIO::ImageSpec spec;
-    EXPECT_THAT(read_raw<float>(tif, OIIO::TypeDesc::FLOAT, &spec),
+    OIIO::ImageSpec image_format;
+    EXPECT_THAT(read_raw<float>(tif, OIIO::TypeDesc::FLOAT, &image_format),
                 ElementsAreArray({1.5f, -0.25f, 0.5f, 1.f, 0.f, 0.f, 0.f, 0.5f}));
-    EXPECT_EQ(spec.format, OIIO::TypeDesc::FLOAT);
+    EXPECT_EQ(image_format.format, OIIO::TypeDesc::FLOAT);
 
     // PNG holds no floats: the nearest it holds is 16 bits. JPEG holds neither alpha nor 16 bits.
     const std::string png32 = folder.file("out32.png");
     write_image(image, 32, png32, png32);
-    read_raw<std::uint16_t>(png32, OIIO::TypeDesc::UINT16, &spec);
-    EXPECT_EQ(spec.format, OIIO::TypeDesc::UINT16);
+    read_raw<std::uint16_t>(png32, OIIO::TypeDesc::UINT16, &image_format);
+    EXPECT_EQ(image_format.format, OIIO::TypeDesc::UINT16);
     const std::string jpg = folder.file("out16.jpg");
     write_image(image, 16, jpg, jpg);
-    read_raw<unsigned char>(jpg, OIIO::TypeDesc::UINT8, &spec);
-    EXPECT_EQ(spec.nchannels, 3);
-    EXPECT_EQ(spec.format, OIIO::TypeDesc::UINT8);
+    read_raw<unsigned char>(jpg, OIIO::TypeDesc::UINT8, &image_format);
+    EXPECT_EQ(image_format.nchannels, 3);
+    EXPECT_EQ(image_format.format, OIIO::TypeDesc::UINT8);
 }
 
 TEST(ImageRead, MissingCorruptAndTruncatedFilesAreBadInput) {

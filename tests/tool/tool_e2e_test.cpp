@@ -43,20 +43,20 @@ Raw_Image read_raw(const std::string& path) {
         OIIO::geterror();
         return image;
     }
-    const OIIO::ImageSpec& spec = in->spec();
-    image = {spec.width, spec.height, spec.nchannels, spec.format, {}};
-    image.values.resize(static_cast<size_t>(spec.width) * spec.height * spec.nchannels);
-    const bool integer = !spec.format.is_floating_point();
-    if (integer && spec.format.size() == 2) {
+    const OIIO::ImageSpec& image_format = in->spec();
+    image = {image_format.width, image_format.height, image_format.nchannels, image_format.format, {}};
+    image.values.resize(static_cast<size_t>(image_format.width) * image_format.height * image_format.nchannels);
+    const bool integer = !image_format.format.is_floating_point();
+    if (integer && image_format.format.size() == 2) {
         std::vector<std::uint16_t> raw(image.values.size());
-        in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT16, raw.data());
+        in->read_image(0, 0, 0, image_format.nchannels, OIIO::TypeDesc::UINT16, raw.data());
         std::copy(raw.begin(), raw.end(), image.values.begin());
     } else if (integer) {
         std::vector<unsigned char> raw(image.values.size());
-        in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT8, raw.data());
+        in->read_image(0, 0, 0, image_format.nchannels, OIIO::TypeDesc::UINT8, raw.data());
         std::copy(raw.begin(), raw.end(), image.values.begin());
     } else {
-        in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, image.values.data());
+        in->read_image(0, 0, 0, image_format.nchannels, OIIO::TypeDesc::FLOAT, image.values.data());
     }
     return image;
 }
@@ -72,9 +72,9 @@ void write_picture(const std::string& path, int width, int height, int channels,
                 if ((x / 9 + y / 7) % 3 == 0) v = 1 - v;
                 values.push_back(static_cast<float>(type == OIIO::TypeDesc::FLOAT ? v : std::round(v * top)));
             }
-    OIIO::ImageSpec spec(width, height, channels, type);
+    OIIO::ImageSpec image_format(width, height, channels, type);
     auto out = OIIO::ImageOutput::create(path);
-    ASSERT_TRUE(out && out->open(path, spec) && out->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
+    ASSERT_TRUE(out && out->open(path, image_format) && out->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
                 out->close())
         << path;
 }
