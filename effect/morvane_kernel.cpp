@@ -329,13 +329,20 @@ T squared_distance(T px, T py, T cx, T cy) {
     return dx * dx + dy * dy;
 }
 
-// (d^2 - r^2) / (r - ri)^2, undivided when the ring has no width.
+// (d^2 - r^2) / (r - ri)^2 for one circle size, undivided when the ring has no
+// width (dividing by 1 is exact, so that case needs no branch either).
 template <class T>
-T normalised_border_distance(T squared, const Radii_Of<T>& radii) {
-    const T numerator = squared - radii.outer * radii.outer;
-    const T ring = radii.outer - radii.inner;
-    return select(ring == constant<T>(0.0), numerator, numerator / (ring * ring));
-}
+struct Border_Distance {
+    explicit Border_Distance(const Radii_Of<T>& radii)
+        : outer_squared(radii.outer * radii.outer),
+          divisor(select((radii.outer - radii.inner) == constant<T>(0.0), constant<T>(1.0),
+                         (radii.outer - radii.inner) * (radii.outer - radii.inner))) {}
+
+    T of(T squared) const { return (squared - outer_squared) / divisor; }
+
+    T outer_squared;
+    T divisor;
+};
 
 // Coverage weights of a pixel at distance d from the centre: how much of it lies on
 // the inner disc, on the ring and outside.
@@ -610,7 +617,7 @@ void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, doub
                                                                 load_lanes(chunk.inner[set] + i)};
             const Lanes candidate_squared =
                 squared_distance(px, py, load_lanes(chunk.cx[k] + i), load_lanes(chunk.cy[k] + i));
-            const Lanes distance = normalised_border_distance(candidate_squared, radii);
+            const Lanes distance = Border_Distance<Lanes>(radii).of(candidate_squared);
             const Lane_Mask take = distance < best;
             best = select(take, distance, best);
             squared = select(take, candidate_squared, squared);
@@ -701,9 +708,21 @@ void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Param
     Chunk<Layer, mode> chunk;
     Chunk_Colors colors;
     // A selected colour is the same in every lane.
+    // Where each of the border, inside and outside colours is read, per component: a
+    // selected colour is the same in every lane, read with step 0.
     const Rgba* fields[3] = {&setup.border_color, &setup.inside_color, &setup.outside_color};
     const bool from_centre[3] = {border_centre, inside_centre, false};
     const bool from_own[3] = {border_own, inside_own, outside_own};
+    alignas(16) double field_lanes[3][4][lane_count];
+    const double* sources[3][4];
+    int steps[3];
+    for (int s = 0; s < 3; ++s) {
+        steps[s] = from_centre[s] || from_own[s] ? 1 : 0;
+        for (int c = 0; c < 4; ++c) {
+            for (int lane = 0; lane < lane_count; ++lane) field_lanes[s][c][lane] = fields[s]->c[c];
+            sources[s][c] = from_centre[s] ? colors.centre[c] : from_own[s] ? colors.own[c] : field_lanes[s][c];
+        }
+    }
 
     Component* out = setup.out_row;
     for (long first = 0; first < width; first += chunk_size) {
@@ -729,10 +748,7 @@ void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Param
             Lanes result[4];
             for (int c = 0; c < 4; ++c) {
                 Lanes source[3];
-                for (int s = 0; s < 3; ++s) {
-                    source[s] = from_centre[s] ? load_lanes(colors.centre[c] + i)
-                                               : from_own[s] ? load_lanes(colors.own[c] + i) : splat(fields[s]->c[c]);
-                }
+                for (int s = 0; s < 3; ++s) source[s] = load_lanes(sources[s][c] + i * steps[s]);
                 result[c] = weights[0] * source[0] + (weights[1] * source[1] + (weights[2] * source[2] + splat(0.0)));
             }
 
@@ -798,7 +814,7 @@ double Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In::GetBorderDistan
                                                                                    double px, double py, double cx,
                                                                                    double cy, double mask_value) const {
     const Radii radii = Circle_Sizing(*this).radii(mask_value, default_inner_radius);
-    return normalised_border_distance(squared_distance(px, py, cx, cy), radii);
+    return Border_Distance<double>(radii).of(squared_distance(px, py, cx, cy));
 }
 
 template <class Layer>
