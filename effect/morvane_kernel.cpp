@@ -94,15 +94,9 @@ inline Lanes constant<Lanes>(double value) { return splat(value); }
 template <class T>
 struct Component_Arithmetic;
 
-// A result plus one half, clamped to 0 .. max; not-a-number becomes 0.
-inline double clamp_rounded(double value, double max) {
-    const double rounded = value + 0.5;
-    if (!(rounded > 0.0)) return 0.0;
-    return rounded > max ? max : rounded;
-}
-
-// clamp_rounded for two lanes, then truncated; the second lane goes one pixel
-// further on unless only the first is wanted.
+// Two results as integer components: plus one half, clamped to 0 .. max (not-a-number
+// becomes 0), truncated. The second lane goes one pixel further on unless only the
+// first is wanted.
 template <class T>
 void output_integer_lanes(Lanes values, double max, T* out, bool both) {
     const Lanes zero = splat(0.0);
@@ -122,7 +116,6 @@ struct Component_Arithmetic<unsigned char> {
         const int mean = (int{red} + int{blue} + int{green}) / 3;  // rounds down
         return static_cast<float>(mean) / 255.0f;
     }
-    static unsigned char output(double value) { return static_cast<unsigned char>(clamp_rounded(value, max)); }
     static void output(Lanes values, unsigned char* out, bool both) { output_integer_lanes(values, max, out, both); }
 };
 
@@ -134,7 +127,6 @@ struct Component_Arithmetic<unsigned short> {
         const int mean = (int{red} + int{blue} + int{green}) / 3;  // rounds down
         return static_cast<float>(mean) * (1.0f / 32768.0f);
     }
-    static unsigned short output(double value) { return static_cast<unsigned short>(clamp_rounded(value, max)); }
     static void output(Lanes values, unsigned short* out, bool both) { output_integer_lanes(values, max, out, both); }
 };
 
@@ -143,7 +135,7 @@ struct Component_Arithmetic<float> {
     static constexpr double max = 1.0;
     static float alpha_value(float alpha) { return alpha; }
     static float mean_value(float red, float green, float blue) { return (red + blue + green) / 3.0f; }
-    static float output(double value) { return static_cast<float>(value); }  // no clamping
+    // Rounded to single precision, no clamping.
     static void output(Lanes values, float* out, bool both) {
         const Float_Lanes rounded = __builtin_convertvector(values, Float_Lanes);
         out[0] = rounded[0];
@@ -465,10 +457,10 @@ struct Row_Setup {
     bool out_premultiplied = false;
 };
 
-// A row is computed in chunks of pixels, stage by stage, so that the stages of
-// pure arithmetic run as simple loops over small arrays that the compiler turns into
-// vector code (the same IEEE operations, lane by lane). Only reading pixels and the
-// mask stays one pixel at a time.
+// A row is computed in chunks of pixels, stage by stage: the stages of pure
+// arithmetic run two pixels at a time in lanes, with every operation of the single
+// pixel kept; reading pixels and the mask stays one pixel at a time. The chunk's
+// arrays live on the stack: nothing is allocated along a row.
 constexpr int chunk_size = 64;  // a multiple of lane_count
 
 // What a row's grid computation may take as given.
