@@ -152,7 +152,8 @@ TYPED_TEST(Morvane_Reference, RandomImagesAndControlsMatchBitForBit) {
     const Render_Context context = test::serial_context();
     for (unsigned seed = 1; seed <= 1000; ++seed) {
         Dice dice(seed * 7919u + static_cast<unsigned>(sizeof(typename Core::Component)));
-        const long out_width = dice.chance(0.05) ? 0 : dice.integer(1, 20);
+        // Now and then a row longer than the kernel's chunks of 64 pixels.
+        const long out_width = dice.chance(0.05) ? 0 : dice.chance(0.1) ? dice.integer(60, 140) : dice.integer(1, 20);
         const long out_height = dice.chance(0.05) ? 0 : dice.integer(1, 14);
         const bool absent_input = dice.chance(0.08);
         const long in_width = std::max(0L, out_width + dice.integer(-2, 2));
@@ -177,6 +178,31 @@ TYPED_TEST(Morvane_Reference, RandomImagesAndControlsMatchBitForBit) {
         Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
         kernel.launch(context);
         if (compare_with_reference(p, out, "seed " + std::to_string(seed)) > 0) return;
+    }
+}
+
+// An anchor far away with tiny overlapping cells: the cell counts leave the 32-bit
+// range, and the centres carry the rounding of large coordinates.
+TYPED_TEST(Morvane_Reference, FarAnchorWithTinyCellsMatchesBitForBit) {
+    using Core = TypeParam;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        Dice dice(seed * 104729u);
+        Image<Core> in(23, 9), out(23, 9), mask(23, 9);
+        fill_random(in, dice);
+        fill_random(mask, dice);
+        Parameters<Core> p;
+        p.image_in = in.layer(dice.chance(0.5), {0, 0}, random_scale(dice));
+        p.image_out = out.layer(dice.chance(0.5));
+        if (dice.chance(0.5)) p.mask = mask.layer();
+        randomise_controls(p, dice);
+        const float far = dice.pick({2.0e7f, -3.0e7f, 1.5e8f});
+        p.origin = {far, dice.chance(0.5) ? -far : 0.0f};
+        p.max_circle_size = 10.0f;
+        p.distance = dice.pick({-19.99f, -19.9999f, -19.5f});  // cells of 0.01 .. 0.5
+
+        Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
+        kernel.launch(test::serial_context());
+        EXPECT_EQ(compare_with_reference(p, out, "far seed " + std::to_string(seed)), 0);
     }
 }
 
