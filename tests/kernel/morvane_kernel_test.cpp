@@ -517,11 +517,11 @@ TEST_F(Morvane_Test, LaunchLogsItsInputsBeforeAnyRow) {
     long rows = 0;
     Render_Context context = test::serial_context();
     context.check_abort = [&rows] { ++rows; };
-    const auto before = Singleton<Log_System>::instance().history_size();
     kernel.launch(context);
 
+    // The history is bounded, so only its newest entries are compared.
     const auto history = Singleton<Log_System>::instance().history_snapshot();
-    ASSERT_EQ(static_cast<std::int64_t>(history.size()), before + 7);
+    ASSERT_GE(history.size(), 7u);
     const std::vector<std::string> expected{
         "origin: (960.5, 540)\n",
         "image in:   width                   -   3\n  height                  -   2\n\n",
