@@ -241,17 +241,17 @@ Photograph load_photograph(const std::string& name) {
     Photograph photo;
     auto input = OIIO::ImageInput::open(std::string(MORVANE_EXAMPLES_DIR) + "/" + name);
     if (!input) return photo;
-    const OIIO::ImageSpec spec = input->spec();
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(spec.width) * spec.height * spec.nchannels);
-    if (!input->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT8, pixels.data())) return photo;
+    const OIIO::ImageSpec format = input->spec();
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(format.width) * format.height * format.nchannels);
+    if (!input->read_image(0, 0, 0, format.nchannels, OIIO::TypeDesc::UINT8, pixels.data())) return photo;
     input->close();
-    photo.width = spec.width;
-    photo.height = spec.height;
+    photo.width = format.width;
+    photo.height = format.height;
     photo.rgb.resize(static_cast<std::size_t>(photo.width * photo.height * 3));
     for (long i = 0; i < photo.width * photo.height; ++i)
         for (int c = 0; c < 3; ++c)
             photo.rgb[static_cast<std::size_t>(i * 3 + c)] =
-                pixels[static_cast<std::size_t>(i * spec.nchannels + std::min(c, spec.nchannels - 1))];
+                pixels[static_cast<std::size_t>(i * format.nchannels + std::min(c, format.nchannels - 1))];
     return photo;
 }
 
