@@ -143,11 +143,14 @@ struct Component_Arithmetic<float> {
     }
 };
 
-// Truncation toward zero to a 64-bit integer. Values beyond its range (only from
-// degenerate scales or angles) saturate instead of being undefined.
+// Truncation toward zero to a 64-bit integer, for pixel indices. Values beyond
+// +-2^62 (only from degenerate scales or angles, or not-a-number) saturate there
+// instead of being undefined, so that adding a layer offset cannot overflow either;
+// such an index lies outside every image and is clamped or rejected as usual.
 inline std::int64_t truncate_to_integer(double value) {
-    if (value < 9.2e18 && value > -9.2e18) return static_cast<std::int64_t>(value);
-    return value > 0.0 ? INT64_MAX : INT64_MIN;
+    constexpr double limit = 4611686018427387904.0;  // 2^62
+    if (value < limit && value > -limit) return static_cast<std::int64_t>(value);
+    return value > 0.0 ? INT64_C(4611686018427387904) : -INT64_C(4611686018427387904);
 }
 
 // Truncation toward zero, kept in floating point: (a + 2^52) - 2^52 rounds |x| to an
