@@ -476,11 +476,12 @@ struct Row_Grid {
         dy_cosine = dy * setup.cosine;
         int exponent = 0;
         power_of_two_scale = std::frexp(setup.scale_x, &exponent) == 0.5;
-        // |u| and |v| are at most |dx| + |dy|; with a generous margin the cell counts
-        // stay within 32 bits (not-a-number fails the test).
+        // |u| and |v| are at most (|dx| + |dy|) (|sin| + |cos|); with a generous margin
+        // the cell counts stay within 32 bits (not-a-number anywhere fails the test).
         const double last_x = static_cast<double>(width) / setup.scale_x;
         const double dx_bound = std::fabs(setup.grid_x) + std::fabs(last_x) + 1.0;
-        const double bound = (dx_bound + std::fabs(dy) + 1.0) / setup.cell;
+        const double spread = std::fabs(setup.sine) + std::fabs(setup.cosine);
+        const double bound = (dx_bound + std::fabs(dy) + 1.0) * spread / setup.cell;
         small_cell_counts = bound < 1.0e9;
     }
 

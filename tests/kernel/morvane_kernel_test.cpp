@@ -506,6 +506,46 @@ TYPED_TEST(Morvane_Typed, InputSmallerThanOutputOrAbsentIsNeverReadOutside) {
     }
 }
 
+// Controls no host sends (not-a-number, infinities, a zero scale, a far anchor)
+// give meaningless pixels but must neither crash nor read outside any layer; the
+// sanitizer builds watch for undefined behaviour on the way.
+TEST_F(Morvane_Test, DegenerateControlsStayInsideTheLayers) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    struct Case {
+        const char* name;
+        float direction, max_size, distance, scale;
+        Vector_2<float> origin;
+    };
+    const Case cases[] = {
+        {"direction not a number", nan, 10.0f, 2.0f, 1.0f, {0.0f, 0.0f}},
+        {"infinite direction", inf, 10.0f, 2.0f, 1.0f, {0.0f, 0.0f}},
+        {"zero scale", 0.3f, 10.0f, 2.0f, 0.0f, {0.0f, 0.0f}},
+        {"infinite circles", 0.3f, inf, 2.0f, 1.0f, {0.0f, 0.0f}},
+        {"distance not a number", 0.3f, 10.0f, nan, 1.0f, {0.0f, 0.0f}},
+        {"anchor at the float limit", 0.3f, 10.0f, 2.0f, 0.5f, {3.0e38f, -3.0e38f}},
+    };
+    for (const Case& c : cases) {
+        for (bool no_warp : {false, true}) {
+            Image<Argb_8> in(9, 5), out(11, 6), mask(7, 7);
+            in.fill(10, 20, 30, 200);
+            mask.fill(100, 100, 100, 100);
+            Parameters<Argb_8> p = worked_example<Argb_8>(in.layer(false, {0, 0}, {c.scale, c.scale}), out.layer());
+            p.mask = mask.layer(false, {-1, 2});
+            p.direction = c.direction;
+            p.max_circle_size = c.max_size;
+            p.distance = c.distance;
+            p.origin = c.origin;
+            p.no_warp_on_circles = no_warp;
+            p.use_for_border = middle_point;
+            p.use_for_inside = middle_point;
+            p.use_for_outside = own_pixel;
+            p.blend_with_original = true;
+            EXPECT_NO_THROW(render<Argb_8>(p)) << c.name;
+        }
+    }
+}
+
 TEST_F(Morvane_Test, LaunchLogsItsInputsBeforeAnyRow) {
     Image<Argb_8> in(3, 2), out(4, 0);
     Parameters<Argb_8> p;
