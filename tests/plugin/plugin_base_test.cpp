@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -169,9 +170,10 @@ TEST(Plugin_Factory_After_Effects, other_depths_are_not_implemented) {
 
     const auto history = Singleton<Log_System>::instance().history_snapshot();
     ASSERT_FALSE(history.empty());
-    EXPECT_NE(history.back().find("ASSERT_INCOMPLETE"), std::string::npos) << history.back();
-    EXPECT_NE(history.back().find("./base/after_effects/after_effects_plugin_factory line 84"), std::string::npos)
-        << history.back();
+    // The report names the header and the macro's own line, whatever number that is.
+    const std::regex place(R"(\(ASSERT_INCOMPLETE\) in \./base/after_effects/after_effects_plugin_factory )"
+                           R"(line [1-9][0-9]*\. found something that needs implementation\n)");
+    EXPECT_TRUE(std::regex_search(history.back(), place)) << history.back();
 }
 
 }  // namespace
