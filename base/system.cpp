@@ -6,9 +6,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace qm {
 
@@ -60,7 +62,18 @@ std::string stack_trace(int skip) {
 std::string home_folder() {
     if (const char* home = std::getenv("HOME")) return std::string(home) + "/";
     if (const char* home_path = std::getenv("HOMEPATH")) return std::string(home_path) + "/";
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return std::string(entry->pw_dir) + "/";
+    // Several host calls may ask at once: the reentrant lookup fills a buffer of
+    // our own instead of the library's shared record.
+    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    passwd record{};
+    passwd* entry = nullptr;
+    int error;
+    while ((error = getpwuid_r(getuid(), &record, buffer.data(), buffer.size(), &entry)) == ERANGE &&
+           buffer.size() < (std::size_t{1} << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (error == 0 && entry && entry->pw_dir) return std::string(entry->pw_dir) + "/";
     return "/";
 }
 
