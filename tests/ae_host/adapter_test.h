@@ -17,6 +17,8 @@
 #include "base/plugin.h"
 #include "base/plugin_factory.h"
 #include "base/plugin_parameter.h"
+#include "image/geometry.h"
+#include "image/layer.h"
 #include "standalone_host/standalone_host.h"
 #include "support/temp_home.h"
 #include "util/log_system.h"
@@ -72,6 +74,9 @@ struct Test_Behaviour {
     std::function<void(const Plugin::Context&, const std::string& identifier)> user_changed_param;
     std::function<void(const Plugin::Context&)> update_ui;
     std::function<double(const Plugin::Context&, const std::string& layer)> checkout_time;
+    std::function<Rectangle<long>(const std::string& layer, const Rectangle<long>& request)> region_of_interest;
+    std::function<Region_Of_Definition(const std::map<std::string, Region_Of_Definition>& regions)>
+        region_of_definition;
 
     // What the factory was asked for, in order.
     std::vector<std::int64_t> made_bits;
@@ -99,6 +104,15 @@ public:
     double get_checkout_time(std::string layer) const override {
         if (behaviour->checkout_time) return behaviour->checkout_time(context, layer);
         return Plugin::get_checkout_time(layer);
+    }
+    Rectangle<long> region_of_interest(std::string layer, Rectangle<long> request,
+                                       std::map<std::string, Region_Of_Definition> regions) const override {
+        if (behaviour->region_of_interest) return behaviour->region_of_interest(layer, request);
+        return Plugin::region_of_interest(layer, request, regions);
+    }
+    Region_Of_Definition region_of_definition(std::map<std::string, Region_Of_Definition> regions) const override {
+        if (behaviour->region_of_definition) return behaviour->region_of_definition(regions);
+        return Plugin::region_of_definition(regions);
     }
 
     const Plugin::Context& plugin_context() const { return context; }

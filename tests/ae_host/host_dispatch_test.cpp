@@ -1,8 +1,14 @@
 // The host adapter's commands, results and contexts, in-process against the strict
 // standalone host with a test plug-in whose behaviour each test sets.
 
+#include <array>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "base/after_effects/after_effects_channel.h"
 #include "base/after_effects/helper/ae_suite.h"
@@ -36,6 +42,24 @@ standalone::Image pattern(int width, int height, float scale) {
             p[3] = scale;
         }
     return image;
+}
+
+// Two layer inputs, so the order of their checkouts and check-ins shows.
+void declare_two_layers(Parameter_Factory& factory) {
+    factory.make_layer(Layer_Parameter_Description("mask layer", "", 1));
+    factory.make_float(Float_Parameter_Description("distance", "", 2));
+    factory.make_layer(Layer_Parameter_Description("second", "", 3));
+}
+
+// A host rectangle as (left, top, right, bottom).
+std::array<A_long, 4> corners(const PF_LRect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+
+// The host's check-in of parameters, wrapped to note the width of every layer given back.
+PF_Err (*host_checkin)(PF_ProgPtr, PF_ParamDef*) = nullptr;
+std::vector<A_long> checked_in_widths;
+PF_Err noting_checkin(PF_ProgPtr effect_ref, PF_ParamDef* param) {
+    checked_in_widths.push_back(param->u.ld.width);
+    return host_checkin(effect_ref, param);
 }
 
 class Host_Dispatch : public Adapter_Test {
@@ -221,6 +245,28 @@ TEST_F(Host_Dispatch, ClassicRenderKeepsTheCommandsInputWhenTheHostHasNoneAtTheO
     EXPECT_EQ(seen.description.width, 6);
 }
 
+TEST_F(Host_Dispatch, ClassicRenderGivesTheLayersBackLastFirstAndAReTimedInputAfterThem) {
+    adapter = make_adapter(declare_two_layers);
+    setup_params(*adapter);
+    host.settings().current_time = 200;
+    host.set_input(layer_of(pattern(6, 4, 255)));
+    host.connect_layer("mask layer", layer_of(pattern(2, 2, 255)));
+    host.connect_layer("second", layer_of(pattern(3, 2, 255)));
+    behaviour->checkout_time = [](const Plugin::Context&, const std::string&) { return 3.0; };
+
+    const auto command = host.begin_command(PF_Cmd_RENDER);
+    host_checkin = command.in_data->inter.checkin_param;
+    command.in_data->inter.checkin_param = noting_checkin;
+    checked_in_widths.clear();
+    const PF_Err err = call_main(*make_adapter(declare_two_layers), command);
+    command.in_data->inter.checkin_param = host_checkin;
+    const auto result = host.end_command(err);
+    EXPECT_EQ(err, PF_Err_NONE);
+    EXPECT_THAT(result.reports, IsEmpty());
+    EXPECT_EQ(behaviour->renders, 1);
+    EXPECT_THAT(checked_in_widths, ElementsAre(3, 2, 6));
+}
+
 TEST_F(Host_Dispatch, SmartPreRenderAndRender) {
     setup_params(*adapter);
     host.settings().bits = 32;
@@ -262,6 +308,90 @@ TEST_F(Host_Dispatch, SmartPreRenderAndRender) {
     EXPECT_EQ(behaviour->renders, 1);
     EXPECT_EQ(seen_mask.origin.x, 0);
     EXPECT_FALSE(is_absent(seen_mask));
+}
+
+TEST_F(Host_Dispatch, SmartPreRenderChecksEachLayerOutForWhatThePluginNeedsAtItsTime) {
+    setup_params(*adapter);
+    host.settings().current_time = 200;
+    host.settings().downsample_x = {1, 2};
+    host.settings().downsample_y = {1, 2};
+    standalone::Layer mask = layer_of(pattern(4, 2, 255));
+    mask.pixel_aspect = {2, 1};
+    host.connect_layer("mask layer", mask);
+    // Frames last 100 units: 2.5 frames are 250 units, 0.016 frames 1.6 units, cut to 1.
+    behaviour->checkout_time = [](const Plugin::Context&, const std::string& layer) {
+        return layer == "Source" ? 2.5 : 0.016;
+    };
+    behaviour->region_of_interest = [](const std::string& layer, const Rectangle<long>&) {
+        return layer == "Source" ? Rectangle<long>{1, 3, 0, 2} : Rectangle<long>{0, 2, 1, 1};
+    };
+    std::map<std::string, Region_Of_Definition> seen;
+    behaviour->region_of_definition = [&](const std::map<std::string, Region_Of_Definition>& regions) {
+        seen = regions;
+        return regions.at("Source");
+    };
+
+    const auto result = run(fresh(), PF_Cmd_SMART_PRE_RENDER);
+    EXPECT_EQ(result.err, PF_Err_NONE);
+    EXPECT_THAT(result.reports, IsEmpty());
+    using Checkout = std::tuple<PF_ParamIndex, A_long, A_long, std::array<A_long, 4>>;
+    std::vector<Checkout> checkouts;
+    for (const auto& checkout : host.last_pre_render().checkouts)
+        checkouts.emplace_back(checkout.index, checkout.checkout_id, checkout.time, corners(checkout.request.rect));
+    // First the extents at the command's time with an empty request, then what the
+    // plug-in asked for, at its times.
+    EXPECT_THAT(checkouts, ElementsAre(Checkout{0, 10000, 200, {0, 0, 0, 0}}, Checkout{4, 10004, 200, {0, 0, 0, 0}},
+                                       Checkout{0, 0, 250, {1, 0, 3, 2}}, Checkout{4, 4, 1, {0, 1, 2, 1}}));
+
+    // The extents at half resolution, with each layer's own pixel aspect.
+    ASSERT_EQ(seen.size(), 2u);
+    const Region_Of_Definition& source = seen.at("Source");
+    EXPECT_EQ(source.rect.right, 3);
+    EXPECT_EQ(source.rect.bottom, 2);
+    EXPECT_EQ(source.scale.x, 0.5f);
+    EXPECT_EQ(source.scale.y, 0.5f);
+    EXPECT_EQ(source.pixel_aspect, 1.0f);
+    EXPECT_FALSE(source.empty);
+    const Region_Of_Definition& layer = seen.at("mask layer");
+    EXPECT_EQ(layer.rect.right, 2);
+    EXPECT_EQ(layer.rect.bottom, 1);
+    EXPECT_EQ(layer.pixel_aspect, 2.0f);
+    EXPECT_FALSE(layer.empty);
+}
+
+TEST_F(Host_Dispatch, SmartPreRenderLimitsTheRequestToTheOutputEdgeByEdge) {
+    setup_params(*adapter);
+    // The plug-in's output covers columns 2 to 8 and rows 1 to 5.
+    behaviour->region_of_definition = [](const std::map<std::string, Region_Of_Definition>&) {
+        Region_Of_Definition definition;
+        definition.rect = {2, 8, 1, 5};
+        return definition;
+    };
+    struct Case {
+        const char* what;
+        PF_LRect request;
+        PF_LRect result;
+    };
+    const Case cases[] = {
+        {"inside", {3, 2, 6, 4}, {3, 2, 6, 4}},
+        {"over the left and top edges", {0, 0, 5, 3}, {2, 1, 5, 3}},
+        {"around it", {-1, -1, 20, 20}, {2, 1, 8, 5}},
+        {"wholly to the left", {-5, 2, 0, 4}, {2, 2, 2, 4}},
+        {"wholly to the right", {10, 2, 12, 4}, {8, 2, 8, 4}},
+        {"wholly above", {3, -4, 6, -1}, {3, 1, 6, 1}},
+        {"wholly below", {3, 7, 6, 9}, {3, 5, 6, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.settings().output_request = c.request;
+        const auto result = run(fresh(), PF_Cmd_SMART_PRE_RENDER);
+        ASSERT_EQ(result.err, PF_Err_NONE);
+        EXPECT_THAT(result.reports, IsEmpty());
+        const PF_PreRenderOutput& output = host.last_pre_render().output;
+        EXPECT_EQ(corners(output.result_rect), corners(c.result));
+        EXPECT_EQ(corners(output.max_result_rect), corners(PF_LRect{2, 1, 8, 5}));
+        EXPECT_EQ(output.solid, 0);
+    }
 }
 
 TEST_F(Host_Dispatch, AnEmptyPreRenderRequestWorksInThirtyTwoBits) {
@@ -338,6 +468,84 @@ TEST_F(Host_Dispatch, HostMemoryIsTakenLazilyAlignedAndGivenBack) {
     EXPECT_THAT(result.reports, IsEmpty());
 }
 
+TEST_F(Host_Dispatch, TheDepthOfEachCommand) {
+    setup_params(*adapter);
+    // The depth the adapter works in during a command, or the text of the assertion it fails.
+    const auto depth_of = [&](PF_Cmd cmd, std::function<void(const standalone::Command&)> prepare = {}) {
+        const auto command = host.begin_command(cmd);
+        if (prepare) prepare(command);
+        auto& adapter = fresh();
+        attach(adapter, command);
+        std::string depth;
+        try {
+            depth = std::to_string(adapter.project_bits_per_channel());
+        } catch (const Exception_Assert&) {
+            depth = "assertion";
+        }
+        EXPECT_THAT(host.end_command().reports, IsEmpty());
+        return depth;
+    };
+
+    // The project's depth index for the commands that have no image of their own.
+    struct Project_Case {
+        PF_Cmd cmd;
+        int index;
+        const char* depth;
+    };
+    const Project_Case project_cases[] = {
+        {PF_Cmd_FRAME_SETUP, 0, "8"},         {PF_Cmd_FRAME_SETUP, 1, "16"},
+        {PF_Cmd_FRAME_SETUP, 2, "32"},        {PF_Cmd_FRAME_SETUP, 3, "32"},
+        {PF_Cmd_FRAME_SETUP, -1, "32"},       {PF_Cmd_USER_CHANGED_PARAM, 1, "16"},
+        {PF_Cmd_UPDATE_PARAMS_UI, 1, "16"},   {PF_Cmd_EVENT, 1, "16"},
+    };
+    host.settings().bits = 8;
+    for (const Project_Case& c : project_cases) {
+        SCOPED_TRACE(std::to_string(c.cmd) + " with project index " + std::to_string(c.index));
+        host.settings().project_bit_depth = c.index;
+        EXPECT_EQ(depth_of(c.cmd), c.depth);
+    }
+    // A project that cannot tell its depth works in 32 bits; the host error is in the log.
+    host.faults().failing_callbacks["AEGP_GetProjectBitDepth"] = PF_Err_INVALID_CALLBACK;
+    {
+        const Log_Watch watch;
+        EXPECT_EQ(depth_of(PF_Cmd_FRAME_SETUP), "32");
+        EXPECT_THAT(watch.text(), HasSubstr("After Effects Error: PF_Err_INVALID_CALLBACK (515)"));
+    }
+    host.faults().failing_callbacks.clear();
+
+    // The render commands work in the depth of their images.
+    host.settings().project_bit_depth = 0;
+    host.settings().bits = 16;
+    EXPECT_EQ(depth_of(PF_Cmd_RENDER), "16");
+    EXPECT_EQ(depth_of(PF_Cmd_SMART_PRE_RENDER), "16");
+    EXPECT_EQ(depth_of(PF_Cmd_SMART_RENDER), "16");
+
+    // Any other command has no depth.
+    {
+        const Log_Watch watch;
+        EXPECT_EQ(depth_of(PF_Cmd_ABOUT), "assertion");
+        const auto entries = watch.entries();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries.front(), "can't get current project depth out of this command selector: 0\n");
+        EXPECT_THAT(watch.text(), HasSubstr("(ASSERT_FAIL) in base/after_effects/after_effects_host line 936."));
+    }
+    // Nor does a depth the host should not announce.
+    {
+        const Log_Watch watch;
+        EXPECT_EQ(depth_of(PF_Cmd_SMART_RENDER,
+                           [](const standalone::Command& command) {
+                               static_cast<PF_SmartRenderExtra*>(command.extra)->input->bitdepth = 10;
+                           }),
+                  "assertion");
+        const auto entries = watch.entries();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries.front(),
+                  "there was an unexpected error when trying to get current project depth out of this command "
+                  "selector: PF_Cmd_SMART_RENDER(24). returned bits_per_channel: 10\n");
+        EXPECT_THAT(watch.text(), HasSubstr("(ASSERT_FAIL) in base/after_effects/after_effects_host line 943."));
+    }
+}
+
 TEST_F(Host_Dispatch, UpdateParamsUiRunsAgainAfterATypeMismatch) {
     setup_params(*adapter);
     // The project works in 8 bits, the host hands layers out in 16.
@@ -357,6 +565,34 @@ TEST_F(Host_Dispatch, UpdateParamsUiRunsAgainAfterATypeMismatch) {
     EXPECT_THAT(bits_seen, ElementsAre(16, 16));
     EXPECT_THAT(behaviour->made_bits, ElementsAre(8));
     EXPECT_THAT(watch.entries(), ::testing::Contains("Plugin type mismatch cleared.\n"));
+}
+
+TEST_F(Host_Dispatch, TheSecondRunAfterAMismatchGetsOnlyTheLayersOfTheFirst) {
+    adapter = make_adapter(declare_two_layers);
+    setup_params(*adapter);
+    host.settings().layer_bits = 16;
+    host.settings().project_bit_depth = 0;
+    host.connect_layer("mask layer", layer_of(pattern(2, 2, 32768)));
+    host.connect_layer("second", layer_of(pattern(3, 2, 32768)));
+    int runs = 0;
+    behaviour->update_ui = [&](const Plugin::Context& context) {
+        context.checkout_layer(++runs == 1 ? "mask layer" : "second", context.current_time());
+    };
+    const Log_Watch watch;
+    const auto command = host.begin_command(PF_Cmd_UPDATE_PARAMS_UI);
+    auto second_try = make_adapter(declare_two_layers);
+    try {
+        second_try->dispatch(command.cmd, command.in_data, command.out_data, command.params, command.output,
+                             command.extra);
+        ADD_FAILURE() << "the second run got a layer the first did not ask for";
+    } catch (const Exception_Assert& e) {
+        EXPECT_STREQ(e.what(), "if no entry from the previous try is available something went wrong");
+    }
+    second_try.reset();
+    EXPECT_THAT(host.end_command().reports, IsEmpty());
+    EXPECT_EQ(runs, 2);
+    EXPECT_THAT(watch.text(), HasSubstr("(_layer_type_retry_set.find (name) != _layer_type_retry_set.end()) in "
+                                        "base/after_effects/after_effects_host line 254."));
 }
 
 TEST_F(Host_Dispatch, UserChangedParamNamesTheParameterByItsIdentifier) {
