@@ -91,6 +91,9 @@ void Parameter_AE::add_to_host() {
 }
 
 void Parameter_AE::set_enabled(bool enabled) {
+    // A binding without a host slot (a layer with id 0) has no control to enable,
+    // and its index addresses no record of the command.
+    if (host_index < 1) return;
     Suite<PF_ParamUtilsSuite2> suite(in_data()->pica_basicP, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2);
     PF_ParamDef* param = command_param(host_index);
     if (enabled) {

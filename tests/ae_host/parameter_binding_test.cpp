@@ -221,7 +221,10 @@ TEST_F(Parameter_Binding, EdgeCasesOfRegistration) {
     popup->set(0);
     EXPECT_FALSE(hidden_layer->is_connected());
     EXPECT_EQ(adapter->parameter_index("unseen"), -1);
+    // The hidden layer has no control to enable: nothing is touched.
+    hidden_layer->set_enabled(false);
     EXPECT_THAT(close(), IsEmpty());
+    EXPECT_THAT(host.ui_updates(), IsEmpty());
     EXPECT_EQ(host.value("letters").v[0], 1);
 }
 
