@@ -74,6 +74,23 @@ TEST(Timing_Table_Test, TimingRowWithAndWithoutReference) {
     }
 }
 
+// The summary compares the total bandwidth with the mean reference of all timings,
+// those without a reference included.
+TEST(Timing_Table_Test, SummaryComparesWithTheMeanReferenceOfAllTimings) {
+    Clocked_Table table;
+    table.timed("a", 2000000000, 0.0, 2.0, 2000000000.0);
+    table.timed("b", 2000000000, 2.0, 2.0);
+    table.clock->now = 4.0;
+
+    const std::string a = "0.0000 (0.0000)" + sp(7) + "a" + sp(39) + sp(11) + "2.0000 ( 50.00%)" + sp(11) + "2.0000" +
+                          sp(13) + "1.00 ( 50.00% of 2.00)\n";
+    const std::string b = "2.0000 (0.0000)" + sp(7) + "b" + sp(39) + sp(11) + "2.0000 ( 50.00%)" + sp(11) + "2.0000" +
+                          sp(13) + "1.00\n";
+    const std::string summary = "4.0000 (0.0000)" + sp(47) + sp(11) + "4.0000 (100.00%)" + sp(11) + "4.0000" + sp(13) +
+                                "1.00 (100.00% of 1.00)\n\n";
+    EXPECT_EQ(table.report(), "\n\n" + header + a + b + dashes + summary);
+}
+
 // A section with three timers and a time stamp after it: the bracketed name and its
 // rows are indented by 4 and framed by empty lines, every fourth entry is preceded by
 // an empty line, and the count goes on across reports of the same table.
