@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,6 +71,21 @@ TEST(System_Test, StackTraceNumbersFramesFromTheSkipAndMarksAFullCapture) {
     const std::string shallow = qm::stack_trace(2);
     EXPECT_EQ(shallow.substr(0, 4), "2   ");
     EXPECT_EQ(shallow.find("[truncated]"), std::string::npos);
+    // "%-3d %*p ..." with width 18: the number left in 3, the address right in 18, then
+    // either "<symbol> + <offset>" or the raw symbol line.
+    std::istringstream shallow_lines(shallow);
+    const std::regex address(R"( *0x[0-9a-f]+)");
+    const std::regex resolved(R"(.+ \+ [0-9]+)");
+    int with_offset = 0;
+    for (std::string line; std::getline(shallow_lines, line);) {
+        ASSERT_GT(line.size(), 23u) << line;
+        EXPECT_TRUE(std::regex_match(line.substr(0, 3), std::regex(R"([0-9]+ *)"))) << line;
+        EXPECT_EQ(line[3], ' ') << line;
+        EXPECT_TRUE(std::regex_match(line.substr(4, 18), address)) << line;
+        EXPECT_EQ(line[22], ' ') << line;
+        if (std::regex_match(line.substr(23), resolved)) ++with_offset;
+    }
+    EXPECT_GT(with_offset, 0) << shallow;  // at least the C library's start resolves by name
 
     std::string deep;
     trace_at_depth(200, deep);
