@@ -544,6 +544,9 @@ int After_Effects_Host::layer_parameter(std::int64_t i, std::string& name) const
     std::int64_t seen = 0;
     for (const auto& parameter : parameter_factory->parameters) {
         if (!dynamic_cast<const Layer_Parameter_AE*>(parameter.get())) continue;
+        // A layer the host does not show has no slot; the render paths stop at the
+        // first index without one, so counting it would hide the layers after it.
+        if (parameter->host_index < 1) continue;
         if (seen++ == i) {
             name = parameter->get_description().identifier;
             return parameter->host_index;

@@ -70,7 +70,8 @@ public:
 
     // Host index of the layer called `name`: 0 for "Source", -1 when unknown.
     int parameter_index(const std::string& name) const;
-    // Host index of the i-th layer parameter, its identifier in `name`; -1 past the last.
+    // Host index of the i-th layer parameter that has a host slot, its identifier in
+    // `name`; -1 past the last.
     int layer_parameter(std::int64_t i, std::string& name) const;
 
     Render_Context render_context_ae_cpu();

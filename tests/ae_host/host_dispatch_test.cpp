@@ -656,6 +656,36 @@ TEST_F(Host_Dispatch, LayerInputsByName) {
     EXPECT_EQ(adapter->layer_parameter(2, name), -1);
 }
 
+TEST_F(Host_Dispatch, ALayerTheHostDoesNotShowHidesNoLayerAfterIt) {
+    const auto declare = [](Parameter_Factory& factory) {
+        factory.make_layer(Layer_Parameter_Description("unseen", "", 0));
+        factory.make_layer(Layer_Parameter_Description("mask layer", "", 1));
+    };
+    adapter = make_adapter(declare);
+    setup_params(*adapter);
+    std::string name;
+    EXPECT_EQ(adapter->layer_parameter(0, name), 1);
+    EXPECT_EQ(name, "mask layer");
+    EXPECT_EQ(adapter->layer_parameter(1, name), -1);
+
+    host.connect_layer("mask layer", layer_of(pattern(2, 2, 255)));
+    EXPECT_EQ(run(*make_adapter(declare), PF_Cmd_SMART_PRE_RENDER).err, PF_Err_NONE);
+    std::vector<std::pair<PF_ParamIndex, A_long>> checkouts;
+    for (const auto& checkout : host.last_pre_render().checkouts)
+        checkouts.emplace_back(checkout.index, checkout.checkout_id);
+    EXPECT_THAT(checkouts, ElementsAre(std::make_pair(0, 10000), std::make_pair(1, 10001), std::make_pair(0, 0),
+                                       std::make_pair(1, 1)));
+    bool mask_seen = false;
+    behaviour->render = [&](const Plugin::Context&, const Render_Context&, const Layer_Typeless&,
+                            const Layer_Typeless&, const std::map<std::string, Layer_Typeless>& layers) {
+        mask_seen = layers.count("mask layer") == 1 && !is_absent(layers.at("mask layer"));
+    };
+    const auto result = run(*make_adapter(declare), PF_Cmd_RENDER);
+    EXPECT_EQ(result.err, PF_Err_NONE);
+    EXPECT_THAT(result.reports, IsEmpty());
+    EXPECT_TRUE(mask_seen);
+}
+
 TEST_F(Host_Dispatch, ChecksAbortOnlyFromTheCallingThread) {
     setup_params(*adapter);
     const auto command = host.begin_command(PF_Cmd_SMART_RENDER);
