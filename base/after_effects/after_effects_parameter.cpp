@@ -123,8 +123,12 @@ std::shared_ptr<PF_ParamDef> Parameter_AE::get_ae_param(int index, int time) con
         return std::shared_ptr<PF_ParamDef>(host->params[index], [](PF_ParamDef*) {});
     }
 
+    return checkout_record(index, time < 0 ? data->current_time : time);
+}
+
+std::shared_ptr<PF_ParamDef> Parameter_AE::checkout_record(int index, A_long what_time) const {
+    PF_InData* data = in_data();
     auto def = std::make_unique<PF_ParamDef>();
-    const A_long what_time = time < 0 ? data->current_time : time;
     const PF_Err err =
         data->inter.checkout_param(data->effect_ref, index, what_time, data->time_step, data->time_scale, def.get());
     check(err, "PF_CHECKOUT_PARAM() failed", report_line::checkout);
@@ -145,8 +149,10 @@ std::shared_ptr<PF_ParamDef> Parameter_AE::get_ae_param(int index, int time) con
     });
 }
 
-std::shared_ptr<PF_ParamDef> Parameter_AE::record_at(double time) const {
-    return get_ae_param(host_index, host_time(in_data(), time));
+// A frame before the layer's start is a negative host time, which get_ae_param would
+// read as the command's time; the record is checked out at that time instead.
+std::shared_ptr<PF_ParamDef> Parameter_AE::record_at(int index, double time) const {
+    return checkout_record(index, host_time(in_data(), time));
 }
 
 void Parameter_AE::copy_name(PF_ParamDef& def, const std::string& text) const {
@@ -232,7 +238,7 @@ void Rgba_Parameter_AE::get(double& r, double& g, double& b) const {
 }
 
 void Rgba_Parameter_AE::get_at(double time, double& r, double& g, double& b) const {
-    const auto record = record_at(time);
+    const auto record = record_at(host_index, time);
     read_color(*record, true, report_line::float_color_at, r, g, b);
 }
 
@@ -265,7 +271,7 @@ double Rgba_Parameter_AE::alpha() const {
 
 double Rgba_Parameter_AE::alpha_at(double time) const {
     if (!get_description().has_alpha_control()) return 1.0;
-    return read_alpha(get_ae_param(alpha_host_index, host_time(in_data(), time)));
+    return read_alpha(record_at(alpha_host_index, time));
 }
 
 void Rgba_Parameter_AE::set(double r, double g, double b, double a) {
@@ -300,7 +306,7 @@ PF_Err Int_Parameter_AE::add_definition(PF_ParamDef& def) {
 }
 
 std::int64_t Int_Parameter_AE::get() const { return current_record()->u.sd.value; }
-std::int64_t Int_Parameter_AE::get_at(double time) const { return record_at(time)->u.sd.value; }
+std::int64_t Int_Parameter_AE::get_at(double time) const { return record_at(host_index, time)->u.sd.value; }
 std::int64_t Int_Parameter_AE::slider_min() const { incomplete(report_line::int_slider_min); }
 std::int64_t Int_Parameter_AE::slider_max() const { incomplete(report_line::int_slider_max); }
 void Int_Parameter_AE::set(std::int64_t) { incomplete(report_line::int_set); }
@@ -330,7 +336,7 @@ PF_Err Float_Parameter_AE::add_definition(PF_ParamDef& def) {
 }
 
 double Float_Parameter_AE::get() const { return current_record()->u.fs_d.value; }
-double Float_Parameter_AE::get_at(double time) const { return record_at(time)->u.fs_d.value; }
+double Float_Parameter_AE::get_at(double time) const { return record_at(host_index, time)->u.fs_d.value; }
 double Float_Parameter_AE::slider_min() const { return command_param(host_index)->u.fs_d.slider_min; }
 double Float_Parameter_AE::slider_max() const { return command_param(host_index)->u.fs_d.slider_max; }
 
@@ -367,7 +373,7 @@ PF_Err Angle_Parameter_AE::add_definition(PF_ParamDef& def) {
 }
 
 double Angle_Parameter_AE::get() const { return current_record()->u.ad.value / fixed_one; }
-double Angle_Parameter_AE::get_at(double time) const { return record_at(time)->u.ad.value / fixed_one; }
+double Angle_Parameter_AE::get_at(double time) const { return record_at(host_index, time)->u.ad.value / fixed_one; }
 double Angle_Parameter_AE::slider_min() const { incomplete(report_line::angle_slider_min); }
 double Angle_Parameter_AE::slider_max() const { incomplete(report_line::angle_slider_max); }
 void Angle_Parameter_AE::set(double) { incomplete(report_line::angle_set); }
@@ -388,7 +394,7 @@ PF_Err Checkbox_Parameter_AE::add_definition(PF_ParamDef& def) {
 }
 
 bool Checkbox_Parameter_AE::get() const { return current_record()->u.bd.value != 0; }
-bool Checkbox_Parameter_AE::get_at(double time) const { return record_at(time)->u.bd.value != 0; }
+bool Checkbox_Parameter_AE::get_at(double time) const { return record_at(host_index, time)->u.bd.value != 0; }
 void Checkbox_Parameter_AE::set(bool) { incomplete(report_line::checkbox_set); }
 
 // ---------------------------------------------------------------------------
@@ -429,7 +435,7 @@ PF_Err Choice_Parameter_AE::add_definition(PF_ParamDef& def) {
 }
 
 std::int64_t Choice_Parameter_AE::get() const { return current_record()->u.pd.value - 1; }
-std::int64_t Choice_Parameter_AE::get_at(double time) const { return record_at(time)->u.pd.value - 1; }
+std::int64_t Choice_Parameter_AE::get_at(double time) const { return record_at(host_index, time)->u.pd.value - 1; }
 
 void Choice_Parameter_AE::set(std::int64_t index) {
     command_param(host_index)->u.pd.value = to_long(index + 1);
@@ -463,7 +469,7 @@ Vector_2<double> point_of(const PF_ParamDef& record) {
 }  // namespace
 
 Vector_2<double> Point_2d_Parameter_AE::get() const { return point_of(*current_record()); }
-Vector_2<double> Point_2d_Parameter_AE::get_at(double time) const { return point_of(*record_at(time)); }
+Vector_2<double> Point_2d_Parameter_AE::get_at(double time) const { return point_of(*record_at(host_index, time)); }
 void Point_2d_Parameter_AE::set(Vector_2<double>) { incomplete(report_line::point_set); }
 
 // ---------------------------------------------------------------------------

@@ -39,9 +39,11 @@ protected:
     // Tells the host that the value in the command's record of `index` changed.
     void commit_change(int index);
     void commit_change() { commit_change(host_index); }
-    // The record at frame `time`, or at the command's time.
+    // The record at the command's time, or of slot `index` at frame `time`.
     std::shared_ptr<PF_ParamDef> current_record() const { return get_ae_param(host_index, -1); }
-    std::shared_ptr<PF_ParamDef> record_at(double time) const;
+    std::shared_ptr<PF_ParamDef> record_at(int index, double time) const;
+    // Slot `index` checked out at host time `what_time`; checked in by its last owner.
+    std::shared_ptr<PF_ParamDef> checkout_record(int index, A_long what_time) const;
     // Copies `text` into the host's name field, cut to what the field holds.
     void copy_name(PF_ParamDef& def, const std::string& text) const;
     PF_Err add_param(PF_ParamDef& def) const;

@@ -299,6 +299,21 @@ TEST_F(Parameter_Binding, ReadsEveryKindAtTheCurrentTimeAndAtAnotherTime) {
     EXPECT_THAT(close(), IsEmpty());
 }
 
+TEST_F(Parameter_Binding, AFrameBeforeTheLayersStartIsReadAtThatTime) {
+    register_effect();
+    // Frames last 100 units; the command runs at frame 3, frame -1 is at -100.
+    host.settings().current_time = 300;
+    host.set_float("Maximum Circle Size", 33.25, 0);
+    host.set_float("Maximum Circle Size", 10, 300);
+    host.set_float("border color (alpha)", 0.5, 0);
+    host.set_float("border color (alpha)", 0.25, 300);
+    open();
+    EXPECT_EQ(effect->max_circle_size->get(), 10);
+    EXPECT_EQ(effect->max_circle_size->get_at(-1.0), 33.25);
+    EXPECT_EQ(effect->border_color->alpha_at(-1.0), 0.5);
+    EXPECT_THAT(close(), IsEmpty());
+}
+
 TEST_F(Parameter_Binding, LayerConnectionWithoutParamsArrayOrOnOlderHosts) {
     register_effect();
     host.connect_layer("mask layer", layer_of(standalone::Image(2, 2)));
