@@ -15,7 +15,6 @@ namespace {
 // The host's channel calls are reported from the helper source, where they have
 // always been reported from.
 const char* const channel_report_file = "base/after_effects/helper/ae_helper";
-const char* const api_error = "After Effects api Error (PF_Err)";
 constexpr int line_channel_reference = 444;
 constexpr int line_channel_checkout = 456;
 constexpr int line_channel_checkin = 470;
@@ -35,7 +34,7 @@ public:
 };
 
 void check(PF_Err err, int line) {
-    if (err != PF_Err_NONE) throw Exception_After_Effects(api_error, err, channel_report_file, line);
+    if (err != PF_Err_NONE) throw Exception_After_Effects(pf_api_error_message, err, channel_report_file, line);
 }
 
 // One checked-out channel. It is made before the checkout, so that once the host

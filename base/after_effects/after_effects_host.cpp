@@ -24,7 +24,6 @@ namespace qm {
 
 namespace {
 
-const char* const api_error = "After Effects api Error (PF_Err)";
 const char* const source_layer_name = "Source";
 const char* const output_layer_name = "Output";
 
@@ -55,7 +54,7 @@ void write_info(const std::string& text) {
 }
 
 void check(PF_Err err, int line) {
-    if (err != PF_Err_NONE) throw Exception_After_Effects(api_error, err, QM_SOURCE_FILE, line);
+    if (err != PF_Err_NONE) throw Exception_After_Effects(pf_api_error_message, err, QM_SOURCE_FILE, line);
 }
 
 Rectangle<long> rectangle_of(const PF_LRect& rect) { return {rect.left, rect.right, rect.top, rect.bottom}; }

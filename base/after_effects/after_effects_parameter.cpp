@@ -14,7 +14,6 @@ namespace qm {
 
 namespace {
 
-const char* const api_error = "After Effects api Error (PF_Err)";
 
 // Line numbers of the reports raised here. They are part of what the log shows
 // and stay fixed whatever the layout of this file, so that log readers and
@@ -87,7 +86,7 @@ void Parameter_AE::add_to_host() {
     if (description.standard_control_only) def.ui_flags |= PF_PUI_STD_CONTROL_ONLY;
     if (!description.enabled) def.ui_flags |= PF_PUI_DISABLED;
     if (!description.visible) def.ui_flags |= PF_PUI_INVISIBLE | PF_PUI_NO_ECW_UI;
-    check(add_definition(def), api_error, report_line::add_to_host);
+    check(add_definition(def), pf_api_error_message, report_line::add_to_host);
 }
 
 void Parameter_AE::set_enabled(bool enabled) {
@@ -103,14 +102,14 @@ void Parameter_AE::set_enabled(bool enabled) {
     }
     // Premiere Pro only takes the flags from the params array, except for layers.
     if (host_is_premiere(in_data()) && param->param_type != PF_Param_LAYER) return;
-    check(suite->PF_UpdateParamUI(in_data()->effect_ref, host_index, param), api_error, report_line::set_enabled);
+    check(suite->PF_UpdateParamUI(in_data()->effect_ref, host_index, param), pf_api_error_message, report_line::set_enabled);
 }
 
 void Parameter_AE::commit_change(int index) {
     Suite<PF_ParamUtilsSuite2> suite(in_data()->pica_basicP, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2);
     PF_ParamDef* param = command_param(index);
     if (get_description().standard_control_only) {
-        check(suite->PF_UpdateParamUI(in_data()->effect_ref, index, param), api_error, report_line::commit_change);
+        check(suite->PF_UpdateParamUI(in_data()->effect_ref, index, param), pf_api_error_message, report_line::commit_change);
     } else {
         param->uu.change_flags |= PF_ChangeFlag_CHANGED_VALUE;
     }
@@ -223,7 +222,7 @@ void Rgba_Parameter_AE::read_color(const PF_ParamDef& record, bool ask_float, in
     try {
         Suite<PF_ColorParamSuite1> suite(in_data()->pica_basicP, kPFColorParamSuite, kPFColorParamSuiteVersion1);
         PF_PixelFloat color{};
-        check(suite->PF_GetFloatingPointColorFromColorDef(in_data()->effect_ref, &record, &color), api_error,
+        check(suite->PF_GetFloatingPointColorFromColorDef(in_data()->effect_ref, &record, &color), pf_api_error_message,
               failure_line);
         r = color.red;
         g = color.green;

@@ -23,7 +23,6 @@ namespace {
     report_assert_failure(expression, message, QM_SOURCE_FILE, line);
 }
 
-constexpr const char* pf_error_message = "After Effects api Error (PF_Err)";
 
 // A host ratio; a zero denominator, which no host means, reads as 1.
 float ratio(const PF_RationalScale& scale) {
@@ -68,7 +67,7 @@ public:
         const PF_Err error = in_data->inter.checkin_param(in_data->effect_ref, &copy);
         if (error == PF_Err_NONE) return;
         try {
-            Exception_After_Effects report(pf_error_message, error, QM_SOURCE_FILE, 516);
+            Exception_After_Effects report(pf_api_error_message, error, QM_SOURCE_FILE, 516);
         } catch (...) {
         }
     }
@@ -136,7 +135,7 @@ Pixel_Format world_pixel_format(const PF_EffectWorld* world, const PF_InData* in
     Suite<PF_WorldSuite2> worlds(in_data->pica_basicP, kPFWorldSuite, kPFWorldSuiteVersion2);
     PF_PixelFormat format = PF_PixelFormat_INVALID;
     const PF_Err error = worlds->PF_GetPixelFormat(world, &format);
-    if (error != PF_Err_NONE) throw Exception_After_Effects(pf_error_message, error, QM_SOURCE_FILE, 313);
+    if (error != PF_Err_NONE) throw Exception_After_Effects(pf_api_error_message, error, QM_SOURCE_FILE, 313);
     switch (format) {
         case PF_PixelFormat_ARGB128: return {4, 32};
         case PF_PixelFormat_ARGB32: return {4, 8};
@@ -232,7 +231,7 @@ std::shared_ptr<Layer_Typeless> checkout_layer(PF_InData* in_data, PF_ParamIndex
     PF_ParamDef parameter{};
     const PF_Err error = in_data->inter.checkout_param(in_data->effect_ref, index, time, in_data->time_step,
                                                        in_data->time_scale, &parameter);
-    if (error != PF_Err_NONE) throw Exception_After_Effects(pf_error_message, error, QM_SOURCE_FILE, 507);
+    if (error != PF_Err_NONE) throw Exception_After_Effects(pf_api_error_message, error, QM_SOURCE_FILE, 507);
 
     // From here every path checks the parameter in, a layer-less one included.
     const Layer_Checkin owner(in_data, parameter);

@@ -13,6 +13,9 @@ namespace qm {
 // code before the exception travels anywhere, so the log shows every host error
 // even when a caller absorbs the exception later.
 
+// The message of an Exception_After_Effects raised for a host callback that failed.
+inline constexpr const char* pf_api_error_message = "After Effects api Error (PF_Err)";
+
 // A host callback or suite entry returned a PF_Err; the entry point hands the code
 // back to the host.
 class Exception_After_Effects : public Exception_Runtime {
