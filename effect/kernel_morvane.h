@@ -86,4 +86,9 @@ template <class Layer, class Implementation>
 void kernel_morvane_cpu(const ThreadPool::Iteration& iteration, Render_Context context,
                         const typename Kernel_Morvane<Layer, Implementation>::Parameters_In& parameters);
 
+// The rows run in the widest lanes the processor offers (four with AVX2, else two);
+// with `baseline` set they keep to the two lanes of the baseline instruction set,
+// so that tests can compare both. Both give the same bits.
+void set_kernel_morvane_baseline_lanes(bool baseline);
+
 }  // namespace qm

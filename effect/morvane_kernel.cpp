@@ -9,6 +9,7 @@
 
 #include "effect/kernel_morvane.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -26,86 +27,161 @@ namespace qm {
 
 namespace {
 
-// Two doubles computed together by the chunk stages: every operation on them is the
-// IEEE operation of each lane, exactly as on a double, two at a time (one SSE2
-// instruction on the baseline x86-64 instruction set).
-typedef double Lanes __attribute__((vector_size(16)));
-typedef std::int64_t Lane_Mask __attribute__((vector_size(16)));  // all bits set where true
-constexpr int lane_count = 2;
+// Lane code is written once and compiled twice: two lanes on the baseline x86-64
+// instruction set (SSE2), and four lanes inside functions built for AVX2 (without
+// FMA), chosen at run time. It must be inlined into those functions to take their
+// instruction set, hence always_inline; and 32-byte vectors travel wrapped in
+// structs so that no function signature carries a bare AVX vector.
+#define QM_LANES inline __attribute__((always_inline))
 
-inline Lanes load_lanes(const double* values) {
-    Lanes lanes;
-    std::memcpy(&lanes, values, sizeof lanes);
+template <int count>
+struct Vector_Types;
+template <>
+struct Vector_Types<2> {
+    typedef double Real __attribute__((vector_size(16)));
+    typedef std::int64_t Mask __attribute__((vector_size(16)));
+    typedef float Float __attribute__((vector_size(8)));
+    typedef std::int32_t Int __attribute__((vector_size(8)));
+};
+template <>
+struct Vector_Types<4> {
+    typedef double Real __attribute__((vector_size(32)));
+    typedef std::int64_t Mask __attribute__((vector_size(32)));
+    typedef float Float __attribute__((vector_size(16)));
+    typedef std::int32_t Int __attribute__((vector_size(16)));
+};
+
+// `count` doubles computed together by the chunk stages: every operation on them is
+// the IEEE operation of each lane, exactly as on a double, one vector instruction
+// for all lanes.
+template <int lane_count>
+struct Lanes {
+    static constexpr int count = lane_count;
+    typename Vector_Types<count>::Real v;
+    double operator[](int lane) const { return v[lane]; }
+};
+
+// All bits set in a lane where a comparison holds.
+template <int count>
+struct Lane_Mask {
+    typename Vector_Types<count>::Mask v;
+};
+
+template <int n>
+QM_LANES Lanes<n> operator+(Lanes<n> a, Lanes<n> b) { return {a.v + b.v}; }
+template <int n>
+QM_LANES Lanes<n> operator-(Lanes<n> a, Lanes<n> b) { return {a.v - b.v}; }
+template <int n>
+QM_LANES Lanes<n> operator*(Lanes<n> a, Lanes<n> b) { return {a.v * b.v}; }
+template <int n>
+QM_LANES Lanes<n> operator/(Lanes<n> a, Lanes<n> b) { return {a.v / b.v}; }
+template <int n>
+QM_LANES Lane_Mask<n> operator<(Lanes<n> a, Lanes<n> b) { return {a.v < b.v}; }
+template <int n>
+QM_LANES Lane_Mask<n> operator>(Lanes<n> a, Lanes<n> b) { return {a.v > b.v}; }
+template <int n>
+QM_LANES Lane_Mask<n> operator<=(Lanes<n> a, Lanes<n> b) { return {a.v <= b.v}; }
+template <int n>
+QM_LANES Lane_Mask<n> operator>=(Lanes<n> a, Lanes<n> b) { return {a.v >= b.v}; }
+template <int n>
+QM_LANES Lane_Mask<n> operator==(Lanes<n> a, Lanes<n> b) { return {a.v == b.v}; }
+
+template <class V>
+QM_LANES V load_lanes(const double* values) {
+    V lanes;
+    std::memcpy(&lanes.v, values, sizeof lanes.v);
     return lanes;
 }
 
-inline void store_lanes(double* values, Lanes lanes) { std::memcpy(values, &lanes, sizeof lanes); }
+template <class V>
+QM_LANES void store_lanes(double* values, V lanes) { std::memcpy(values, &lanes.v, sizeof lanes.v); }
 
-inline Lanes splat(double value) { return Lanes{value, value}; }
-
-typedef float Float_Lanes __attribute__((vector_size(8)));
-typedef std::int32_t Int_Lanes __attribute__((vector_size(8)));
-
-// Each lane rounded to single precision and widened back, as static_cast<float>.
-inline Lanes round_to_float(Lanes lanes) {
-    return __builtin_convertvector(__builtin_convertvector(lanes, Float_Lanes), Lanes);
+template <class V>
+QM_LANES V splat(double value) {
+    V lanes;
+    for (int lane = 0; lane < V::count; ++lane) lanes.v[lane] = value;
+    return lanes;
 }
 
-// The arithmetic below is written once for a double and for two lanes: a condition
+// 0, 1, 2, ... in the lanes.
+template <class V>
+QM_LANES V lane_indices() {
+    V lanes;
+    for (int lane = 0; lane < V::count; ++lane) lanes.v[lane] = lane;
+    return lanes;
+}
+
+// Each lane rounded to single precision and widened back, as static_cast<float>.
+template <int n>
+QM_LANES Lanes<n> round_to_float(Lanes<n> lanes) {
+    using Float = typename Vector_Types<n>::Float;
+    using Real = typename Vector_Types<n>::Real;
+    return {__builtin_convertvector(__builtin_convertvector(lanes.v, Float), Real)};
+}
+
+// The arithmetic below is written once for a double and for lanes: a condition
 // picks between two values that are both computed, so no operation depends on a
 // branch and the lane form needs no control flow.
 inline double select(bool condition, double if_true, double if_false) { return condition ? if_true : if_false; }
 
-inline Lanes select(Lane_Mask condition, Lanes if_true, Lanes if_false) {
-    return reinterpret_cast<Lanes>((condition & reinterpret_cast<Lane_Mask>(if_true)) |
-                                   (~condition & reinterpret_cast<Lane_Mask>(if_false)));
+template <int n>
+QM_LANES Lanes<n> select(Lane_Mask<n> condition, Lanes<n> if_true, Lanes<n> if_false) {
+    return {condition.v != 0 ? if_true.v : if_false.v};
 }
 
 // a < b ? a : b and a > b ? a : b: the second operand wherever the comparison
 // fails, not-a-number included, which is what the SSE2 minimum and maximum do.
 inline double smaller(double a, double b) { return a < b ? a : b; }
-inline double larger(double a, double b) { return a > b ? a : b; }
 
-inline Lanes smaller(Lanes a, Lanes b) {
+template <int n>
+QM_LANES Lanes<n> smaller(Lanes<n> a, Lanes<n> b) {
 #if defined(__SSE2__)
-    return reinterpret_cast<Lanes>(_mm_min_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b)));
-#else
-    return select(a < b, a, b);
+    if constexpr (n == 2)
+        return {reinterpret_cast<typename Vector_Types<2>::Real>(
+            _mm_min_pd(reinterpret_cast<__m128d>(a.v), reinterpret_cast<__m128d>(b.v)))};
 #endif
+    return select(a < b, a, b);
 }
 
-inline Lanes larger(Lanes a, Lanes b) {
+template <int n>
+QM_LANES Lanes<n> larger(Lanes<n> a, Lanes<n> b) {
 #if defined(__SSE2__)
-    return reinterpret_cast<Lanes>(_mm_max_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b)));
-#else
-    return select(a > b, a, b);
+    if constexpr (n == 2)
+        return {reinterpret_cast<typename Vector_Types<2>::Real>(
+            _mm_max_pd(reinterpret_cast<__m128d>(a.v), reinterpret_cast<__m128d>(b.v)))};
 #endif
+    return select(a > b, a, b);
 }
 
 template <class T>
-T constant(double value);
+struct Constant {
+    static QM_LANES T of(double value) { return splat<T>(value); }
+};
 template <>
-inline double constant<double>(double value) { return value; }
-template <>
-inline Lanes constant<Lanes>(double value) { return splat(value); }
+struct Constant<double> {
+    static double of(double value) { return value; }
+};
+template <class T>
+QM_LANES T constant(double value) {
+    return Constant<T>::of(value);
+}
 
 // What varies with the component type: the maximum M, how a mask pixel becomes a
 // value, how a result becomes a component.
 template <class T>
 struct Component_Arithmetic;
 
-// Two results as integer components: plus one half, clamped to 0 .. max (not-a-number
-// becomes 0), truncated. The second lane goes one pixel further on unless only the
-// first is wanted.
-template <class T>
-void output_integer_lanes(Lanes values, double max, T* out, bool both) {
-    const Lanes zero = splat(0.0);
-    const Lanes rounded = values + splat(0.5);
-    const Lanes low = larger(rounded, zero);  // not-a-number becomes 0
-    const Lanes clamped = smaller(low, splat(max));
-    const Int_Lanes truncated = __builtin_convertvector(clamped, Int_Lanes);
-    out[0] = static_cast<T>(truncated[0]);
-    if (both) out[4] = static_cast<T>(truncated[1]);
+// Results as integer components: plus one half, clamped to 0 .. max (not-a-number
+// becomes 0), truncated. Lane k goes k pixels further on; only the first `valid`
+// lanes are written.
+template <class T, int n>
+QM_LANES void output_integer_lanes(Lanes<n> values, double max, T* out, int valid) {
+    const Lanes<n> rounded = values + splat<Lanes<n>>(0.5);
+    const Lanes<n> low = larger(rounded, splat<Lanes<n>>(0.0));  // not-a-number becomes 0
+    const Lanes<n> clamped = smaller(low, splat<Lanes<n>>(max));
+    const auto truncated = __builtin_convertvector(clamped.v, typename Vector_Types<n>::Int);
+    for (int lane = 0; lane < n; ++lane)
+        if (lane < valid) out[4 * lane] = static_cast<T>(truncated[lane]);
 }
 
 template <>
@@ -116,7 +192,10 @@ struct Component_Arithmetic<unsigned char> {
         const int mean = (int{red} + int{blue} + int{green}) / 3;  // rounds down
         return static_cast<float>(mean) / 255.0f;
     }
-    static void output(Lanes values, unsigned char* out, bool both) { output_integer_lanes(values, max, out, both); }
+    template <int n>
+    static QM_LANES void output(Lanes<n> values, unsigned char* out, int valid) {
+        output_integer_lanes(values, max, out, valid);
+    }
 };
 
 template <>
@@ -127,7 +206,10 @@ struct Component_Arithmetic<unsigned short> {
         const int mean = (int{red} + int{blue} + int{green}) / 3;  // rounds down
         return static_cast<float>(mean) * (1.0f / 32768.0f);
     }
-    static void output(Lanes values, unsigned short* out, bool both) { output_integer_lanes(values, max, out, both); }
+    template <int n>
+    static QM_LANES void output(Lanes<n> values, unsigned short* out, int valid) {
+        output_integer_lanes(values, max, out, valid);
+    }
 };
 
 template <>
@@ -136,10 +218,11 @@ struct Component_Arithmetic<float> {
     static float alpha_value(float alpha) { return alpha; }
     static float mean_value(float red, float green, float blue) { return (red + blue + green) / 3.0f; }
     // Rounded to single precision, no clamping.
-    static void output(Lanes values, float* out, bool both) {
-        const Float_Lanes rounded = __builtin_convertvector(values, Float_Lanes);
-        out[0] = rounded[0];
-        if (both) out[4] = rounded[1];
+    template <int n>
+    static QM_LANES void output(Lanes<n> values, float* out, int valid) {
+        const auto rounded = __builtin_convertvector(values.v, typename Vector_Types<n>::Float);
+        for (int lane = 0; lane < n; ++lane)
+            if (lane < valid) out[4 * lane] = rounded[lane];
     }
 };
 
@@ -158,7 +241,7 @@ inline std::int64_t truncate_to_integer(double value) {
 // integral. Equal to converting to a 64-bit integer and back wherever that
 // conversion is defined (and +0 where the conversion gives 0).
 template <class T>
-T truncate_toward_zero(T x) {
+QM_LANES T truncate_toward_zero(T x) {
     const T two_52 = constant<T>(4503599627370496.0);
     const T zero = constant<T>(0.0);
     const T a = select(x < zero, zero - x, x);  // |x|, with +0 for -0
@@ -170,17 +253,29 @@ T truncate_toward_zero(T x) {
 
 // The same truncation for lanes known to lie within the 32-bit integer range: the
 // packed conversion to 32-bit integers truncates toward zero, and back is exact.
-inline Lanes truncate_small(Lanes x) {
-    return __builtin_convertvector(__builtin_convertvector(x, Int_Lanes), Lanes);
+template <int n>
+QM_LANES Lanes<n> truncate_small(Lanes<n> x) {
+    using Int = typename Vector_Types<n>::Int;
+    using Real = typename Vector_Types<n>::Real;
+    return {__builtin_convertvector(__builtin_convertvector(x.v, Int), Real)};
 }
 
-// Square roots of two lanes, correctly rounded like std::sqrt.
-inline Lanes square_root(Lanes x) {
+// Square roots of the lanes, correctly rounded like std::sqrt, two at a time.
+template <int n>
+QM_LANES Lanes<n> square_root(Lanes<n> x) {
+    Lanes<n> root;
+    for (int pair = 0; pair < n; pair += 2) {
 #if defined(__SSE2__)
-    return reinterpret_cast<Lanes>(_mm_sqrt_pd(reinterpret_cast<__m128d>(x)));
+        __m128d half;
+        std::memcpy(&half, reinterpret_cast<const double*>(&x.v) + pair, sizeof half);
+        half = _mm_sqrt_pd(half);
+        std::memcpy(reinterpret_cast<double*>(&root.v) + pair, &half, sizeof half);
 #else
-    return Lanes{std::sqrt(x[0]), std::sqrt(x[1])};
+        root.v[pair] = std::sqrt(x.v[pair]);
+        root.v[pair + 1] = std::sqrt(x.v[pair + 1]);
 #endif
+    }
+    return root;
 }
 
 // Four components in the order red, green, blue, alpha.
@@ -318,7 +413,7 @@ struct Circle_Sizing {
 
 // Squared distance between a point and a circle centre.
 template <class T>
-T squared_distance(T px, T py, T cx, T cy) {
+QM_LANES T squared_distance(T px, T py, T cx, T cy) {
     const T dx = cx - px;
     const T dy = cy - py;
     return dx * dx + dy * dy;
@@ -328,12 +423,12 @@ T squared_distance(T px, T py, T cx, T cy) {
 // width (dividing by 1 is exact, so that case needs no branch either).
 template <class T>
 struct Border_Distance {
-    explicit Border_Distance(const Radii_Of<T>& radii)
+    QM_LANES explicit Border_Distance(const Radii_Of<T>& radii)
         : outer_squared(radii.outer * radii.outer),
           divisor(select((radii.outer - radii.inner) == constant<T>(0.0), constant<T>(1.0),
                          (radii.outer - radii.inner) * (radii.outer - radii.inner))) {}
 
-    T of(T squared) const { return (squared - outer_squared) / divisor; }
+    QM_LANES T of(T squared) const { return (squared - outer_squared) / divisor; }
 
     T outer_squared;
     T divisor;
@@ -342,7 +437,7 @@ struct Border_Distance {
 // Coverage weights of a pixel at distance d from the centre: how much of it lies on
 // the inner disc, on the ring and outside.
 template <class T>
-void coverage(T& inside, T& border, T& outside, const Radii_Of<T>& radii, T d) {
+QM_LANES void coverage(T& inside, T& border, T& outside, const Radii_Of<T>& radii, T d) {
     const T zero = constant<T>(0.0);
     const T one = constant<T>(1.0);
     const T rim = radii.outer - d;
@@ -464,7 +559,7 @@ struct Row_Setup {
 // arithmetic run two pixels at a time in lanes, with every operation of the single
 // pixel kept; reading pixels and the mask stays one pixel at a time. The chunk's
 // arrays live on the stack: nothing is allocated along a row.
-constexpr int chunk_size = 64;  // a multiple of lane_count
+constexpr int chunk_size = 64;  // a multiple of every lane count
 
 // What a row's grid computation may take as given.
 struct Row_Grid {
@@ -511,37 +606,38 @@ struct Chunk {
 };
 
 // Grid coordinates of each pixel and its four candidate centres.
-template <class Layer, Mask_Mode mode>
-void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
+template <int n, class Layer, Mask_Mode mode>
+QM_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
                       double first_x, int lanes_end) {
-    const Lanes scale_x = splat(setup.scale_x);
-    const Lanes inverse_scale_x = splat(1.0 / setup.scale_x);
-    const Lanes dy_sine = splat(grid.dy_sine);
-    const Lanes dy_cosine = splat(grid.dy_cosine);
-    const Lanes grid_x = splat(setup.grid_x);
-    const Lanes grid_y = splat(setup.grid_y);
-    const Lanes sine = splat(setup.sine);
-    const Lanes cosine = splat(setup.cosine);
-    const Lanes cell = splat(setup.cell);
-    const Lanes zero = splat(0.0);
-    for (int i = 0; i < lanes_end; i += lane_count) {
+    using V = Lanes<n>;
+    const V scale_x = splat<V>(setup.scale_x);
+    const V inverse_scale_x = splat<V>(1.0 / setup.scale_x);
+    const V dy_sine = splat<V>(grid.dy_sine);
+    const V dy_cosine = splat<V>(grid.dy_cosine);
+    const V grid_x = splat<V>(setup.grid_x);
+    const V grid_y = splat<V>(setup.grid_y);
+    const V sine = splat<V>(setup.sine);
+    const V cosine = splat<V>(setup.cosine);
+    const V cell = splat<V>(setup.cell);
+    const V zero = splat<V>(0.0);
+    for (int i = 0; i < lanes_end; i += n) {
         const double x = first_x + static_cast<double>(i);
         // A pixel is taken at its index, with no half-pixel offset. Multiplying by the
         // reciprocal of a power of two is that division, exactly.
-        const Lanes index = Lanes{x, x + 1.0};
-        const Lanes px = grid.power_of_two_scale ? index * inverse_scale_x : index / scale_x;
+        const V index = splat<V>(x) + lane_indices<V>();
+        const V px = grid.power_of_two_scale ? index * inverse_scale_x : index / scale_x;
         store_lanes(chunk.px + i, px);
-        const Lanes dx = px - grid_x;
-        const Lanes u = dx * cosine + dy_sine;
-        const Lanes v = dx * sine - dy_cosine;
+        const V dx = px - grid_x;
+        const V u = dx * cosine + dy_sine;
+        const V v = dx * sine - dy_cosine;
         // The grid lines around (u, v); truncation toward zero brackets u and v on
         // both sides of the anchor.
-        const Lanes u_cells = u / cell;
-        const Lanes v_cells = v / cell;
-        const Lanes u0 = (grid.small_cell_counts ? truncate_small(u_cells) : truncate_toward_zero(u_cells)) * cell;
-        const Lanes v0 = (grid.small_cell_counts ? truncate_small(v_cells) : truncate_toward_zero(v_cells)) * cell;
-        const Lanes u1 = select(u > zero, u0 + cell, u0 - cell);
-        const Lanes v1 = select(v > zero, v0 + cell, v0 - cell);
+        const V u_cells = u / cell;
+        const V v_cells = v / cell;
+        const V u0 = (grid.small_cell_counts ? truncate_small(u_cells) : truncate_toward_zero(u_cells)) * cell;
+        const V v0 = (grid.small_cell_counts ? truncate_small(v_cells) : truncate_toward_zero(v_cells)) * cell;
+        const V u1 = select(u > zero, u0 + cell, u0 - cell);
+        const V v1 = select(v > zero, v0 + cell, v0 - cell);
         store_lanes(chunk.cx[0] + i, grid_x + (u0 * cosine + v0 * sine));
         store_lanes(chunk.cy[0] + i, grid_y + (u0 * sine - v0 * cosine));
         store_lanes(chunk.cx[1] + i, grid_x + (u0 * cosine + v1 * sine));
@@ -555,7 +651,7 @@ void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, 
 
 // The mask values the circle sizes follow, and the sizes.
 template <class Layer, Mask_Mode mode>
-void chunk_radii(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x, int lanes_end, long y) {
+QM_LANES void chunk_radii(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x, int lanes_end, long y) {
     const double default_inner = setup.default_inner_radius;
     if constexpr (mode == Mask_Mode::per_pixel) {
         for (int i = 0; i < lanes_end; ++i) {
@@ -593,31 +689,32 @@ void chunk_radii(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long 
 // The nearest circle in the normalised sense and the coverage weights. Ties keep
 // the earlier candidate and not-a-number never wins; with no candidate accepted the
 // pixel takes the circle at (0, 0) with mask value 0.
-template <class Layer, Mask_Mode mode>
-void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, double row_py, int lanes_end) {
-    const Lanes fallback_outer = splat(setup.empty_choice_radii.outer);
-    const Lanes fallback_inner = splat(setup.empty_choice_radii.inner);
-    const Lanes py = splat(row_py);
-    const Lanes zero = splat(0.0);
-    for (int i = 0; i < lanes_end; i += lane_count) {
-        const Lanes px = load_lanes(chunk.px + i);
-        Lanes best = splat(999999999999.0);
-        Lanes squared = squared_distance(px, py, zero, zero);
-        Lanes chosen = splat(-1.0);  // index of the chosen candidate, -1 for none
-        Lanes outer = fallback_outer, inner = fallback_inner;
+template <int n, class Layer, Mask_Mode mode>
+QM_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, double row_py, int lanes_end) {
+    using V = Lanes<n>;
+    const V fallback_outer = splat<V>(setup.empty_choice_radii.outer);
+    const V fallback_inner = splat<V>(setup.empty_choice_radii.inner);
+    const V py = splat<V>(row_py);
+    const V zero = splat<V>(0.0);
+    for (int i = 0; i < lanes_end; i += n) {
+        const V px = load_lanes<V>(chunk.px + i);
+        V best = splat<V>(999999999999.0);
+        V squared = squared_distance(px, py, zero, zero);
+        V chosen = splat<V>(-1.0);  // index of the chosen candidate, -1 for none
+        V outer = fallback_outer, inner = fallback_inner;
         for (int k = 0; k < 4; ++k) {
             const int set = mode == Mask_Mode::per_circle ? k : 0;
-            const Radii_Of<Lanes> radii = mode == Mask_Mode::none
-                                              ? Radii_Of<Lanes>{fallback_outer, fallback_inner}
-                                              : Radii_Of<Lanes>{load_lanes(chunk.outer[set] + i),
-                                                                load_lanes(chunk.inner[set] + i)};
-            const Lanes candidate_squared =
-                squared_distance(px, py, load_lanes(chunk.cx[k] + i), load_lanes(chunk.cy[k] + i));
-            const Lanes distance = Border_Distance<Lanes>(radii).of(candidate_squared);
-            const Lane_Mask take = distance < best;
+            const Radii_Of<V> radii = mode == Mask_Mode::none
+                                              ? Radii_Of<V>{fallback_outer, fallback_inner}
+                                              : Radii_Of<V>{load_lanes<V>(chunk.outer[set] + i),
+                                                                load_lanes<V>(chunk.inner[set] + i)};
+            const V candidate_squared =
+                squared_distance(px, py, load_lanes<V>(chunk.cx[k] + i), load_lanes<V>(chunk.cy[k] + i));
+            const V distance = Border_Distance<V>(radii).of(candidate_squared);
+            const Lane_Mask<n> take = distance < best;
             best = select(take, distance, best);
             squared = select(take, candidate_squared, squared);
-            chosen = select(take, splat(static_cast<double>(k)), chosen);
+            chosen = select(take, splat<V>(static_cast<double>(k)), chosen);
             if constexpr (mode == Mask_Mode::per_circle) {
                 outer = select(take, radii.outer, outer);
                 inner = select(take, radii.inner, inner);
@@ -625,13 +722,13 @@ void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, doub
         }
         if constexpr (mode == Mask_Mode::per_pixel) {
             // Every candidate has the pixel's own size; the fallback has mask value 0.
-            const Lane_Mask accepted = chosen >= zero;
-            outer = select(accepted, load_lanes(chunk.outer[0] + i), fallback_outer);
-            inner = select(accepted, load_lanes(chunk.inner[0] + i), fallback_inner);
+            const Lane_Mask<n> accepted = chosen >= zero;
+            outer = select(accepted, load_lanes<V>(chunk.outer[0] + i), fallback_outer);
+            inner = select(accepted, load_lanes<V>(chunk.inner[0] + i), fallback_inner);
         }
         store_lanes(chunk.chosen + i, chosen);
-        Lanes inside, border, outside;
-        coverage(inside, border, outside, Radii_Of<Lanes>{outer, inner}, square_root(squared));
+        V inside, border, outside;
+        coverage(inside, border, outside, Radii_Of<V>{outer, inner}, square_root(squared));
         store_lanes(chunk.inside + i, inside);
         store_lanes(chunk.border + i, border);
         store_lanes(chunk.outside + i, outside);
@@ -647,7 +744,7 @@ struct Chunk_Colors {
 
 // Reads the input pixels a chunk needs, premultiplied when the input is straight.
 template <class Layer, Mask_Mode mode>
-void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x,
+QM_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x,
                   int lanes_end, bool needs_own, bool needs_centre) {
     if (needs_own) {
         for (int i = 0; i < lanes_end; ++i) {
@@ -678,14 +775,15 @@ void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const R
 
 // One output row. The mask mode is a template argument so that each row carries
 // only the mask reads it needs.
-template <class Layer, Mask_Mode mode>
-void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
+template <int n, class Layer, Mask_Mode mode>
+QM_LANES void compute_row_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
                  const Row_Setup<Layer>& setup, long y) {
     using Core = typename Layer::Core;
     using Component = typename Core::Component;
     using Layout = typename Core::Layout;
     using Arithmetic = Component_Arithmetic<Component>;
     constexpr double max = Arithmetic::max;
+    using V = Lanes<n>;
 
     const long width = static_cast<long>(parameters.image_out.description.width);
     const bool border_own = parameters.use_for_border == 1;
@@ -709,13 +807,13 @@ void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Param
     const Rgba* fields[3] = {&setup.border_color, &setup.inside_color, &setup.outside_color};
     const bool from_centre[3] = {border_centre, inside_centre, false};
     const bool from_own[3] = {border_own, inside_own, outside_own};
-    alignas(16) double field_lanes[3][4][lane_count];
+    alignas(16) double field_lanes[3][4][n];
     const double* sources[3][4];
     int steps[3];
     for (int s = 0; s < 3; ++s) {
         steps[s] = from_centre[s] || from_own[s] ? 1 : 0;
         for (int c = 0; c < 4; ++c) {
-            for (int lane = 0; lane < lane_count; ++lane) field_lanes[s][c][lane] = fields[s]->c[c];
+            for (int lane = 0; lane < n; ++lane) field_lanes[s][c][lane] = fields[s]->c[c];
             sources[s][c] = from_centre[s] ? colors.centre[c] : from_own[s] ? colors.own[c] : field_lanes[s][c];
         }
     }
@@ -725,10 +823,10 @@ void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Param
         const int count = static_cast<int>(width - first < chunk_size ? width - first : chunk_size);
         // The stages run over whole groups of lanes; the lanes past the row's end
         // compute pixels that are never written.
-        const int lanes_end = (count + lane_count - 1) / lane_count * lane_count;
-        chunk_candidates(chunk, setup, grid, static_cast<double>(first), lanes_end);
+        const int lanes_end = (count + n - 1) / n * n;
+        chunk_candidates<n>(chunk, setup, grid, static_cast<double>(first), lanes_end);
         chunk_radii(chunk, setup, first, lanes_end, y);
-        chunk_choice(chunk, setup, grid.py, lanes_end);
+        chunk_choice<n>(chunk, setup, grid.py, lanes_end);
         chunk_gather(colors, chunk, setup, first, lanes_end, needs_own, needs_centre);
         if (blend) {
             for (int i = 0; i < lanes_end; ++i) {
@@ -738,42 +836,83 @@ void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Param
             }
         }
 
-        for (int i = 0; i < lanes_end; i += lane_count) {
-            const Lanes weights[3] = {load_lanes(chunk.border + i), load_lanes(chunk.inside + i),
-                                      load_lanes(chunk.outside + i)};
-            Lanes result[4];
+        for (int i = 0; i < lanes_end; i += n) {
+            const V weights[3] = {load_lanes<V>(chunk.border + i), load_lanes<V>(chunk.inside + i),
+                                      load_lanes<V>(chunk.outside + i)};
+            V result[4];
             for (int c = 0; c < 4; ++c) {
-                Lanes source[3];
-                for (int s = 0; s < 3; ++s) source[s] = load_lanes(sources[s][c] + i * steps[s]);
-                result[c] = weights[0] * source[0] + (weights[1] * source[1] + (weights[2] * source[2] + splat(0.0)));
+                V source[3];
+                for (int s = 0; s < 3; ++s) source[s] = load_lanes<V>(sources[s][c] + i * steps[s]);
+                result[c] = weights[0] * source[0] + (weights[1] * source[1] + (weights[2] * source[2] + splat<V>(0.0)));
             }
 
             if (blend) {
-                const Lanes b = load_lanes(colors.blend + i);
+                const V b = load_lanes<V>(colors.blend + i);
                 for (int c = 0; c < 4; ++c) {
-                    const Lanes original = load_lanes(colors.own[c] + i);
+                    const V original = load_lanes<V>(colors.own[c] + i);
                     result[c] = (result[c] - original) * b + original;
                 }
             }
 
             if (straight_out) {
                 // Un-premultiply by the alpha rounded to single precision, above 0.001.
-                const Lanes alpha = round_to_float(result[3]);
-                const Lane_Mask visible = alpha > splat(static_cast<double>(0.001f));
-                const Lanes factor = splat(max) / alpha;
+                const V alpha = round_to_float(result[3]);
+                const Lane_Mask<n> visible = alpha > splat<V>(static_cast<double>(0.001f));
+                const V factor = splat<V>(max) / alpha;
                 for (int c = 0; c < 3; ++c) result[c] = select(visible, result[c] * factor, result[c]);
             }
 
             // A lane past the row's end is not written.
-            const bool both = i + 1 < count;
+            const int valid = count - i;
             Component* pixel = out + 4 * i;
-            Arithmetic::output(result[0], pixel + Layout::red, both);
-            Arithmetic::output(result[1], pixel + Layout::green, both);
-            Arithmetic::output(result[2], pixel + Layout::blue, both);
-            Arithmetic::output(result[3], pixel + Layout::alpha, both);
+            Arithmetic::output(result[0], pixel + Layout::red, valid);
+            Arithmetic::output(result[1], pixel + Layout::green, valid);
+            Arithmetic::output(result[2], pixel + Layout::blue, valid);
+            Arithmetic::output(result[3], pixel + Layout::alpha, valid);
         }
         out += 4 * count;
     }
+}
+
+template <class Layer, Mask_Mode mode>
+void compute_row_two_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
+                           const Row_Setup<Layer>& setup, long y) {
+    compute_row_lanes<2, Layer, mode>(parameters, setup, y);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same row in four lanes, built for AVX2 (and not FMA, whose fused products
+// would round differently); only called where the processor has AVX2.
+template <class Layer, Mask_Mode mode>
+__attribute__((target("avx2"))) void compute_row_four_lanes(
+    const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
+    long y) {
+    compute_row_lanes<4, Layer, mode>(parameters, setup, y);
+}
+
+bool four_lanes_available() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#else
+template <class Layer, Mask_Mode mode>
+void compute_row_four_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
+                            const Row_Setup<Layer>& setup, long y) {
+    compute_row_lanes<2, Layer, mode>(parameters, setup, y);
+}
+
+bool four_lanes_available() { return false; }
+#endif
+
+std::atomic<bool> baseline_lanes_only{false};
+
+template <class Layer, Mask_Mode mode>
+void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
+                 const Row_Setup<Layer>& setup, long y) {
+    if (four_lanes_available() && !baseline_lanes_only.load(std::memory_order_relaxed))
+        compute_row_four_lanes<Layer, mode>(parameters, setup, y);
+    else
+        compute_row_two_lanes<Layer, mode>(parameters, setup, y);
 }
 
 template <class Layer>
@@ -799,6 +938,10 @@ void write_description(const char* label, const Array_2d_Description& descriptio
 }
 
 }  // namespace
+
+void set_kernel_morvane_baseline_lanes(bool baseline) {
+    baseline_lanes_only.store(baseline, std::memory_order_relaxed);
+}
 
 template <class Layer>
 double Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In::get_mask(long x, long y) const {

@@ -136,6 +136,15 @@ long compare_with_reference(const Parameters<Core>& p, Image<Core>& out, const s
     return differing;
 }
 
+// Holds the rows to the baseline two lanes, or not, for its lifetime.
+class Baseline_Lanes {
+public:
+    explicit Baseline_Lanes(bool baseline) { set_kernel_morvane_baseline_lanes(baseline); }
+    ~Baseline_Lanes() { set_kernel_morvane_baseline_lanes(false); }
+    Baseline_Lanes(const Baseline_Lanes&) = delete;
+    Baseline_Lanes& operator=(const Baseline_Lanes&) = delete;
+};
+
 template <class Core>
 class Morvane_Reference : public ::testing::Test {
 protected:
@@ -175,9 +184,17 @@ TYPED_TEST(Morvane_Reference, RandomImagesAndControlsMatchBitForBit) {
         if (with_mask) p.mask = mask.layer(false, {dice.integer(-6, 6), dice.integer(-6, 6)});
         randomise_controls(p, dice);
 
-        Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
-        kernel.launch(context);
-        if (compare_with_reference(p, out, "seed " + std::to_string(seed)) > 0) return;
+        // The widest lanes the processor offers, then the baseline two lanes, each
+        // over an output scribbled anew so that neither sees the other's pixels.
+        for (const bool baseline : {false, true}) {
+            const Baseline_Lanes lanes(baseline);
+            fill_random(out, dice);
+            Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
+            kernel.launch(context);
+            const std::string label = std::string(baseline ? "baseline lanes" : "widest lanes") + " seed " +
+                                      std::to_string(seed);
+            if (compare_with_reference(p, out, label) > 0) return;
+        }
     }
 }
 
@@ -200,9 +217,15 @@ TYPED_TEST(Morvane_Reference, FarAnchorWithTinyCellsMatchesBitForBit) {
         p.max_circle_size = 10.0f;
         p.distance = dice.pick({-19.99f, -19.9999f, -19.5f});  // cells of 0.01 .. 0.5
 
-        Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
-        kernel.launch(test::serial_context());
-        EXPECT_EQ(compare_with_reference(p, out, "far seed " + std::to_string(seed)), 0);
+        for (const bool baseline : {false, true}) {
+            const Baseline_Lanes lanes(baseline);
+            fill_random(out, dice);
+            Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
+            kernel.launch(test::serial_context());
+            EXPECT_EQ(compare_with_reference(p, out, std::string(baseline ? "baseline" : "widest") +
+                                                         " lanes, far seed " + std::to_string(seed)),
+                      0);
+        }
     }
 }
 
