@@ -78,6 +78,8 @@ std::vector<Control_Setting> user_settings(const Render_Options& o) {
 
 std::string written_note(const std::vector<Frame_Job>& frames, const std::string& output) {
     if (frames.size() == 1 && frames.front().output == output) return "wrote " + output;
+    if (frames.size() == 1)
+        return "wrote frame " + std::to_string(frames.front().frame) + ": " + frames.front().output;
     return "wrote " + std::to_string(frames.size()) + " frames " + std::to_string(frames.front().frame) + " to " +
            std::to_string(frames.back().frame) + ": " + output;
 }

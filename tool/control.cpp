@@ -173,10 +173,10 @@ std::string allowed_values(const Control_Info& control) {
     switch (control.kind) {
     case Control_Kind::float_slider:
         return "a decimal number from " + range_text(control.valid_min, control.valid_max);
-    case Control_Kind::angle: return "an angle in degrees, a decimal number";
+    case Control_Kind::angle: return "an angle in degrees, a decimal number between -32768 and 32768";
     case Control_Kind::checkbox: return "on/off, true/false, yes/no or 1/0";
     case Control_Kind::color: return "r,g,b with components from 0 to 1, or #rrggbb";
-    case Control_Kind::point: return "x,y in pixels of the full-resolution layer";
+    case Control_Kind::point: return "x,y in pixels of the full-resolution layer, each between -32768 and 32768";
     case Control_Kind::popup: {
         std::string entries;
         for (size_t i = 0; i < control.choices.size(); ++i)

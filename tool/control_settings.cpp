@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <map>
 
 namespace qm::tool {
 
@@ -69,17 +70,29 @@ std::vector<Control_Setting> parse_set_arguments(const std::vector<std::string>&
 std::vector<Control_Setting> read_preset(const std::string& path) {
     std::ifstream file(path);
     if (!file) reject_preset(path, "cannot be read");
-    nlohmann::json preset = nlohmann::json::parse(file, nullptr, false);
-    if (preset.is_discarded()) reject_preset(path, "is not valid JSON");
+    nlohmann::json preset;
+    try {
+        preset = nlohmann::json::parse(file);
+    } catch (const nlohmann::json::exception& error) {
+        // The library's text says where: "[json.exception.parse_error.101] parse error at line 1, column 5: ...".
+        std::string where = error.what();
+        const size_t start = where.find("] ");
+        reject_preset(path, "is not valid JSON: " + (start == std::string::npos ? where : where.substr(start + 2)));
+    }
     if (!preset.is_object()) reject_preset(path, "is not a JSON object keyed by control name");
     std::vector<Control_Setting> settings;
+    std::map<std::string, std::string> seen;  // lower-case name -> name as written
     for (const auto& [name, value] : preset.items()) {
+        auto [earlier, fresh] = seen.emplace(lower_case(name), name);
+        if (!fresh)
+            reject_preset(path, "control " + in_quotes(name) + " is given twice (also as " +
+                                    in_quotes(earlier->second) + "); allowed: each control once");
         std::optional<std::string> text = value_text(value, true);
         if (!text)
             reject_preset(path, "control " + in_quotes(name) + ": value " + value.dump() +
                                     " has no meaning; allowed: a number, true/false, a string, an array of numbers "
                                     "or an array of {\"frame\": F, \"value\": V}");
-        settings.push_back({name, *text, "preset " + path});
+        settings.push_back({name, *text, "preset " + in_quotes(path)});
     }
     return settings;
 }

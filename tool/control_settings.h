@@ -13,7 +13,7 @@ namespace qm::tool {
 struct Control_Setting {
     std::string name;
     std::string text;
-    std::string source;  // "--set" or "preset FILE"
+    std::string source;  // "--set" or "preset \"FILE\""
 };
 
 // Splits each NAME=VALUE argument of --set at its first '='.

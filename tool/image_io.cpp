@@ -97,6 +97,8 @@ std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std:
     std::error_code error;
     if (!fs::exists(path, error)) throw Bad_Input(role + " " + in_quotes(path) + ": no such file");
     if (fs::is_directory(path, error)) throw Bad_Input(role + " " + in_quotes(path) + ": is a folder, not an image");
+    if (access(path.c_str(), R_OK) != 0)
+        throw Bad_Input(role + " " + in_quotes(path) + ": cannot be read: " + std::strerror(errno));
     OIIO::ImageSpec config = raw_alpha_config();
     auto input = OIIO::ImageInput::open(path, &config);
     if (!input) throw Bad_Input(role + " " + in_quotes(path) + ": cannot be read as an image: " + oiio_error());
@@ -123,6 +125,7 @@ std::uint16_t file_from_host_16(std::uint16_t h) {
 }
 
 int file_depth(const std::string& path, const std::string& role) {
+    Stderr_Capture codec_messages;  // a codec failing on the header would print its own line
     auto input = open_input(path, role);
     OIIO::TypeDesc format = input->spec().format;
     input->close();
@@ -177,12 +180,23 @@ void check_output_path(const std::string& path) {
     auto output = OIIO::ImageOutput::create(path);
     if (!output)
         throw Bad_Input("output " + in_quotes(path) + ": no image format for this file name extension: " + oiio_error());
+    // OIIO's "term" writer draws on the terminal and "null" discards: neither makes a file.
+    const std::string format = output->format_name();
+    if (format == "term" || format == "null")
+        throw Bad_Input("output " + in_quotes(path) + ": the extension names OpenImageIO's \"" + format +
+                        "\" writer, which writes no file; allowed: an image file format such as .png, .tif, .exr");
     fs::path folder = fs::path(path).parent_path();
     if (folder.empty()) folder = ".";
     if (!fs::is_directory(folder, error))
         throw Bad_Input("output " + in_quotes(path) + ": folder " + in_quotes(folder.string()) + " does not exist");
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         throw Bad_Input("output " + in_quotes(path) + ": folder " + in_quotes(folder.string()) + " is not writable");
+    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t name_length = fs::path(path).filename().string().size();
+    if (name_max > 0 && name_length > static_cast<size_t>(name_max))
+        throw Bad_Input("output " + in_quotes(path) + ": the file name has " + std::to_string(name_length) +
+                        " bytes; allowed: at most " + std::to_string(name_max) + " in folder " +
+                        in_quotes(folder.string()));
 }
 
 namespace {
@@ -250,12 +264,23 @@ void write_image(const standalone::Image& image, int bits, const std::string& pa
         throw Bad_Input("output " + in_quotes(format_path) + ": cannot be written: " + error +
                         (said.empty() ? "" : " (" + said + ")"));
     }
+    std::error_code size_error;
+    if (fs::file_size(path, size_error) == 0 || size_error)
+        throw Bad_Input("output " + in_quotes(format_path) + ": the " + output->format_name() +
+                        " writer left no data in the file");
 }
 
 Staged_File::Staged_File(std::string target_path) : target(std::move(target_path)) {
     fs::path place(target);
-    std::string pattern =
-        (place.parent_path() / ("." + place.filename().string() + ".morvane-XXXXXX")).string();
+    const fs::path folder = place.parent_path().empty() ? fs::path(".") : place.parent_path();
+    // A target name near the longest the folder allows leaves no room for the
+    // additions: the temporary name then keeps only the start of it.
+    const std::string ending = ".morvane-XXXXXX";
+    std::string name = "." + place.filename().string();
+    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t room = name_max > 0 ? static_cast<size_t>(name_max) : 255;
+    if (name.size() + ending.size() > room) name.resize(room > ending.size() ? room - ending.size() : 0);
+    std::string pattern = (place.parent_path() / (name + ending)).string();
     int descriptor = mkstemp(pattern.data());
     if (descriptor < 0)
         throw Bad_Input("output " + in_quotes(target) + ": cannot create a file beside it: " + std::strerror(errno));

@@ -66,6 +66,16 @@ Options parse_options(int argc, const char* const* argv) {
         app.exit(e, std::cout, std::cerr);
         return options;
     } catch (const CLI::ParseError& e) {
+        // CLI11 only says that a subcommand is required when the first word names none.
+        const std::string first = argc > 1 ? argv[1] : "";
+        std::string names;
+        bool known = false;
+        for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+            names += (names.empty() ? "" : ", ") + command->get_name();
+            known = known || command->get_name() == first;
+        }
+        if (!first.empty() && first[0] != '-' && !known)
+            throw Bad_Input("unknown subcommand " + in_quotes(first) + "; allowed: " + names + " (see morvane --help)");
         throw Bad_Input(std::string(e.what()) + " (see morvane --help)");
     }
     if (render->parsed()) options.command = Command::render;

@@ -173,7 +173,11 @@ TEST_F(Preset_File, BadPresetsNameTheFileAndTheControl) {
         }
         return "accepted";
     };
-    EXPECT_THAT(message_of("{\"origin\": "), AllOf(HasSubstr(file), HasSubstr("not valid JSON")));
+    EXPECT_THAT(message_of("{\"origin\": "),
+                AllOf(HasSubstr("preset \"" + file + "\""), HasSubstr("not valid JSON"), HasSubstr("line 1")));
+    EXPECT_THAT(message_of(R"({"Direction": 1, "direction": 2})"),
+                AllOf(HasSubstr(file), HasSubstr("\"direction\""), HasSubstr("given twice")));
+    EXPECT_THAT(message_of(R"({"origin": "far"})"), HasSubstr("preset \"" + file + "\": control \"origin\""));
     EXPECT_THAT(message_of("[1, 2]"), HasSubstr("not a JSON object"));
     EXPECT_THAT(message_of(R"({"size": 3})"), AllOf(HasSubstr(file), HasSubstr("unknown control \"size\"")));
     EXPECT_THAT(message_of(R"({"origin": {"x": 1}})"), AllOf(HasSubstr(file), HasSubstr("\"origin\"")));

@@ -180,6 +180,18 @@ TEST(StagedFile, TargetAppearsOnlyOnCommitAndNothingStaysBehindOtherwise) {
     EXPECT_EQ(folder.entry_count(), 1u);
     EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
               std::filesystem::perms(0644));
+
+    // A name as long as the folder allows leaves no room for the temporary name's
+    // additions; the target is still written.
+    const std::string longest = folder.file(std::string(251, 'n') + ".png");
+    {
+        Staged_File staged(longest);
+        EXPECT_EQ(std::filesystem::path(staged.temporary_path()).parent_path(), folder.path());
+        std::ofstream(staged.temporary_path()) << "whole";
+        staged.commit();
+    }
+    EXPECT_TRUE(std::filesystem::exists(longest));
+    EXPECT_EQ(folder.entry_count(), 2u);
 }
 
 }  // namespace

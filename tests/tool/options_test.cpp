@@ -42,8 +42,14 @@ TEST(Options, WhatTheParserRejectsIsBadInput) {
              {"render", "in.png", "out.png", "--downsample", "0"},
              {"render", "in.png", "out.png", "--quiet", "--verbose"},
              {"controls", "--colour"},
+             {"rendre", "in.png", "out.png"},
          })
         EXPECT_THROW(parse(arguments), Bad_Input) << ::testing::PrintToString(arguments);
+    try {
+        parse({"rendre", "in.png", "out.png"});
+    } catch (const Bad_Input& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("unknown subcommand \"rendre\"; allowed: render, controls, about"));
+    }
 }
 
 }  // namespace

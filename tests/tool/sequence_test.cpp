@@ -107,9 +107,18 @@ TEST(Progress, PlainLinesCarryNoControlCharactersAndVerboseAddsRates) {
               "1/4 frames, 0.50 fps, 0:06 left\n"
               "wrote out_#.png\n");
 
-    Progress bar(Progress_Style::bar, false, 48, stderr);
     EXPECT_EQ(Progress::format_duration(3725), "1:02:05");
-    EXPECT_EQ(bar.status_text(1), "0/48 frames, 0.00 fps, ? left");
+
+    // On a terminal the bar stands from the start, before the first frame is done.
+    stream = open_memstream(&text, &size);
+    {
+        Progress bar(Progress_Style::bar, false, 48, stream);
+        EXPECT_EQ(bar.status_text(1), "0/48 frames, 0.00 fps, ? left");
+        std::fflush(stream);
+        EXPECT_EQ(std::string(text, size), "\r\033[K[------------------------------] 0/48 frames, 0.00 fps, ? left");
+    }
+    std::fclose(stream);
+    std::free(text);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 namespace qm::tool {
 namespace {
@@ -258,6 +259,8 @@ protected:
         for (int frame : {1, 2, 3})
             std::filesystem::copy_file(in("picture.png"), in("s" + std::to_string(frame) + ".png"));
         std::filesystem::resize_file(in("s2.png"), 40);  // a corrupt frame in the middle
+        std::filesystem::copy_file(in("picture.png"), in("cut.png"));
+        std::filesystem::resize_file(in("cut.png"), 40);  // libpng complains on standard error
     }
     std::string expand(const std::string& argument) const {
         if (argument.rfind("IN/", 0) == 0) return in(argument.substr(3));
@@ -271,12 +274,14 @@ TEST_P(Tool_Bad_Input, SaysWhatIsWrongOnOneLineAndWritesNothing) {
     for (const std::string& argument : GetParam().arguments) arguments.push_back(expand(argument));
     test::Tool_Result result = run(arguments);
     EXPECT_EQ(result.status, 2) << result.err;
-    // The message is the last line and the only one of the tool's own; a sequence
-    // may have shown progress before it.
+    // The message is the last line and the only one that is not progress (a sequence
+    // may have shown some before it); no codec speaks for itself.
     const size_t start = result.err.rfind('\n', result.err.size() - 2);
     const std::string last = result.err.substr(start == std::string::npos ? 0 : start + 1);
     EXPECT_EQ(last.rfind("morvane: error: ", 0), 0u) << result.err;
-    EXPECT_EQ(result.err.find("morvane:"), result.err.rfind("morvane:")) << result.err;
+    std::istringstream before(result.err.substr(0, start == std::string::npos ? 0 : start + 1));
+    for (std::string line; std::getline(before, line);)
+        EXPECT_THAT(line, ::testing::MatchesRegex("[0-9]+/[0-9]+ frames.*")) << result.err;
     for (const std::string& piece : GetParam().said) EXPECT_THAT(last, HasSubstr(expand(piece)));
     EXPECT_EQ(outputs.entry_count(), 0u);
 }
@@ -302,6 +307,12 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"missing_input", {"IN/missing.png", "OUT/r.png"}, {"IN/missing.png", "no such file"}},
         Bad_Case{"corrupt_input", {"IN/garbage.png", "OUT/r.png"}, {"IN/garbage.png", "cannot be read"}},
         Bad_Case{"corrupt_mask", {"IN/picture.png", "OUT/r.png", "--mask", "IN/garbage.png"}, {"mask", "garbage.png"}},
+        Bad_Case{"truncated_input", {"IN/cut.png", "OUT/r.png"}, {"IN/cut.png", "cannot be read"}},
+        Bad_Case{"writer_that_makes_no_file", {"IN/picture.png", "OUT/r.term"}, {"OUT/r.term", "writes no file"}},
+        Bad_Case{"discarding_writer", {"IN/picture.png", "OUT/r.null"}, {"OUT/r.null", "writes no file"}},
+        Bad_Case{"file_name_too_long",
+                 {"IN/picture.png", "OUT/" + std::string(252, 'n') + ".png"},
+                 {"256 bytes", "at most 255"}},
         Bad_Case{"pattern_only_in_output", {"IN/picture.png", "OUT/r_#.png"}, {"pattern", "IN/picture.png"}},
         Bad_Case{"pattern_only_in_input", {"IN/s#.png", "OUT/r.png"}, {"pattern", "OUT/r.png"}},
         Bad_Case{"corrupt_frame_of_a_sequence", {"IN/s#.png", "OUT/r#.png"}, {"IN/s2.png", "cannot be read"}},
