@@ -40,7 +40,13 @@ std::optional<Frame_Pattern> Frame_Pattern::parse(const std::string& path) {
     std::smatch match, found;
     bool have = false;
     int digits = 1;
+    auto escaped = [&name](size_t at) {  // an odd run of '%' before: "%%d" is a percent sign and a d
+        size_t run = 0;
+        while (run < at && name[at - run - 1] == '%') ++run;
+        return run % 2 == 1;
+    };
     for (auto it = std::sregex_iterator(name.begin(), name.end(), printf_form); it != std::sregex_iterator(); ++it) {
+        if (escaped(static_cast<size_t>(it->position()))) continue;
         found = *it;
         have = true;
         digits = found[2].matched ? std::max(1, std::stoi(found[2].str())) : 1;

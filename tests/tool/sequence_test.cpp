@@ -29,6 +29,7 @@ TEST(FramePattern, PrintfAndHashFormsInTheFileName) {
         {"/x/b####.tif", 12345, "/x/b12345.tif"},
         {"c_#.png", 3, "c_3.png"},
         {"%03d_v2_##.png", 5, "%03d_v2_05.png"},  // the last pattern in the name counts
+        {"a_%%d_%%%04d.png", 7, "a_%%d_%%0007.png"},  // "%%" is not the start of a pattern
     };
     for (const Case& c : cases) {
         auto pattern = Frame_Pattern::parse(c.pattern);
@@ -36,6 +37,7 @@ TEST(FramePattern, PrintfAndHashFormsInTheFileName) {
         EXPECT_EQ(pattern->path_of(c.frame), c.path);
     }
     EXPECT_FALSE(Frame_Pattern::parse("plain.png"));
+    EXPECT_FALSE(Frame_Pattern::parse("rate_100%%d.png"));
     EXPECT_FALSE(Frame_Pattern::parse("shot_####/plain.png"));  // only the file name
 }
 
