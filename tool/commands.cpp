@@ -116,6 +116,7 @@ int run_render(const Options& options) {
     std::vector<std::unique_ptr<Staged_File>> staged;
     std::string mask_path;  // a still mask is read once for all frames
     standalone::Image mask;
+    progress.begin();
     for (const Frame_Job& frame : frames) {
         if (interrupted) throw Interrupted();
         standalone::Render_Job job;

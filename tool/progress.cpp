@@ -25,12 +25,13 @@ Progress_Style progress_style_for_stderr(bool quiet) {
 }
 
 Progress::Progress(Progress_Style style, bool verbose, long total, std::FILE* stream)
-    : style(style), verbose(verbose), total(total), stream(stream) {
-    // The bar shows from the start, so a slow first frame is not a silent one.
-    if (style == Progress_Style::bar) {
-        draw_bar(0);
-        std::fflush(stream);
-    }
+    : style(style), verbose(verbose), total(total), stream(stream) {}
+
+void Progress::begin() {
+    start = Clock::now();
+    if (style != Progress_Style::bar) return;
+    draw_bar(0);
+    std::fflush(stream);
 }
 
 std::string Progress::format_duration(double seconds) {

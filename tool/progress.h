@@ -35,6 +35,9 @@ public:
     ~Progress() { interrupt(); }  // a failure's message starts on a line of its own
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
+    // The first frame starts: the bar shows at once, so a slow first frame is not a
+    // silent one, and the rates count from here.
+    void begin();
     void frame_done(const Frame_Timing& timing);
     // Ends the bar's line; `note` is a last line ("wrote ...").
     void finish(const std::string& note);

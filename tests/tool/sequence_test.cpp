@@ -111,11 +111,15 @@ TEST(Progress, PlainLinesCarryNoControlCharactersAndVerboseAddsRates) {
 
     EXPECT_EQ(Progress::format_duration(3725), "1:02:05");
 
-    // On a terminal the bar stands from the start, before the first frame is done.
+    // On a terminal the bar stands from the start, before the first frame is done,
+    // but not before the render begins (a bad input says so without a bar).
     stream = open_memstream(&text, &size);
     {
         Progress bar(Progress_Style::bar, false, 48, stream);
         EXPECT_EQ(bar.status_text(1), "0/48 frames, 0.00 fps, ? left");
+        std::fflush(stream);
+        EXPECT_EQ(size, 0u);
+        bar.begin();
         std::fflush(stream);
         EXPECT_EQ(std::string(text, size), "\r\033[K[------------------------------] 0/48 frames, 0.00 fps, ? left");
     }
