@@ -1,0 +1,592 @@
+// Compares the dot kernel, launched as the plug-in launches it, with the plain
+// reference in dot_reference.h: every component of every pixel, bit for bit, on
+// random layers and controls (in and beyond their ranges) and on photographs.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "dot_reference.h"
+#include "effect/kernel_morvane.h"
+#include "image/kernel.h"
+#include "image/layer.h"
+#include "image/render_context.h"
+#include "support/temp_home.h"
+
+// After the project's headers: OpenImageIO only defines its assertion macros when
+// no such names exist yet.
+#ifdef MORVANE_XCHECK_HAVE_OIIO
+#include <OpenImageIO/imageio.h>
+#endif
+
+namespace qm::test {
+namespace {
+
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : engine(seed) {}
+    double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(engine); }
+    long integer(long low, long high) { return std::uniform_int_distribution<long>(low, high)(engine); }
+    bool chance(double p) { return uniform(0.0, 1.0) < p; }
+    template <class T>
+    T pick(std::initializer_list<T> values) {
+        return *(values.begin() + integer(0, long(values.size()) - 1));
+    }
+
+private:
+    std::mt19937_64 engine;
+};
+
+// An image in its own storage, with padded rows and optionally a negative pitch
+// (data then points at the last row of the storage).
+template <class Core>
+class Test_Image {
+public:
+    using T = typename Core::Component;
+    static constexpr long pixel_size = 4 * long(sizeof(T));
+
+    Test_Image() = default;
+    Test_Image(long width, long height, long padding_components, bool negative_pitch)
+        : width(width), height(height), stride(width * pixel_size + padding_components * long(sizeof(T))) {
+        words.assign(std::size_t((stride * std::max(height, 1L) + 7) / 8 + 1), 0);
+        if (negative_pitch && height > 0) {
+            first_row = (height - 1) * stride;
+            pitch = -stride;
+        } else {
+            pitch = stride;
+        }
+    }
+
+    unsigned char* bytes() { return reinterpret_cast<unsigned char*>(words.data()); }
+    const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(words.data()); }
+    std::size_t byte_count() const { return words.size() * 8; }
+    T* pixel(long x, long y) { return reinterpret_cast<T*>(bytes() + first_row + y * pitch + x * pixel_size); }
+
+    Layer<Core> layer(Vector_2<long> origin, Vector_2<float> scale, bool premultiplied) {
+        Layer<Core> l;
+        l.description = {width, height};
+        l.origin = origin;
+        l.scale = scale;
+        l.premultiplied = premultiplied;
+        l.data = reinterpret_cast<T*>(bytes() + first_row);
+        l.pitch = pitch;
+        return l;
+    }
+
+    long width = 0;
+    long height = 0;
+
+private:
+    long stride = 0;
+    long first_row = 0;
+    std::int64_t pitch = 0;
+    std::vector<std::uint64_t> words;  // 8-byte aligned for every component type
+};
+
+// A random component value; alpha favours 0, tiny values and full opacity so the
+// premultiplication and the 0.001 threshold are exercised.
+template <class T>
+T random_component(Random& random, bool alpha) {
+    if constexpr (std::is_same_v<T, float>) {
+        if (alpha) {
+            const long kind = random.integer(0, 19);
+            if (kind < 2) return 0.0f;
+            if (kind < 4) return 1.0f;
+            if (kind < 5) return random.chance(0.5) ? 0.001f : float(random.uniform(0.0005, 0.0015));
+            if (kind < 6) return float(random.uniform(1.0, 1.5));
+            return float(random.uniform(0.0, 1.0));
+        }
+        if (random.chance(0.1)) return random.pick({0.0f, 1.0f, -0.0f});
+        return float(random.uniform(-0.25, 1.25));
+    } else {
+        const long max = std::is_same_v<T, unsigned char> ? 255 : 32768;
+        if (alpha) {
+            const long kind = random.integer(0, 19);
+            if (kind < 2) return 0;
+            if (kind < 3) return T(random.integer(1, 2));
+            if (kind < 6) return T(max);
+        }
+        if (random.chance(0.05)) return T(random.pick({0L, max}));
+        return T(random.integer(0, max));
+    }
+}
+
+// Fills every byte of the storage, padding included, then gives the pixels values
+// of the component range.
+template <class Core>
+void fill_random(Test_Image<Core>& image, Random& random) {
+    for (std::size_t i = 0; i < image.byte_count(); ++i) image.bytes()[i] = (unsigned char)random.integer(0, 255);
+    using T = typename Core::Component;
+    using Pos = Reference_Positions<typename Core::Layout>;
+    for (long y = 0; y < image.height; ++y)
+        for (long x = 0; x < image.width; ++x) {
+            T* p = image.pixel(x, y);
+            p[Pos::red] = random_component<T>(random, false);
+            p[Pos::green] = random_component<T>(random, false);
+            p[Pos::blue] = random_component<T>(random, false);
+            p[Pos::alpha] = random_component<T>(random, true);
+        }
+}
+
+template <class Core>
+using Parameters = typename Kernel_Morvane<Layer<Core>, Implementation_Cpu>::Parameters_In;
+
+// The plug-in's conversion of the direction control from degrees.
+float radians(double degrees) { return float((degrees / 360.0 * 3.14159265358979323846) * 2.0); }
+
+// One comparison: the layers it owns and the record that points into them.
+template <class Core>
+struct Case {
+    Test_Image<Core> input, output, mask;
+    Parameters<Core> parameters;
+    std::string description;
+};
+
+std::string describe_layer(const char* name, long w, long h, Vector_2<long> origin, bool present) {
+    std::ostringstream s;
+    s << name << " ";
+    if (!present) return s.str() + "absent; ";
+    s << w << "x" << h << " at (" << origin.x << ", " << origin.y << "); ";
+    return s.str();
+}
+
+template <class Core>
+std::string describe_controls(const Parameters<Core>& p) {
+    std::ostringstream s;
+    s.precision(9);
+    s << "in scale (" << p.image_in.scale.x << ", " << p.image_in.scale.y << ") premult in " << p.image_in.premultiplied
+      << " out " << p.image_out.premultiplied << "; origin (" << p.origin.x << ", " << p.origin.y << ") max "
+      << p.max_circle_size << " min " << p.min_circle_size << " border " << p.border_thickness << " distance "
+      << p.distance << " direction " << p.direction << " relative " << p.relative_circle_thickness
+      << "; colours b(" << p.border_color[0] << " " << p.border_color[1] << " " << p.border_color[2] << " "
+      << p.border_color[3] << ") i(" << p.inside_color[0] << " " << p.inside_color[1] << " " << p.inside_color[2]
+      << " " << p.inside_color[3] << ") o(" << p.outside_color[0] << " " << p.outside_color[1] << " "
+      << p.outside_color[2] << " " << p.outside_color[3] << "); no warp " << p.no_warp_on_circles << " blend "
+      << p.blend_with_original << " alpha " << p.use_alpha_channel << " invert " << p.invert_mask << "; use "
+      << p.use_for_border << "/" << p.use_for_inside << "/" << p.use_for_outside;
+    return s.str();
+}
+
+template <class Core>
+void random_controls(Random& random, Parameters<Core>& p) {
+    const auto coordinate = [&random]() -> float {
+        const long kind = random.integer(0, 9);
+        if (kind < 2) return float(random.integer(-40, 80));
+        if (kind < 3) return float(random.uniform(-1.0, 1.0));  // fractions either side of 0
+        return float(random.uniform(-60.0, 100.0));
+    };
+    p.origin = {coordinate(), coordinate()};
+    const long direction_kind = random.integer(0, 19);
+    p.direction = direction_kind < 6   ? radians(random.pick({0.0, 90.0, 180.0, 270.0, -90.0, 45.0, 360.0, 720.0}))
+                  : direction_kind < 7 ? radians(random.uniform(-1.0e5, 1.0e5))  // far from the first turn
+                                       : radians(random.uniform(-720.0, 720.0));
+    const auto size = [&random]() -> float {
+        const long kind = random.integer(0, 19);
+        if (kind < 2) return 0.0f;
+        if (kind < 4) return float(random.uniform(-5.0, 0.0));
+        if (kind < 5) return float(random.uniform(40.0, 100.0));
+        if (kind < 7) return float(random.integer(1, 20));
+        return float(random.uniform(0.0, 25.0));
+    };
+    p.max_circle_size = size();
+    p.min_circle_size = random.chance(0.3) ? 0.0f : size();
+    const auto unit = [&random]() -> float {
+        const long kind = random.integer(0, 19);
+        if (kind < 3) return 0.0f;
+        if (kind < 5) return 1.0f;
+        return float(random.uniform(0.0, 1.0));
+    };
+    p.border_thickness = unit();
+    p.relative_circle_thickness = unit();
+    const long distance_kind = random.integer(0, 19);
+    p.distance = distance_kind < 4   ? 0.0f
+                 : distance_kind < 5 ? float(random.uniform(-12.0, 0.0))
+                                     : float(random.uniform(0.0, 15.0));
+    for (auto* color : {&p.border_color, &p.inside_color, &p.outside_color})
+        for (int i = 0; i < 4; ++i) (*color)[std::size_t(i)] = random.chance(0.15) ? float(random.integer(0, 1))
+                                                                                  : float(random.uniform(0.0, 1.0));
+    const auto choice = [&random]() -> std::int32_t {
+        return random.chance(0.1) ? random.pick({-1, 3, 7}) : std::int32_t(random.integer(0, 2));
+    };
+    p.use_for_border = choice();
+    p.use_for_inside = choice();
+    p.use_for_outside = choice();
+    p.no_warp_on_circles = random.chance(0.5);
+    p.blend_with_original = random.chance(0.5);
+    p.use_alpha_channel = random.chance(0.5);
+    p.invert_mask = random.chance(0.5);
+
+    // An anchor far from the image: large grid coordinates, cut toward zero.
+    if (random.chance(0.04)) p.origin = {float(random.uniform(-1.0e6, 1.0e6)), float(random.uniform(-1.0e5, 1.0e5))};
+    // A grid so coarse and so far away that no candidate is accepted.
+    if (random.chance(0.04)) {
+        p.distance = 1.0e7f;
+        p.border_thickness = 0.0f;
+        p.origin.x = float(random.pick({-1.0, 1.0}) * random.uniform(3.0e6, 6.0e6));
+    }
+}
+
+Vector_2<float> random_scale(Random& random) {
+    const auto one = [&random] { return random.pick({1.0f, 0.5f, 0.25f, 1.0f / 3.0f, 2.0f / 3.0f, 0.2f, 0.75f, 0.1f, 1.0f / 7.0f}); };
+    const float x = one();
+    return {x, random.chance(0.7) ? x : one()};
+}
+
+template <class Core>
+Test_Image<Core> random_image(Random& random, long width, long height) {
+    Test_Image<Core> image(width, height, random.chance(0.5) ? random.integer(1, 9) : 0, random.chance(0.15));
+    fill_random(image, random);
+    return image;
+}
+
+Vector_2<long> random_origin(Random& random) { return {random.integer(-30, 30), random.integer(-30, 30)}; }
+
+// Random layers: an output of up to 37 x 23 pixels, an input of the same size, a
+// larger, a smaller or no input, and a mask anywhere around the output or none.
+template <class Core>
+void random_layers(Random& random, Case<Core>& c) {
+    auto& p = c.parameters;
+    std::ostringstream s;
+    const long w = random.chance(0.04) ? 0 : random.integer(1, 37);
+    const long h = random.chance(0.04) ? 0 : random.integer(1, 23);
+    const Vector_2<float> scale = random_scale(random);
+    const Vector_2<long> out_origin = random.chance(0.3) ? Vector_2<long>{} : random_origin(random);
+    // Only the input's scale places the grid; the others may differ without effect.
+    const auto other_scale = [&random, scale] { return random.chance(0.7) ? scale : random_scale(random); };
+    c.output = random_image<Core>(random, w, h);
+    p.image_out = c.output.layer(out_origin, other_scale(), random.chance(0.5));
+    p.image_out.pixel_aspect = random.pick({1.0f, 0.9f, 2.0f});
+    s << describe_layer("out", w, h, out_origin, true);
+
+    const long input_kind = random.integer(0, 19);
+    long iw = w, ih = h;
+    if (input_kind < 3) {
+        iw = w + random.integer(0, 5);
+        ih = h + random.integer(1, 5);
+    } else if (input_kind < 5) {
+        iw = std::max(0L, w - 1);
+        ih = std::max(0L, h - 1);
+    } else if (input_kind < 7) {
+        iw = random.integer(1, std::max(1L, w));
+        ih = random.integer(1, std::max(1L, h));
+    } else if (input_kind < 8) {
+        iw = 0;  // no pixels, but a data pointer
+    }
+    const bool absent_input = input_kind == 8 || input_kind == 9;
+    const Vector_2<long> in_origin = random.chance(0.4) ? out_origin : random_origin(random);
+    const bool premultiplied_in = random.chance(0.5);
+    if (!absent_input) {
+        c.input = random_image<Core>(random, iw, ih);
+        p.image_in = c.input.layer(in_origin, scale, premultiplied_in);
+        p.image_in.pixel_aspect = random.pick({1.0f, 0.9f, 2.0f});
+        s << describe_layer("in", iw, ih, in_origin, true);
+    } else {
+        p.image_in = Layer<Core>{};  // absent
+        p.image_in.scale = scale;
+        p.image_in.origin = in_origin;
+        p.image_in.premultiplied = premultiplied_in;
+        s << describe_layer("in", 0, 0, in_origin, false);
+    }
+
+    if (random.chance(0.3)) {
+        p.mask = Layer<Core>{};
+        s << describe_layer("mask", 0, 0, {}, false);
+    } else {
+        const long mw = random.integer(1, w + 10);
+        const long mh = random.integer(1, h + 10);
+        const Vector_2<long> mask_origin{out_origin.x + random.integer(-8, 8), out_origin.y + random.integer(-8, 8)};
+        c.mask = random_image<Core>(random, mw, mh);
+        p.mask = c.mask.layer(mask_origin, other_scale(), random.chance(0.5));
+        s << describe_layer("mask", mw, mh, mask_origin, true);
+    }
+    c.description = s.str();
+}
+
+// Launches the kernel as the plug-in does, with rows run in order on this thread.
+template <class Core>
+void launch_kernel(const Parameters<Core>& p) {
+    Render_Context context;
+    context.parallel_for = [](long count, std::function<void(const ThreadPool::Iteration&)> job) {
+        for (long i = 0; i < count; ++i) job(ThreadPool::Iteration{i, count, 0, 1});
+    };
+    context.check_abort = [] {};
+    Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
+    kernel.launch(context);
+}
+
+template <class T>
+bool same_component(T a, T b) {
+    if constexpr (std::is_same_v<T, float>) {
+        if (std::isnan(a) && std::isnan(b)) return true;
+        std::uint32_t x, y;
+        std::memcpy(&x, &a, 4);
+        std::memcpy(&y, &b, 4);
+        return x == y;
+    } else {
+        return a == b;
+    }
+}
+
+template <class T>
+std::string show(T v) {
+    std::ostringstream s;
+    s.precision(9);
+    s << +v;
+    if constexpr (std::is_same_v<T, float>) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        s << " (0x" << std::hex << bits << ")";
+    }
+    return s.str();
+}
+
+// Runs the kernel and the reference on copies of the same output storage and
+// compares every component, then every byte of the storage (the padding must come
+// back as it was). Returns a description of the first differences, or nothing.
+template <class Core>
+std::string compare(Case<Core>& c) {
+    using T = typename Core::Component;
+    using Pos = Reference_Positions<typename Core::Layout>;
+    Test_Image<Core> expected = c.output;
+    Parameters<Core> for_reference = c.parameters;
+    const std::ptrdiff_t data_offset = reinterpret_cast<unsigned char*>(c.parameters.image_out.data) - c.output.bytes();
+    for_reference.image_out.data = reinterpret_cast<T*>(expected.bytes() + data_offset);
+    Dot_Reference<Core>(for_reference).render(for_reference.image_out);
+    launch_kernel<Core>(c.parameters);
+
+    std::ostringstream s;
+    long differences = 0;
+    const char* names = "rgba";
+    const int positions[4] = {Pos::red, Pos::green, Pos::blue, Pos::alpha};
+    for (long y = 0; y < c.output.height; ++y)
+        for (long x = 0; x < c.output.width; ++x)
+            for (int n = 0; n < 4; ++n) {
+                const T got = c.output.pixel(x, y)[positions[n]];
+                const T want = expected.pixel(x, y)[positions[n]];
+                if (same_component(got, want)) continue;
+                if (differences++ < 6)
+                    s << "  (" << x << ", " << y << ") " << names[n] << ": kernel " << show(got) << ", reference "
+                      << show(want) << "\n";
+            }
+    if (differences == 0 && std::memcmp(c.output.bytes(), expected.bytes(), c.output.byte_count()) != 0)
+        s << "  bytes outside the pixels were written\n";
+    else if (differences > 0)
+        s << "  " << differences << " components differ\n";
+    return s.str();
+}
+
+template <class Core>
+class Dot_Crosscheck : public ::testing::Test {
+protected:
+    Temp_Home home;  // the launch logs; keep it away from the real home folder
+
+    // Reports a failing case with everything needed to rebuild it.
+    void check(Case<Core>& c, const std::string& name) {
+        const std::string difference = compare(c);
+        if (difference.empty()) return;
+        if (++failures <= 12)
+            ADD_FAILURE() << name << ": " << c.description << describe_controls<Core>(c.parameters) << "\n"
+                          << difference;
+    }
+
+    int failures = 0;
+};
+
+using Pixel_Types = ::testing::Types<Argb_8, Argb_16, Argb_32f, Bgra_8, Bgra_16, Bgra_32f>;
+TYPED_TEST_SUITE(Dot_Crosscheck, Pixel_Types);
+
+TYPED_TEST(Dot_Crosscheck, RandomLayersAndControls) {
+    for (std::uint64_t seed = 1; seed <= 600; ++seed) {
+        Random random(seed * 7919 + sizeof(typename TypeParam::Component));
+        Case<TypeParam> c;
+        random_layers(random, c);
+        random_controls<TypeParam>(random, c.parameters);
+        this->check(c, "seed " + std::to_string(seed));
+    }
+}
+
+// Hand-picked settings at the edges the random draw reaches only rarely, each on a
+// random layer set.
+TYPED_TEST(Dot_Crosscheck, EdgeSettings) {
+    using P = Parameters<TypeParam>;
+    const std::vector<std::pair<const char*, std::function<void(P&)>>> settings = {
+        {"worked row",
+         [](P& p) {
+             p.origin = {0, 0};
+             p.image_in.origin = {0, 0};
+             p.direction = 0;
+             p.max_circle_size = 20;
+             p.min_circle_size = 0;
+             p.border_thickness = 0.1f;
+             p.distance = 0;
+             p.relative_circle_thickness = 0;
+         }},
+        {"all sizes zero", [](P& p) { p.max_circle_size = p.min_circle_size = p.distance = 0; }},
+        {"min above max",
+         [](P& p) {
+             p.max_circle_size = 3;
+             p.min_circle_size = 9;
+         }},
+        {"no ring", [](P& p) { p.border_thickness = 0; }},
+        {"whole ring",
+         [](P& p) {
+             p.border_thickness = 1;
+             p.relative_circle_thickness = 1;
+         }},
+        {"far coarse grid",
+         [](P& p) {
+             p.distance = 1.0e7f;
+             p.border_thickness = 0;
+             p.origin = {-4.0e6f, 25.5f};
+         }},
+        {"overlapping circles tie",
+         [](P& p) {
+             p.direction = 0;
+             p.origin = {float(std::lround(p.origin.x)), float(std::lround(p.origin.y))};
+             p.image_in.scale = {1, 1};
+             p.max_circle_size = 10;
+             p.min_circle_size = 4;
+             p.distance = -10;
+             p.use_for_border = p.use_for_inside = 2;
+         }},
+        {"tiny cells", [](P& p) { p.max_circle_size = p.min_circle_size = 0.00002f; }},
+        {"middle point everywhere", [](P& p) { p.use_for_border = p.use_for_inside = 2; }},
+        {"mask per circle, blended",
+         [](P& p) {
+             p.no_warp_on_circles = true;
+             p.blend_with_original = true;
+         }},
+    };
+    for (const auto& [name, apply] : settings)
+        for (std::uint64_t seed = 1; seed <= 25; ++seed) {
+            Random random(seed * 104729 + sizeof(typename TypeParam::Component));
+            Case<TypeParam> c;
+            random_layers(random, c);
+            random_controls<TypeParam>(random, c.parameters);
+            apply(c.parameters);
+            this->check(c, std::string(name) + " seed " + std::to_string(seed));
+        }
+}
+
+// A mask whose data pointer is set though it holds no pixels: every mask read lies
+// outside it, but the circles are sized from the mask value, not as without a mask.
+TYPED_TEST(Dot_Crosscheck, MaskWithoutPixels) {
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        Random random(seed * 15485863 + sizeof(typename TypeParam::Component));
+        Case<TypeParam> c;
+        random_layers(random, c);
+        random_controls<TypeParam>(random, c.parameters);
+        c.mask = Test_Image<TypeParam>(random.chance(0.5) ? 0 : 4, 0, 2, false);
+        c.parameters.mask = c.mask.layer({0, 0}, {1, 1}, false);
+        this->check(c, "seed " + std::to_string(seed));
+    }
+}
+
+#ifdef MORVANE_XCHECK_HAVE_OIIO
+
+// A photograph reduced to a few thousand pixels, 8-bit red, green, blue.
+struct Photograph {
+    long width = 0;
+    long height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+Photograph load_reduced(const std::string& name, long step) {
+    Photograph photo;
+    auto file = OIIO::ImageInput::open(std::string(MORVANE_XCHECK_EXAMPLES_DIR) + "/" + name);
+    if (!file) return photo;
+    const OIIO::ImageSpec format = file->spec();
+    std::vector<unsigned char> full(std::size_t(format.width) * std::size_t(format.height) * std::size_t(format.nchannels));
+    const bool read = file->read_image(0, 0, 0, format.nchannels, OIIO::TypeDesc::UINT8, full.data());
+    file->close();
+    if (!read) return photo;
+    photo.width = format.width / step;
+    photo.height = format.height / step;
+    for (long y = 0; y < photo.height; ++y)
+        for (long x = 0; x < photo.width; ++x)
+            for (int n = 0; n < 3; ++n)
+                photo.rgb.push_back(full[std::size_t(((y * step) * format.width + x * step) * format.nchannels +
+                                                     std::min(n, format.nchannels - 1))]);
+    return photo;
+}
+
+template <class T>
+T from_8_bit(long value) {
+    if constexpr (std::is_same_v<T, float>) return float(value) / 255.0f;
+    else if constexpr (std::is_same_v<T, unsigned short>) return T((value * 32768 + 127) / 255);
+    else return T(value);
+}
+
+// The photograph in the pixel type; alpha is opaque or falls off across the image
+// so that the straight and premultiplied paths differ.
+template <class Core>
+Test_Image<Core> photograph_image(const Photograph& photo, long padding, bool fading_alpha) {
+    using T = typename Core::Component;
+    using Pos = Reference_Positions<typename Core::Layout>;
+    Test_Image<Core> image(photo.width, photo.height, padding, false);
+    for (long y = 0; y < photo.height; ++y)
+        for (long x = 0; x < photo.width; ++x) {
+            const unsigned char* rgb = &photo.rgb[std::size_t((y * photo.width + x) * 3)];
+            T* px = image.pixel(x, y);
+            px[Pos::red] = from_8_bit<T>(rgb[0]);
+            px[Pos::green] = from_8_bit<T>(rgb[1]);
+            px[Pos::blue] = from_8_bit<T>(rgb[2]);
+            px[Pos::alpha] = from_8_bit<T>(fading_alpha ? 255 - (255 * (x + y)) / (photo.width + photo.height) : 255);
+        }
+    return image;
+}
+
+// Each photograph as input, the other as mask, under the controls' defaults and
+// under random controls.
+TYPED_TEST(Dot_Crosscheck, Photographs) {
+    const Photograph coffee = load_reduced("coffee.png", 8);
+    const Photograph astronaut = load_reduced("astronaut.png", 8);
+    ASSERT_GT(coffee.width, 0);
+    ASSERT_GT(astronaut.width, 0);
+    const std::pair<const Photograph*, const Photograph*> pairs[] = {{&coffee, &astronaut}, {&astronaut, &coffee}};
+    std::uint64_t seed = 0;
+    for (const auto& [photo, mask_photo] : pairs)
+        for (int round = 0; round < 16; ++round) {
+            Random random(++seed * 32452843 + sizeof(typename TypeParam::Component));
+            Case<TypeParam> c;
+            auto& p = c.parameters;
+            const Vector_2<float> scale = round == 0 ? Vector_2<float>{1, 1} : random_scale(random);
+            c.input = photograph_image<TypeParam>(*photo, round % 3, round % 2 == 1);
+            c.output = Test_Image<TypeParam>(photo->width, photo->height, round % 4, false);
+            c.mask = photograph_image<TypeParam>(*mask_photo, 0, round % 4 >= 2);
+            p.image_in = c.input.layer({0, 0}, scale, round % 5 == 2);
+            p.image_out = c.output.layer({0, 0}, scale, round % 3 == 1);
+            p.mask = c.mask.layer({random.integer(-5, 5), random.integer(-5, 5)}, scale, false);
+            if (round == 0) {
+                // The controls' defaults: origin at the layer's centre, white border,
+                // clear inside, grey outside taken from the input.
+                p.origin = {float(photo->width) * 0.5f, float(photo->height) * 0.5f};
+                p.max_circle_size = 20;
+                p.min_circle_size = 0;
+                p.border_thickness = 0.1f;
+                p.border_color = {1, 1, 1, 1};
+                p.inside_color = {0, 0, 0, 0};
+                p.outside_color = {0.5f, 0.5f, 0.5f, 0.5f};
+                p.use_for_outside = 1;
+            } else {
+                random_controls<TypeParam>(random, p);
+                p.max_circle_size = std::abs(p.max_circle_size) * 0.3f + 1.0f;
+            }
+            c.description = std::string(photo == &coffee ? "coffee" : "astronaut") + " round " +
+                            std::to_string(round) + "; ";
+            this->check(c, "photograph");
+        }
+}
+
+#endif
+
+}  // namespace
+}  // namespace qm::test
