@@ -15,6 +15,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace qm::tool {
 
@@ -90,7 +91,7 @@ int run_render(const Options& options) {
     const Render_Options& o = options.render;
     standalone::Settings settings;
     settings.kind = o.host == "premiere" ? standalone::Host_Kind::Premiere : standalone::Host_Kind::After_Effects;
-    const standalone::Render_Path path = render_path(o, settings.kind);
+    standalone::Render_Path path = render_path(o, settings.kind);
 
     // Everything the user gave is checked before the plug-in runs.
     const std::vector<Frame_Job> frames = plan_frames(o.input, o.output, o.mask, o.frames);
@@ -107,6 +108,16 @@ int run_render(const Options& options) {
         print_warning(text);
     };
     Plugin_Session session(plugin_path(options), settings, options.strict, warn);
+    // After Effects renders a plug-in the smart way only when its global setup asks for it.
+    std::optional<PF_OutData> declared = session.host().global_setup_answer();
+    if (path == standalone::Render_Path::Smart &&
+        !(declared && (declared->out_flags2 & PF_OutFlag2_SUPPORTS_SMART_RENDER))) {
+        if (o.path)
+            throw Bad_Input("--path smart: the plug-in does not declare smart rendering; allowed: --path classic, or "
+                            "no --path");
+        path = standalone::Render_Path::Classic;
+        render_depth(o, frames.front().input, settings.kind, path);
+    }
     apply_control_values(session.host(), session.controls(), resolve_settings(session.controls(), wanted),
                          frame_duration);
 

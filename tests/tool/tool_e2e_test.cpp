@@ -330,7 +330,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Tool, PluginErrorsAndConformanceReports) {
     write_picture(in("picture.png"), 16, 12, 4, OIIO::TypeDesc::UINT8);
-    const std::vector<std::string> fake = {"--plugin", FAKE_PLUGIN, "--path", "classic", "-q"};
+    // The fake plug-in declares no smart rendering, so After Effects renders it classic.
+    const std::vector<std::string> fake = {"--plugin", FAKE_PLUGIN, "-q"};
     auto render = [&](const std::string& output, std::vector<std::string> extra) {
         std::vector<std::string> arguments = {"render", in("picture.png"), out(output)};
         arguments.insert(arguments.end(), fake.begin(), fake.end());
@@ -340,7 +341,11 @@ TEST_F(Tool, PluginErrorsAndConformanceReports) {
 
     test::Tool_Result copied = render("copy.png", {"--set", "mode=0"});
     ASSERT_EQ(copied.status, 0) << copied.err;
+    EXPECT_EQ(copied.err.find("warning"), std::string::npos) << copied.err;
     EXPECT_TRUE(read_raw(out("copy.png")) == read_raw(in("picture.png")));
+    test::Tool_Result smart = render("smart.png", {"--path", "smart"});
+    EXPECT_EQ(smart.status, 2);
+    EXPECT_THAT(smart.err, HasSubstr("does not declare smart rendering"));
 
     test::Tool_Result refused = render("refused.png", {"--set", "mode=1"});
     EXPECT_EQ(refused.status, 1);
