@@ -17,11 +17,21 @@ const int* memory_order(Host_Kind kind) {
     return kind == Host_Kind::After_Effects ? argb : bgra;
 }
 
+// The value clamped to 0 .. max and rounded half away from zero, as lround does,
+// without its cost per component: below 2^24 the fraction x - trunc(x) is exact.
+// Not-a-number gives 0.
+unsigned round_component(float value, float max) {
+    if (!(value > 0.0f)) return 0;
+    const float clamped = value < max ? value : max;
+    const auto whole = static_cast<unsigned>(clamped);
+    return whole + (clamped - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
+}
+
 void store(unsigned char* p, float value, int bits) {
     if (bits == 8) {
-        *p = static_cast<unsigned char>(std::lround(std::clamp(value, 0.0f, 255.0f)));
+        *p = static_cast<unsigned char>(round_component(value, 255.0f));
     } else if (bits == 16) {
-        auto v = static_cast<std::uint16_t>(std::lround(std::clamp(value, 0.0f, 32768.0f)));
+        auto v = static_cast<std::uint16_t>(round_component(value, 32768.0f));
         std::memcpy(p, &v, 2);
     } else {
         std::memcpy(p, &value, 4);

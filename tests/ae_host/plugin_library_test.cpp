@@ -434,12 +434,17 @@ TEST_F(Loaded_Plugin, AnInterruptionReturnsCancelAndStillWritesTheTimingReport) 
     auto& copy = fresh_copy();
     standalone::Standalone_Host host;
     host.start(copy.entry_point());
-    // The host's thread asks after each of its rows; its first question is answered
-    // with a cancel, so the answer does not depend on how the rows are shared out.
+    // The host's thread asks after each of its rows and its first question is
+    // answered with a cancel. Rows go to whichever thread comes first: on a loaded
+    // machine the pool's threads may take every row and the host is never asked,
+    // which is no interruption at all; such a frame is rendered again.
     host.faults().cancel_after_progress_calls = 0;
     standalone::Render_Job job;
-    job.input = layer_of(Image(16, 2000, 10, 20, 30, 255));
-    const auto frame = host.render(copy.entry_point(), job);
+    job.input = layer_of(Image(2048, 256, 10, 20, 30, 255));
+    auto frame = host.render(copy.entry_point(), job);
+    for (int attempt = 0; attempt < 8 && host.progress_calls() == 0; ++attempt)
+        frame = host.render(copy.entry_point(), job);
+    ASSERT_GT(host.progress_calls(), 0);
     EXPECT_EQ(frame.err, PF_Interrupt_CANCEL);
     EXPECT_THAT(frame.reports(), IsEmpty());
     const std::string log = read_file(home.log_file());
