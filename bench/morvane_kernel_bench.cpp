@@ -2,8 +2,9 @@
 // against a baseline that moves the same bytes (reads the input, writes the output)
 // through the same launcher and pool.
 //
-//   morvane_kernel_bench [--benchmark_filter=...] [--benchmark_out=result.json]
+//   morvane_kernel_bench [--two-lanes] [--benchmark_filter=...] [--benchmark_out=result.json]
 //
+// --two-lanes keeps the rows to the baseline two-lane path on an AVX2 processor.
 // Arguments of each benchmark: width, height, mask mode (0 none, 1 per pixel,
 // 2 per circle), workers (1, or 0 for every CPU).
 
@@ -135,4 +136,16 @@ BENCHMARK_TEMPLATE(bm_baseline_copy, Argb_32f)->Apply(baseline_arguments);
 }  // namespace
 }  // namespace qm
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--two-lanes") == 0) qm::set_kernel_morvane_baseline_lanes(true);
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
