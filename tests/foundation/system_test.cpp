@@ -58,7 +58,14 @@ TEST(System_Test, InstallFolderIsTheFolderOfTheLoadedFile) {
     EXPECT_EQ(qm::os_name(), "OSX");
 }
 
-[[gnu::noinline, gnu::noclone]] int trace_at_depth(int depth, std::string& trace) {
+// Each level must stay a frame of its own; clang knows no noclone and clones nothing.
+#if defined(__clang__)
+#define QM_DISTINCT_FRAME [[gnu::noinline]]
+#else
+#define QM_DISTINCT_FRAME [[gnu::noinline, gnu::noclone]]
+#endif
+
+QM_DISTINCT_FRAME int trace_at_depth(int depth, std::string& trace) {
     if (depth == 0) {
         trace = qm::stack_trace(0);
         return 0;

@@ -477,7 +477,8 @@ TEST(Morvane_Plugin_Factory, makes_the_six_instantiations) {
         SCOPED_TRACE(std::to_string(c.bits) + (c.bgra ? " bgra" : " argb"));
         made.push_back(factory->make(plugin_context(), Render_Context{}, QM_Render_Pipeline::Cpu, c.bits, c.bgra));
         ASSERT_TRUE(made.back());
-        EXPECT_EQ(typeid(*made.back()), c.type);
+        const Plugin& plugin = *made.back();
+        EXPECT_EQ(typeid(plugin), c.type);
     }
     // Every instance shares the one parameter set with the factory.
     EXPECT_EQ(parameters.use_count(), 2 + 6);
