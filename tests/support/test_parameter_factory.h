@@ -54,6 +54,17 @@ protected:
     void note(const char* operation) const {
         if (log) log->push_back(get_description().identifier + ": " + operation);
     }
+    // The value queries of the single-value kinds, noted in the log.
+    template <class T>
+    const T& noted_get(const Timed_Value<T>& value) const {
+        note("get");
+        return value.get();
+    }
+    template <class T>
+    const T& noted_get_at(const Timed_Value<T>& value, double time) const {
+        note("get_at");
+        return value.get_at(time);
+    }
 
 private:
     std::shared_ptr<Query_Log> log;
@@ -141,14 +152,8 @@ public:
           Test_Parameter_Base(std::move(log), Int_Parameter::get_description().enabled),
           value(Int_Parameter::get_description().default_value) {}
 
-    std::int64_t get() const override {
-        note("get");
-        return value.get();
-    }
-    std::int64_t get_at(double time) const override {
-        note("get_at");
-        return value.get_at(time);
-    }
+    std::int64_t get() const override { return noted_get(value); }
+    std::int64_t get_at(double time) const override { return noted_get_at(value, time); }
     std::int64_t slider_min() const override { return Int_Parameter::get_description().slider_min; }
     std::int64_t slider_max() const override { return Int_Parameter::get_description().slider_max; }
     void set(std::int64_t new_value) override { value.set(new_value); }
@@ -170,14 +175,8 @@ public:
           current_slider_min(Float_Parameter::get_description().slider_min),
           current_slider_max(Float_Parameter::get_description().slider_max) {}
 
-    double get() const override {
-        note("get");
-        return value.get();
-    }
-    double get_at(double time) const override {
-        note("get_at");
-        return value.get_at(time);
-    }
+    double get() const override { return noted_get(value); }
+    double get_at(double time) const override { return noted_get_at(value, time); }
     double slider_min() const override { return current_slider_min; }
     double slider_max() const override { return current_slider_max; }
     void set(double new_value) override { value.set(new_value); }
@@ -212,14 +211,8 @@ public:
           current_slider_min(Angle_Parameter::get_description().slider_min),
           current_slider_max(Angle_Parameter::get_description().slider_max) {}
 
-    double get() const override {
-        note("get");
-        return value.get();
-    }
-    double get_at(double time) const override {
-        note("get_at");
-        return value.get_at(time);
-    }
+    double get() const override { return noted_get(value); }
+    double get_at(double time) const override { return noted_get_at(value, time); }
     double slider_min() const override { return current_slider_min; }
     double slider_max() const override { return current_slider_max; }
     void set(double degrees) override { value.set(degrees); }
@@ -242,14 +235,8 @@ public:
           Test_Parameter_Base(std::move(log), Checkbox_Parameter::get_description().enabled),
           value(Checkbox_Parameter::get_description().default_value) {}
 
-    bool get() const override {
-        note("get");
-        return value.get();
-    }
-    bool get_at(double time) const override {
-        note("get_at");
-        return value.get_at(time);
-    }
+    bool get() const override { return noted_get(value); }
+    bool get_at(double time) const override { return noted_get_at(value, time); }
     void set(bool new_value) override { value.set(new_value); }
     void set_at(double time, bool new_value) { value.set_at(time, new_value); }
 
@@ -264,14 +251,8 @@ public:
           Test_Parameter_Base(std::move(log), Choice_Parameter::get_description().enabled),
           value(Choice_Parameter::get_description().default_index) {}
 
-    std::int64_t get() const override {
-        note("get");
-        return value.get();
-    }
-    std::int64_t get_at(double time) const override {
-        note("get_at");
-        return value.get_at(time);
-    }
+    std::int64_t get() const override { return noted_get(value); }
+    std::int64_t get_at(double time) const override { return noted_get_at(value, time); }
     void set(std::int64_t index) override { value.set(checked(index)); }
     void set_at(double time, std::int64_t index) { value.set_at(time, checked(index)); }
 
@@ -296,14 +277,8 @@ public:
           value(Vector_2<double>{Point_2d_Parameter::get_description().default_position.x * layer_size.x,
                                  Point_2d_Parameter::get_description().default_position.y * layer_size.y}) {}
 
-    Vector_2<double> get() const override {
-        note("get");
-        return value.get();
-    }
-    Vector_2<double> get_at(double time) const override {
-        note("get_at");
-        return value.get_at(time);
-    }
+    Vector_2<double> get() const override { return noted_get(value); }
+    Vector_2<double> get_at(double time) const override { return noted_get_at(value, time); }
     void set(Vector_2<double> point) override { value.set(point); }
     void set_at(double time, Vector_2<double> point) { value.set_at(time, point); }
 
