@@ -125,6 +125,20 @@ const Layer* Standalone_Host::Impl::layer_at(const Slot& s, A_long time) const {
     return &std::prev(after)->second;
 }
 
+namespace {
+
+// An 8-bit colour in the unit range, red, green, blue, alpha.
+Param_Value unit_color(const PF_Pixel& pixel) {
+    Param_Value v;
+    v.v[0] = pixel.red / 255.0;
+    v.v[1] = pixel.green / 255.0;
+    v.v[2] = pixel.blue / 255.0;
+    v.v[3] = pixel.alpha / 255.0;
+    return v;
+}
+
+}  // namespace
+
 Param_Value Standalone_Host::Impl::default_value(const Slot& s) const {
     const PF_ParamDef& d = s.record.def;
     Param_Value v;
@@ -143,10 +157,7 @@ Param_Value Standalone_Host::Impl::default_value(const Slot& s) const {
             break;
         }
         case PF_Param_COLOR:
-            v.v[0] = d.u.cd.dephault.red / 255.0;
-            v.v[1] = d.u.cd.dephault.green / 255.0;
-            v.v[2] = d.u.cd.dephault.blue / 255.0;
-            v.v[3] = d.u.cd.dephault.alpha / 255.0;
+            v = unit_color(d.u.cd.dephault);
             break;
         default: break;
     }
@@ -197,10 +208,7 @@ Param_Value Standalone_Host::Impl::value_of_record(const PF_ParamDef& def) const
             v.v[1] = def.u.td.y_value / 65536.0 / scale_y();
             break;
         case PF_Param_COLOR:
-            v.v[0] = def.u.cd.value.red / 255.0;
-            v.v[1] = def.u.cd.value.green / 255.0;
-            v.v[2] = def.u.cd.value.blue / 255.0;
-            v.v[3] = def.u.cd.value.alpha / 255.0;
+            v = unit_color(def.u.cd.value);
             break;
         default: break;
     }
