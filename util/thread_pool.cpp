@@ -170,7 +170,6 @@ void ThreadPool::run(long count, Job job) {
         thread_data[static_cast<std::size_t>(i)]->ready.set();
     }
 
-    first_failure = nullptr;
     try {
         Caller_Scope caller(this);
         take_items(*thread_data[0]);
