@@ -131,10 +131,10 @@ int run_render(const Options& options) {
     for (const Frame_Job& frame : frames) {
         if (interrupted) throw Interrupted();
         standalone::Render_Job job;
-        job.input.image = read_image(frame.input, settings.bits, "input");
+        job.input.image = read_image(frame.input, settings.bits, "input", o.max_pixels);
         if (!frame.mask.empty()) {
             if (frame.mask != mask_path)
-                mask = frame.mask == frame.input ? job.input.image : read_image(frame.mask, settings.bits, "mask");
+                mask = frame.mask == frame.input ? job.input.image : read_image(frame.mask, settings.bits, "mask", o.max_pixels);
             mask_path = frame.mask;
             job.mask.emplace();
             job.mask->image = mask;

@@ -1,5 +1,6 @@
 #include "tool/image_io.h"
 
+#include "tool/input_checks.h"
 #include "tool/tool_error.h"
 
 #include <OpenImageIO/imageio.h>
@@ -73,7 +74,7 @@ std::string oiio_error(const OIIO::ImageInput* input = nullptr) {
     std::string global = OIIO::geterror();
     if (error.empty()) error = global;
     std::replace(error.begin(), error.end(), '\n', ' ');
-    return error.empty() ? "unknown error" : error;
+    return error.empty() ? "unknown error" : excerpt(error);
 }
 
 OIIO::TypeDesc file_type(int bits) {
@@ -94,17 +95,17 @@ OIIO::ImageSpec raw_alpha_config() {
 }
 
 std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std::string& role) {
-    std::error_code error;
-    if (!fs::exists(path, error)) throw Bad_Input(role + " " + in_quotes(path) + ": no such file");
-    if (fs::is_directory(path, error)) throw Bad_Input(role + " " + in_quotes(path) + ": is a folder, not an image");
-    if (access(path.c_str(), R_OK) != 0)
-        throw Bad_Input(role + " " + in_quotes(path) + ": cannot be read: " + std::strerror(errno));
+    require_regular_file(path, role);
     OIIO::ImageSpec config = raw_alpha_config();
     auto input = OIIO::ImageInput::open(path, &config);
     if (!input) throw Bad_Input(role + " " + in_quotes(path) + ": cannot be read as an image: " + oiio_error());
     const OIIO::ImageSpec& image_format = input->spec();
     if (image_format.deep || image_format.width <= 0 || image_format.height <= 0 || image_format.nchannels <= 0)
         throw Bad_Input(role + " " + in_quotes(path) + ": holds no flat image with pixels");
+    // OpenImageIO 2.4 decodes the strips of a TIFF on several threads, and that
+    // decoder faults on a truncated zip-compressed file; on one thread the read fails
+    // cleanly.
+    if (input->format_name() == std::string("tiff")) input->threads(1);
     return input;
 }
 
@@ -133,11 +134,12 @@ int file_depth(const std::string& path, const std::string& role) {
     return format.size() <= 1 ? 8 : 16;
 }
 
-standalone::Image read_image(const std::string& path, int bits, const std::string& role) {
+standalone::Image read_image(const std::string& path, int bits, const std::string& role, std::int64_t max_pixels) {
     Stderr_Capture codec_messages;
     auto input = open_input(path, role);
     const OIIO::ImageSpec image_format = input->spec();
     const int channels = image_format.nchannels;
+    check_image_size(path, role, image_format.width, image_format.height, channels, bits, max_pixels);
     std::vector<float> values(static_cast<size_t>(image_format.width) * image_format.height * channels);
     bool ok = true;
     if (bits == 32) {
@@ -150,6 +152,9 @@ standalone::Image read_image(const std::string& path, int bits, const std::strin
         for (size_t i = 0; ok && i < values.size(); ++i)
             values[i] = bits == 8 ? raw[i] : reinterpret_cast<const std::uint16_t*>(raw.data())[i];
     }
+    // Some codecs (libjpeg on a cut or damaged file) fill in what is missing, answer
+    // success and only leave their complaint in the error queue.
+    ok = ok && !input->has_error();
     if (!ok) {
         std::string said = codec_messages.release();
         throw Bad_Input(role + " " + in_quotes(path) + ": is corrupt or truncated: " + oiio_error(input.get()) +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standalone_host/standalone_host.h"
+#include "tool/input_checks.h"
 
 #include <cstdint>
 #include <string>
@@ -21,8 +22,11 @@ int file_depth(const std::string& path, const std::string& role);
 // from its first three channels (a grey image spread to all three), alpha from its
 // alpha channel, opaque without one. Values pass as stored (no premultiplication
 // or colour conversion). `role` names the file in messages ("input", "mask").
-// Raises Bad_Input for a missing, unreadable or corrupt file.
-standalone::Image read_image(const std::string& path, int bits, const std::string& role);
+// Raises Bad_Input for a missing, unreadable, corrupt or truncated file, one that is
+// not a regular file, and one whose size exceeds `max_pixels` or the memory
+// available (checked before its pixels are read).
+standalone::Image read_image(const std::string& path, int bits, const std::string& role,
+                             std::int64_t max_pixels = default_max_pixels);
 
 // Raises Bad_Input when no image format is known for the file's extension, or the
 // file cannot be created where it is to go.

@@ -15,16 +15,23 @@ void add_plugin_options(CLI::App& command, Options& options) {
     command.add_flag("--strict", options.strict, "Treat the host's conformance reports as errors");
 }
 
+// An empty name would otherwise mean the same as no option at all.
+const CLI::Validator non_empty_file_name(
+    [](const std::string& name) { return name.empty() ? std::string("an empty file name; allowed: a file") : std::string(); },
+    "FILE");
+
 void add_render_options(CLI::App& render, Options& options) {
     Render_Options& o = options.render;
     render.add_option("INPUT", o.input, "Input image, or a sequence pattern with %0Nd or ####")->required();
     render.add_option("OUTPUT", o.output, "Output image; a pattern when INPUT is one")->required();
-    render.add_option("--mask", o.mask, "Image connected to the control \"mask layer\" (may be INPUT itself)");
+    render.add_option("--mask", o.mask, "Image connected to the control \"mask layer\" (may be INPUT itself)")
+        ->check(non_empty_file_name);
     render.add_option("--set", o.sets, "Control value NAME=VALUE or NAME=VALUE@FRAME,... (repeatable)")
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    render.add_option("--preset", o.preset, "JSON object of control values by name; --set wins");
+    render.add_option("--preset", o.preset, "JSON object of control values by name; --set wins")
+        ->check(non_empty_file_name);
     render.add_option("--host", o.host, "Host to play: ae or premiere")
         ->check(CLI::IsMember({"ae", "premiere"}))
         ->capture_default_str();
@@ -34,6 +41,10 @@ void add_render_options(CLI::App& render, Options& options) {
         ->check(CLI::IsMember({8, 16, 32}));
     render.add_option("--downsample", o.downsample, "Render at 1/N resolution, as a host preview does")
         ->check(CLI::Range(1, 1024))
+        ->capture_default_str();
+    render.add_option("--max-pixels", o.max_pixels,
+                      "Largest input or mask in pixels, checked before it is read (a header may claim any size)")
+        ->check(CLI::PositiveNumber)
         ->capture_default_str();
     render.add_option("--frames", o.frames, "Frames A-B of a sequence (default: every input frame that exists)");
     auto* quiet = render.add_flag("--quiet,-q", o.quiet, "Print no progress");

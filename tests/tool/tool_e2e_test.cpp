@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -212,6 +214,16 @@ TEST_F(Tool, EmptyCirclesGiveBackTheInputThroughTheDepthMapping) {
             << i;
 }
 
+// "%#" and "%%" name a still whose file name holds '#' or '%', which would otherwise
+// start a frame number pattern.
+TEST_F(Tool, AStillNamedWithHashOrPercentIsReachedThroughEscapes) {
+    write_picture(in("poster #1 100%d.png"), 8, 8, 3, OIIO::TypeDesc::UINT8);
+    test::Tool_Result result = run({"render", in("poster %#1 100%%d.png"), out("dots %#1 %%d.png"), "-q"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(out("dots #1 %d.png")));
+    EXPECT_EQ(outputs.entry_count(), 1u);
+}
+
 TEST_F(Tool, KeyframedSequenceRendersEachFrameAtItsOwnAngle) {
     write_picture(in("picture.png"), 31, 23, 3, OIIO::TypeDesc::UINT8);
     for (int frame = 1; frame <= 5; ++frame)
@@ -261,7 +273,24 @@ protected:
         std::filesystem::resize_file(in("s2.png"), 40);  // a corrupt frame in the middle
         std::filesystem::copy_file(in("picture.png"), in("cut.png"));
         std::filesystem::resize_file(in("cut.png"), 40);  // libpng complains on standard error
+        // libjpeg fills in a cut JPEG and calls the read a success; zip-compressed
+        // TIFF strips cut off faulted OpenImageIO's threaded decoder.
+        write_picture(in("cut.jpg"), 64, 64, 3, OIIO::TypeDesc::UINT8);
+        std::filesystem::resize_file(in("cut.jpg"), std::filesystem::file_size(in("cut.jpg")) / 2);
+        write_picture(in("cut.tif"), 128, 256, 4, OIIO::TypeDesc::UINT16);
+        std::filesystem::resize_file(in("cut.tif"), std::filesystem::file_size(in("cut.tif")) / 2);
+        std::ofstream(in("bomb.png"), std::ios::binary).write(reinterpret_cast<const char*>(bomb_png), sizeof bomb_png);
+        std::filesystem::create_symlink("/dev/zero", in("zero.png"));
+        std::filesystem::create_symlink("/dev/zero", in("zero.json"));
+        mkfifo(in("fifo.png").c_str(), 0600);
+        std::filesystem::create_directory(in("folder.json"));
     }
+    // A 69-byte PNG whose header claims 18000 x 18000 pixels.
+    static constexpr unsigned char bomb_png[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+        0x46, 0x50, 0x00, 0x00, 0x46, 0x50, 0x08, 0x02, 0x00, 0x00, 0x00, 0x18, 0x55, 0xf6, 0x15, 0x00, 0x00, 0x00,
+        0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0xa0, 0x0c, 0x00, 0x00, 0x00, 0x40, 0x00, 0x01, 0xb7,
+        0x34, 0x7c, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
     std::string expand(const std::string& argument) const {
         if (argument.rfind("IN/", 0) == 0) return in(argument.substr(3));
         if (argument.rfind("OUT/", 0) == 0) return out(argument.substr(4));
@@ -316,6 +345,16 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"pattern_only_in_output", {"IN/picture.png", "OUT/r_#.png"}, {"pattern", "IN/picture.png"}},
         Bad_Case{"pattern_only_in_input", {"IN/s#.png", "OUT/r.png"}, {"pattern", "OUT/r.png"}},
         Bad_Case{"corrupt_frame_of_a_sequence", {"IN/s#.png", "OUT/r#.png"}, {"IN/s2.png", "cannot be read"}},
+        Bad_Case{"truncated_jpeg", {"IN/cut.jpg", "OUT/r.png"}, {"IN/cut.jpg", "truncated", "Premature end"}},
+        Bad_Case{"truncated_zip_tiff", {"IN/cut.tif", "OUT/r.png"}, {"IN/cut.tif", "truncated"}},
+        Bad_Case{"decompression_bomb", {"IN/bomb.png", "OUT/r.png"}, {"IN/bomb.png", "18000 x 18000", "bytes", "--max-pixels"}},
+        Bad_Case{"bomb_as_mask", {"IN/picture.png", "OUT/r.png", "--mask", "IN/bomb.png"}, {"mask", "18000 x 18000"}},
+        Bad_Case{"input_links_to_a_device", {"IN/zero.png", "OUT/r.png"}, {"IN/zero.png", "character device"}},
+        Bad_Case{"mask_is_a_fifo", {"IN/picture.png", "OUT/r.png", "--mask", "IN/fifo.png"}, {"mask", "FIFO"}},
+        Bad_Case{"preset_links_to_a_device", {"IN/picture.png", "OUT/r.png", "--preset", "IN/zero.json"}, {"preset", "character device"}},
+        Bad_Case{"preset_is_a_folder", {"IN/picture.png", "OUT/r.png", "--preset", "IN/folder.json"}, {"IN/folder.json", "a folder"}},
+        Bad_Case{"empty_mask_name", {"IN/picture.png", "OUT/r.png", "--mask", ""}, {"--mask", "empty file name"}},
+        Bad_Case{"pattern_of_too_many_digits", {"IN/s%099999999999d.png", "OUT/r%d.png"}, {"%099999999999d", "at most 16"}},
         Bad_Case{"plugin_not_a_library",
                  {"IN/picture.png", "OUT/r.png", "--plugin", "IN/not_a_library.so"},
                  {"IN/not_a_library.so"}},

@@ -1,0 +1,99 @@
+#include "tool/input_checks.h"
+
+#include "tool/tool_error.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+namespace qm::tool {
+
+namespace {
+
+std::string file_type_name(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Bytes in the style "9.3 GB (9331200000 bytes)", so a large figure reads at a glance.
+std::string byte_count(std::int64_t bytes) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f GB (%lld bytes)", static_cast<double>(bytes) / 1e9,
+                  static_cast<long long>(bytes));
+    return text;
+}
+
+}  // namespace
+
+void require_regular_file(const std::string& path, const std::string& role) {
+    const std::string named = role + " " + in_quotes(path);
+    if (path.empty()) throw Bad_Input(role + " \"\": an empty file name; allowed: the name of a file");
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT) throw Bad_Input(named + ": no such file");
+        throw Bad_Input(named + ": cannot be read: " + std::strerror(errno));
+    }
+    if (!S_ISREG(status.st_mode))
+        throw Bad_Input(named + ": is " + file_type_name(status.st_mode) + ", not a file; allowed: a regular file");
+    if (access(path.c_str(), R_OK) != 0) throw Bad_Input(named + ": cannot be read: " + std::strerror(errno));
+}
+
+std::int64_t render_bytes(std::int64_t width, std::int64_t height, int channels, int bits) {
+    const std::int64_t component = bits == 8 ? 1 : bits == 16 ? 2 : 4;
+    // Per pixel: the file's channels as floats and in the render's type, the input and
+    // output images as four floats each, the host's input and output layers and the
+    // values written to the file, four components each in the render's type.
+    const std::int64_t per_pixel = channels * (4 + component) + 2 * 16 + 3 * 4 * component;
+    const std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+    if (width <= 0 || height <= 0) return 0;
+    if (width > limit / height || width * height > limit / per_pixel) return limit;
+    return width * height * per_pixel;
+}
+
+std::int64_t available_memory() {
+    std::int64_t available = -1;
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string key; meminfo >> key;) {
+        std::int64_t kilobytes = 0;
+        meminfo >> kilobytes;
+        if (key == "MemAvailable:") {
+            available = kilobytes * 1024;
+            break;
+        }
+        meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    if (available < 0) {
+        const long pages = sysconf(_SC_AVPHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+        available = pages > 0 && page_size > 0 ? static_cast<std::int64_t>(pages) * page_size
+                                               : std::numeric_limits<std::int64_t>::max();
+    }
+    struct rlimit address_space {};
+    if (getrlimit(RLIMIT_AS, &address_space) == 0 && address_space.rlim_cur != RLIM_INFINITY)
+        available = std::min<std::int64_t>(available, static_cast<std::int64_t>(address_space.rlim_cur));
+    return available;
+}
+
+void check_image_size(const std::string& path, const std::string& role, std::int64_t width, std::int64_t height,
+                      int channels, int bits, std::int64_t max_pixels) {
+    const std::int64_t bytes = render_bytes(width, height, channels, bits);
+    const std::string size = role + " " + in_quotes(path) + ": " + std::to_string(width) + " x " +
+                             std::to_string(height) + " pixels would need about " + byte_count(bytes) + " to render";
+    if (width > max_pixels / height)
+        throw Bad_Input(size + "; allowed: at most " + std::to_string(max_pixels) +
+                        " pixels (--max-pixels raises the limit)");
+    const std::int64_t available = available_memory();
+    if (bytes > available) throw Bad_Input(size + "; available: " + byte_count(available));
+}
+
+}  // namespace qm::tool
