@@ -7,7 +7,7 @@
 // operation on the same operands); rewriting a division as a multiplication by a
 // reciprocal, or reassociating a sum, is not.
 
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 
 #include <atomic>
 #include <cmath>

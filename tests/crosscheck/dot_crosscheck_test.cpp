@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dot_reference.h"
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 #include "image/kernel.h"
 #include "image/layer.h"
 #include "image/render_context.h"

@@ -1,4 +1,4 @@
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 #include "reference_morvane.h"
 #include "support/temp_home.h"
 #include "test_image.h"
