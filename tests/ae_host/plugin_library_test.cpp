@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "effect/morvane_plugin.h"
-#include "effect/morvane_plugin_parameter.h"
+#include "effect/morvane_parameter.h"
 #include "support/test_parameter_factory.h"
 #include "tests/ae_host/adapter_test.h"
 

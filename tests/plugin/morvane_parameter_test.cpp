@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "effect/morvane_plugin_parameter.h"
+#include "effect/morvane_parameter.h"
 #include "support/test_parameter_factory.h"
 
 namespace qm {

@@ -10,9 +10,9 @@
 #include <typeinfo>
 #include <vector>
 
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 #include "effect/morvane_plugin.h"
-#include "effect/morvane_plugin_parameter.h"
+#include "effect/morvane_parameter.h"
 #include "image/layer.h"
 #include "support/temp_home.h"
 #include "support/test_parameter_factory.h"
