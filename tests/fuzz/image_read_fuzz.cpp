@@ -1,0 +1,55 @@
+// Fuzz target: the tool's image-reading path, as a render reads its input and mask.
+// The first byte picks the file name extension (which decides the format OpenImageIO
+// tries first), the second the render depth; the rest is the file. Every outcome
+// but a crash, a sanitizer report or a leak is fine: an image or one Bad_Input.
+
+#include "tool/image_io.h"
+#include "tool/input_checks.h"
+#include "tool/tool_error.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Every format the tool's OpenImageIO reads as a still, and no extension at all.
+constexpr const char* extensions[] = {".png", ".jpg", ".tif", ".exr", ".dpx", ".bmp", ".tga", ".sgi", ".webp",
+                                      ".hdr", ".ppm", ".gif", ".ico", ".iff", ".jp2", ".rla", ".fits", ".psd",
+                                      ".cin", ".dds", ".zfile", ".heic", ""};
+constexpr int depths[] = {8, 16, 32};
+
+// Headers may claim any size; the fuzzer's memory limit is far below the tool's own.
+constexpr std::int64_t max_pixels = 1 << 20;
+
+std::string scratch_folder() {
+    static const std::string folder = [] {
+        std::string pattern = "/tmp/morvane_fuzz_read_XXXXXX";
+        if (!mkdtemp(pattern.data())) std::abort();
+        return pattern;
+    }();
+    return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const std::string path = scratch_folder() + "/image" + extensions[data[0] % std::size(extensions)];
+    const int bits = depths[data[1] % std::size(depths)];
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) std::abort();
+    std::fwrite(data + 2, 1, size - 2, file);
+    std::fclose(file);
+    try {
+        qm::tool::file_depth(path, "input");
+        const qm::standalone::Image image = qm::tool::read_image(path, bits, "input", max_pixels);
+        if (image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) std::abort();
+    } catch (const qm::tool::Bad_Input&) {
+    }
+    std::remove(path.c_str());
+    return 0;
+}
