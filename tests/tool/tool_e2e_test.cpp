@@ -18,6 +18,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace qm::tool {
 namespace {
@@ -251,6 +252,40 @@ TEST_F(Tool, KeyframedSequenceRendersEachFrameAtItsOwnAngle) {
     ASSERT_EQ(run(part).status, 0);
     EXPECT_FALSE(std::filesystem::exists(out("part_3.png")));
     EXPECT_TRUE(read_raw(out("part_4.png")) == read_raw(out("part_5.png")));
+}
+
+// Two renders to one output at once: each writes a whole file of its own and puts it
+// in place in one step, so the output is always one of the two, never a mix.
+TEST_F(Tool, TwoRendersToOneOutputAtOnceLeaveOneWholeFile) {
+    write_picture(in("picture.png"), 256, 256, 3, OIIO::TypeDesc::UINT8);
+    const std::vector<std::string> looks[] = {{"--set", "Direction=0"}, {"--set", "Direction=45"}};
+    std::vector<Raw_Image> expected;
+    for (const std::vector<std::string>& look : looks) {
+        std::vector<std::string> arguments = {"render", in("picture.png"), out("alone.png"), "-q"};
+        arguments.insert(arguments.end(), look.begin(), look.end());
+        ASSERT_EQ(run(arguments).status, 0);
+        expected.push_back(read_raw(out("alone.png")));
+    }
+    ASSERT_FALSE(expected[0] == expected[1]);
+    std::filesystem::remove(out("alone.png"));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        Temp_Folder scratches[2];
+        test::Tool_Result results[2];
+        std::vector<std::thread> renders;
+        for (int r = 0; r < 2; ++r)
+            renders.emplace_back([&, r] {
+                std::vector<std::string> arguments = {"render", in("picture.png"), out("shared.png"), "-q"};
+                arguments.insert(arguments.end(), looks[r].begin(), looks[r].end());
+                results[r] = test::run_tool(MORVANE_TOOL, arguments, scratches[r].path().string());
+            });
+        for (std::thread& render : renders) render.join();
+        EXPECT_EQ(results[0].status, 0) << results[0].err;
+        EXPECT_EQ(results[1].status, 0) << results[1].err;
+        const Raw_Image written = read_raw(out("shared.png"));
+        EXPECT_TRUE(written == expected[0] || written == expected[1]);
+        EXPECT_EQ(outputs.entry_count(), 1u);  // no temporary left
+    }
 }
 
 // A bad input: the arguments after "render" (with IN/ and OUT/ standing for the two
