@@ -28,9 +28,11 @@ std::string file_type_name(mode_t mode) {
 
 // Bytes in the style "9.3 GB (9331200000 bytes)", so a large figure reads at a glance.
 std::string byte_count(std::int64_t bytes) {
+    const double value = static_cast<double>(bytes);
+    const bool gigabytes = value >= 1e9;
     char text[64];
-    std::snprintf(text, sizeof text, "%.1f GB (%lld bytes)", static_cast<double>(bytes) / 1e9,
-                  static_cast<long long>(bytes));
+    std::snprintf(text, sizeof text, "%.1f %s (%lld bytes)", gigabytes ? value / 1e9 : value / 1e6,
+                  gigabytes ? "GB" : "MB", static_cast<long long>(bytes));
     return text;
 }
 

@@ -4,7 +4,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <iostream>
+#include <limits>
 
 namespace qm::tool {
 
@@ -44,7 +46,7 @@ void add_render_options(CLI::App& render, Options& options) {
         ->capture_default_str();
     render.add_option("--max-pixels", o.max_pixels,
                       "Largest input or mask in pixels, checked before it is read (a header may claim any size)")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()))
         ->capture_default_str();
     render.add_option("--frames", o.frames, "Frames A-B of a sequence (default: every input frame that exists)");
     auto* quiet = render.add_flag("--quiet,-q", o.quiet, "Print no progress");
