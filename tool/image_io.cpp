@@ -158,7 +158,7 @@ standalone::Image read_image(const std::string& path, int bits, const std::strin
     if (!ok) {
         std::string said = codec_messages.release();
         throw Bad_Input(role + " " + in_quotes(path) + ": is corrupt or truncated: " + oiio_error(input.get()) +
-                        (said.empty() ? "" : " (" + said + ")"));
+                        (said.empty() ? "" : " (" + excerpt(said) + ")"));
     }
     input->close();
     codec_messages.release();
