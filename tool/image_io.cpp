@@ -1,5 +1,6 @@
 #include "tool/image_io.h"
 
+#include "tool/heif_reading.h"
 #include "tool/input_checks.h"
 #include "tool/tool_error.h"
 
@@ -97,7 +98,15 @@ OIIO::ImageSpec raw_alpha_config() {
 std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std::string& role) {
     require_regular_file(path, role);
     OIIO::ImageSpec config = raw_alpha_config();
-    auto input = OIIO::ImageInput::open(path, &config);
+    std::unique_ptr<OIIO::ImageInput> input;
+    try {
+        input = OIIO::ImageInput::open(path, &config);
+    } catch (const std::exception& error) {
+        // Some readers size their buffers from the header while opening (GIF's canvas)
+        // and fail by an exception on a size no buffer can have.
+        throw Bad_Input(role + " " + in_quotes(path) + ": cannot be read as an image: its reader gave up (" +
+                        excerpt(error.what()) + ")");
+    }
     if (!input) throw Bad_Input(role + " " + in_quotes(path) + ": cannot be read as an image: " + oiio_error());
     const OIIO::ImageSpec& image_format = input->spec();
     if (image_format.deep || image_format.width <= 0 || image_format.height <= 0 || image_format.nchannels <= 0)
@@ -107,6 +116,31 @@ std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std:
     // cleanly.
     if (input->format_name() == std::string("tiff")) input->threads(1);
     return input;
+}
+
+// Reads every channel of the image `input` opened into `destination` as `type`.
+// Answers false, with the reason in `error` or else in the input's error queue, when
+// the reader fails, raises or reports an error after a read it calls successful.
+bool read_pixels(OIIO::ImageInput& input, const std::string& path, OIIO::TypeDesc type, void* destination,
+                 std::string& error) {
+    const OIIO::ImageSpec& image_format = input.spec();
+    try {
+        if (input.format_name() == std::string("heif")) {
+            std::vector<unsigned char> pixels;
+            return read_heif_pixels(path, image_format.width, image_format.height, image_format.nchannels, pixels,
+                                    error) &&
+                   OIIO::convert_image(image_format.nchannels, image_format.width, image_format.height, 1,
+                                       pixels.data(), OIIO::TypeDesc::UINT8, OIIO::AutoStride, OIIO::AutoStride,
+                                       OIIO::AutoStride, destination, type, OIIO::AutoStride, OIIO::AutoStride,
+                                       OIIO::AutoStride);
+        }
+        // Some codecs (libjpeg on a cut or damaged file) fill in what is missing,
+        // answer success and only leave their complaint in the error queue.
+        return input.read_image(0, 0, 0, image_format.nchannels, type, destination) && !input.has_error();
+    } catch (const std::exception& exception) {
+        error = "its reader gave up (" + excerpt(exception.what()) + ")";
+        return false;
+    }
 }
 
 // Converts the values of one channel as read (file units of `bits`) to host units.
@@ -142,23 +176,22 @@ standalone::Image read_image(const std::string& path, int bits, const std::strin
     check_image_size(path, role, image_format.width, image_format.height, channels, bits, max_pixels);
     std::vector<float> values(static_cast<size_t>(image_format.width) * image_format.height * channels);
     bool ok = true;
+    std::string error;
     if (bits == 32) {
-        ok = input->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, values.data());
+        ok = read_pixels(*input, path, OIIO::TypeDesc::FLOAT, values.data(), error);
     } else {
         // Integer depths are read as integers so OIIO's own conversion decides the values.
         OIIO::TypeDesc type = file_type(bits);
         std::vector<unsigned char> raw(values.size() * type.size());
-        ok = input->read_image(0, 0, 0, channels, type, raw.data());
+        ok = read_pixels(*input, path, type, raw.data(), error);
         for (size_t i = 0; ok && i < values.size(); ++i)
             values[i] = bits == 8 ? raw[i] : reinterpret_cast<const std::uint16_t*>(raw.data())[i];
     }
-    // Some codecs (libjpeg on a cut or damaged file) fill in what is missing, answer
-    // success and only leave their complaint in the error queue.
-    ok = ok && !input->has_error();
     if (!ok) {
         std::string said = codec_messages.release();
-        throw Bad_Input(role + " " + in_quotes(path) + ": is corrupt or truncated: " + oiio_error(input.get()) +
-                        (said.empty() ? "" : " (" + excerpt(said) + ")"));
+        const std::string queued = oiio_error(input.get());
+        throw Bad_Input(role + " " + in_quotes(path) + ": is corrupt or truncated: " +
+                        (error.empty() ? queued : excerpt(error)) + (said.empty() ? "" : " (" + excerpt(said) + ")"));
     }
     input->close();
     codec_messages.release();

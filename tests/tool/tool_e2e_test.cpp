@@ -318,6 +318,13 @@ protected:
         std::filesystem::create_symlink("/dev/zero", in("zero.png"));
         std::filesystem::create_symlink("/dev/zero", in("zero.json"));
         mkfifo(in("fifo.png").c_str(), 0600);
+        // Files the image fuzz target found, without the two bytes that lead its inputs.
+        for (const auto& [name, found] : {std::pair{"damaged.heic", "heic_decoding_smaller_than_its_header"},
+                                          std::pair{"huge_canvas.gif", "gif_canvas_beyond_any_buffer"}}) {
+            std::ifstream source(std::string(FUZZ_REGRESSIONS) + "/image_read/" + found, std::ios::binary);
+            source.ignore(2);
+            std::ofstream(in(name), std::ios::binary) << source.rdbuf();
+        }
         std::filesystem::create_directory(in("folder.json"));
     }
     // A 69-byte PNG whose header claims 18000 x 18000 pixels.
@@ -382,6 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"corrupt_frame_of_a_sequence", {"IN/s#.png", "OUT/r#.png"}, {"IN/s2.png", "cannot be read"}},
         Bad_Case{"truncated_jpeg", {"IN/cut.jpg", "OUT/r.png"}, {"IN/cut.jpg", "truncated", "Premature end"}},
         Bad_Case{"truncated_zip_tiff", {"IN/cut.tif", "OUT/r.png"}, {"IN/cut.tif", "truncated"}},
+        Bad_Case{"heic_decoding_smaller_than_its_header", {"IN/damaged.heic", "OUT/r.png"}, {"IN/damaged.heic", "16 x 2064", "16 x 16"}},
+        Bad_Case{"gif_canvas_beyond_any_buffer", {"IN/huge_canvas.gif", "OUT/r.png"}, {"IN/huge_canvas.gif", "its reader gave up"}},
         Bad_Case{"decompression_bomb", {"IN/bomb.png", "OUT/r.png"}, {"IN/bomb.png", "18000 x 18000", "bytes", "--max-pixels"}},
         Bad_Case{"bomb_as_mask", {"IN/picture.png", "OUT/r.png", "--mask", "IN/bomb.png"}, {"mask", "18000 x 18000"}},
         Bad_Case{"input_links_to_a_device", {"IN/zero.png", "OUT/r.png"}, {"IN/zero.png", "character device"}},
