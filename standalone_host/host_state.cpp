@@ -14,6 +14,12 @@ namespace {
 
 const unsigned char padding_byte = 0xA5;
 
+// What a host fills into the fields no test sets: a registered copy's serial
+// number, and the shutter of a composition with motion blur at its defaults.
+constexpr A_long host_serial_number = 1;
+constexpr PF_Fixed composition_shutter_angle = 180 << 16;
+constexpr PF_Fixed composition_shutter_phase = -(90 << 16);
+
 bool is_interpolated(PF_ParamType type) {
     return type == PF_Param_FLOAT_SLIDER || type == PF_Param_SLIDER || type == PF_Param_ANGLE ||
            type == PF_Param_POINT || type == PF_Param_COLOR || type == PF_Param_FIX_SLIDER;
@@ -80,6 +86,10 @@ Standalone_Host::Impl::Impl() {
     slots[0].current = slots[0].record.def;
     progress_info.host = this;
     install_callbacks(*this);
+}
+
+void Standalone_Host::Impl::report_trap(const char* entry) {
+    report(std::string("the plug-in called ") + entry + ", an entry it must never call");
 }
 
 void Standalone_Host::Impl::report(const std::string& text) {
@@ -239,7 +249,7 @@ PF_ParamDef Standalone_Host::Impl::fill_record(PF_ParamIndex index, A_long time)
     if (def.param_type == PF_Param_LAYER) {
         def.u.ld = PF_LayerDef{};
         def.u.ld.dephault = s.current.u.ld.dephault;
-        if (layer_at(s, time) != nullptr) def.u.ld.connected_layer = const_cast<Slot*>(&s);
+        if (layer_at(s, time) != nullptr) def.u.ld.reserved0 = const_cast<Slot*>(&s);
         return def;
     }
     write_value(def, value_at(s, time));
@@ -287,7 +297,8 @@ World_Record& Standalone_Host::Impl::make_world(const Image& image, const World_
     w.what = std::move(what);
     int rowbytes = image.width * format.pixel_bytes() + settings.row_padding;
     w.memory = world_bytes(image, format, rowbytes, padding_byte);
-    w.world.data = w.memory.data();
+    w.world.data = reinterpret_cast<PF_PixelPtr>(w.memory.data());
+    w.world.world_flags = format.bits == 16 ? PF_WorldFlag_DEEP : 0;
     w.world.rowbytes = rowbytes;
     w.world.width = image.width;
     w.world.height = image.height;
@@ -304,7 +315,7 @@ World_Record& Standalone_Host::Impl::make_layer_world(const Layer& layer, const 
     w.world.origin_x = layer.origin_x;
     w.world.origin_y = layer.origin_y;
     w.world.pix_aspect_ratio = layer.pixel_aspect;
-    w.world.connected_layer = &w;
+    w.world.reserved0 = &w;  // the host's reference of the layer
     w.pristine = w.memory;
     return w;
 }
@@ -312,6 +323,7 @@ World_Record& Standalone_Host::Impl::make_layer_world(const Layer& layer, const 
 World_Record& Standalone_Host::Impl::make_output_world(int width, int height, A_long origin_x, A_long origin_y) {
     World_Record& w = make_world(Image(std::max(0, width), std::max(0, height)), render_format(), "the output");
     w.is_output = true;
+    w.world.world_flags |= PF_WorldFlag_WRITEABLE;
     w.world.origin_x = origin_x;
     w.world.origin_y = origin_y;
     w.world.pix_aspect_ratio = settings.pixel_aspect_ratio;
@@ -350,15 +362,40 @@ PF_Err Standalone_Host::Impl::checkout_param(PF_ParamIndex index, A_long time, A
             param->u.ld = make_layer_world(*layer, checkout_format(), "parameter " + std::to_string(index)).world;
         param->u.ld.dephault = slots[index].current.u.ld.dephault;
     }
-    param->host_ref = reinterpret_cast<void*>(next_ref++);
-    issued[param->host_ref] = Issued_Record{index, time, false};
+    issue(param, index, time, false);
     return PF_Err_NONE;
+}
+
+void Standalone_Host::Impl::issue(const PF_ParamDef* address, PF_ParamIndex index, A_long time, bool in_array) {
+    issued.push_back(Issued_Record{address, *address, index, time, in_array});
+}
+
+std::vector<Issued_Record>::iterator Standalone_Host::Impl::find_issued(const PF_ParamDef* record,
+                                                                        bool checked_out_only) {
+    const bool has_pixels = record->param_type == PF_Param_LAYER && record->u.ld.data != nullptr;
+    // The latest first: a plug-in may reuse the buffer of a record it checked in.
+    const auto find = [&](auto same) {
+        auto found = std::find_if(issued.rbegin(), issued.rend(), [&](const Issued_Record& issued_record) {
+            return !(checked_out_only && issued_record.in_array) && same(issued_record);
+        });
+        return found == issued.rend() ? issued.end() : std::prev(found.base());
+    };
+    if (has_pixels) {
+        return find([&](const Issued_Record& issued_record) {
+            return issued_record.filled.param_type == PF_Param_LAYER && issued_record.filled.u.ld.data == record->u.ld.data;
+        });
+    }
+    auto found = find([&](const Issued_Record& issued_record) {
+        return std::memcmp(&issued_record.filled, record, sizeof(PF_ParamDef)) == 0;
+    });
+    if (found != issued.end()) return found;
+    return find([&](const Issued_Record& issued_record) { return issued_record.address == record; });
 }
 
 PF_Err Standalone_Host::Impl::checkin_param(PF_ParamDef* param) {
     if (param == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    auto found = issued.find(param->host_ref);
-    if (found == issued.end() || found->second.in_array) {
+    auto found = find_issued(param, true);
+    if (found == issued.end()) {
         report("checkin_param of a record that is not checked out");
         return PF_Err_BAD_CALLBACK_PARAM;
     }
@@ -380,7 +417,6 @@ PF_Err Standalone_Host::Impl::add_param(PF_ParamIndex index, const PF_ParamDef* 
     Slot s;
     s.record.slot = slot_number;
     s.record.def = *def;
-    s.record.def.host_ref = nullptr;
     const char* end = static_cast<const char*>(std::memchr(def->name, '\0', sizeof(def->name)));
     if (end == nullptr) {
         report(where + ": its name fills the host's field of " + std::to_string(PF_MAX_EFFECT_PARAM_NAME_LEN) +
@@ -434,6 +470,11 @@ PF_Err Standalone_Host::Impl::checkout_layer(PF_ParamIndex index, A_long id, con
     if (request == nullptr || result == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
     if (index < 0 || index >= static_cast<PF_ParamIndex>(slots.size())) return PF_Err_INVALID_INDEX;
     if (slots[index].record.def.param_type != PF_Param_LAYER) return PF_Err_BAD_CALLBACK_PARAM;
+    const auto nonzero = [](auto value) { return value != 0; };
+    if (std::any_of(std::begin(request->unused), std::end(request->unused), nonzero) ||
+        std::any_of(std::begin(request->reserved), std::end(request->reserved), nonzero))
+        report("checkout_layer of parameter " + std::to_string(index) + " with a request whose unused or reserved "
+               "fields are not zero");
     Layer_Checkout c;
     c.index = index;
     c.checkout_id = id;
@@ -512,10 +553,10 @@ PF_Err Standalone_Host::Impl::float_color(const PF_ParamDef* def, PF_PixelFloat*
     if (def == nullptr || color == nullptr || def->param_type != PF_Param_COLOR) return PF_Err_BAD_CALLBACK_PARAM;
     const PF_Pixel& p = def->u.cd.value;
     *color = PF_PixelFloat{p.alpha / 255.0f, p.red / 255.0f, p.green / 255.0f, p.blue / 255.0f};
-    auto found = issued.find(def->host_ref);
+    auto found = find_issued(def, false);
     if (found == issued.end()) return PF_Err_NONE;
     // The record's colour at full precision, unless the plug-in changed its 8-bit value.
-    Param_Value v = value_at(slots[found->second.slot], found->second.time);
+    Param_Value v = value_at(slots[found->slot], found->time);
     PF_ParamDef probe = *def;
     write_value(probe, v);
     if (std::memcmp(&probe.u.cd.value, &p, sizeof(PF_Pixel)) != 0) return PF_Err_NONE;
@@ -544,23 +585,31 @@ Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& opti
     calls.clear();
     progress_count = 0;
     if (cmd == PF_Cmd_PARAMS_SETUP) reset_parameters();
-    if (cmd == PF_Cmd_SMART_PRE_RENDER) pre_render = Pre_Render_Record{};
+    if (cmd == PF_Cmd_SMART_PRE_RENDER) {
+        dispose_pre_render_data();  // of a pre-render that no render followed
+        pre_render = Pre_Render_Record{};
+    }
 
     PF_InteractCallbacks inter = in_data.inter;
     in_data = PF_InData{};
     in_data.inter = inter;
     in_data.utils = &utils;
     in_data.effect_ref = &progress_info;
+    in_data.quality = PF_Quality_HI;
     in_data.version = settings.api_version;
+    in_data.serial_num = host_serial_number;
     in_data.appl_id = settings.appl_id != 0 ? settings.appl_id
-                      : settings.kind == Host_Kind::After_Effects ? A_long(PF_APPL_ID_AFTER_EFFECTS)
-                                                                   : A_long(PF_APPL_ID_PREMIERE);
+                      : settings.kind == Host_Kind::After_Effects ? appl_id_after_effects
+                                                                   : appl_id_premiere;
     in_data.num_params = static_cast<A_long>(slots.size());
     in_data.current_time = settings.current_time;
     in_data.time_step = settings.time_step;
     in_data.local_time_step = settings.local_time_step;
     in_data.total_time = settings.total_time;
     in_data.time_scale = settings.time_scale;
+    in_data.field = PF_Field_FRAME;
+    in_data.shutter_angle = composition_shutter_angle;
+    in_data.shutter_phase = composition_shutter_phase;
     in_data.width = input ? input->image.width : 0;
     in_data.height = input ? input->image.height : 0;
     frame_request = frame_rect();
@@ -568,9 +617,19 @@ Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& opti
     in_data.downsample_x = PF_RationalScale{1, static_cast<A_u_long>(fx)};
     in_data.downsample_y = PF_RationalScale{1, static_cast<A_u_long>(fy)};
     in_data.pixel_aspect_ratio = settings.pixel_aspect_ratio;
+    in_data.in_flags = PF_InFlag_NONE;
+    in_data.total_sampL = 0;
     in_data.pica_basicP = &basic;
+    // The output origin and the input's origin before earlier effects are those of
+    // a layer that no effect before this one moved.
+    in_data.output_origin_x = 0;
+    in_data.output_origin_y = 0;
+    in_data.pre_effect_source_origin_x = 0;
+    in_data.pre_effect_source_origin_y = 0;
     out_data = PF_OutData{};
     out_data.num_params = in_data.num_params;
+    out_data.width = frame_request.right;
+    out_data.height = frame_request.bottom;
 
     Command c;
     c.cmd = cmd;
@@ -584,8 +643,7 @@ Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& opti
             PF_ParamDef& def = param_storage[i];
             def = fill_record(static_cast<PF_ParamIndex>(i), settings.current_time);
             if (i == 0 && input != nullptr) def.u.ld = make_layer_world(*input, render_format(), "the input").world;
-            def.host_ref = reinterpret_cast<void*>(next_ref++);
-            issued[def.host_ref] = Issued_Record{static_cast<PF_ParamIndex>(i), settings.current_time, true};
+            issue(&def, static_cast<PF_ParamIndex>(i), settings.current_time, true);
         }
         for (auto& def : param_storage) param_pointers.push_back(&def);
         c.params = param_pointers.data();
@@ -605,12 +663,20 @@ Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& opti
             frame_request = request.rect;
             auto bits = static_cast<A_short>(settings.bits);
             if (cmd == PF_Cmd_SMART_PRE_RENDER) {
-                pre_input = PF_PreRenderInput{request, bits};
+                pre_input = PF_PreRenderInput{};
+                pre_input.output_request = request;
+                pre_input.bitdepth = bits;
+                pre_input.what_gpu = PF_GPU_Framework_NONE;
                 pre_output = PF_PreRenderOutput{};
                 pre_extra = PF_PreRenderExtra{&pre_input, &pre_output, &pre_callbacks};
                 c.extra = &pre_extra;
             } else {
-                smart_input = PF_SmartRenderInput{request, bits};
+                smart_input = PF_SmartRenderInput{};
+                smart_input.output_request = request;
+                smart_input.bitdepth = bits;
+                // What the pre-render left for the render comes back to it.
+                smart_input.pre_render_data = pre_render.output.pre_render_data;
+                smart_input.what_gpu = PF_GPU_Framework_NONE;
                 smart_extra = PF_SmartRenderExtra{&smart_input, &smart_callbacks};
                 c.extra = &smart_extra;
             }
@@ -618,6 +684,14 @@ Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& opti
     }
     set_thread_host(this);
     return c;
+}
+
+void Standalone_Host::Impl::dispose_pre_render_data() {
+    PF_PreRenderOutput& output = pre_render.output;
+    if (output.pre_render_data != nullptr && output.delete_pre_render_data_func != nullptr)
+        output.delete_pre_render_data_func(output.pre_render_data);
+    output.pre_render_data = nullptr;
+    output.delete_pre_render_data_func = nullptr;
 }
 
 void Standalone_Host::Impl::check_worlds() {
@@ -664,7 +738,10 @@ Command_Result Standalone_Host::Impl::end(PF_Err returned) {
     if (cmd == PF_Cmd_GLOBAL_SETUP && returned == PF_Err_NONE) global_setup_answer = out_data;
     if (cmd == PF_Cmd_SMART_PRE_RENDER) pre_render.output = pre_output;
 
-    for (const auto& [ref, record] : issued) {
+    // The render has used what the pre-render left for it; the host disposes of it.
+    if (cmd == PF_Cmd_SMART_RENDER) dispose_pre_render_data();
+
+    for (const Issued_Record& record : issued) {
         if (!record.in_array)
             report("parameter " + std::to_string(record.slot) + " checked out at time " + std::to_string(record.time) +
                    " and not checked in");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AE_EffectPixelFormat.h"
 #include "standalone_host/standalone_host.h"
 
 namespace qm::standalone {

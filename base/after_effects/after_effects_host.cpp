@@ -14,6 +14,9 @@
 #include "base/after_effects/helper/ae_suite.h"
 #include "base/environment_information.h"
 #include "base/system.h"
+#include "AE_EffectCB.h"
+#include "AE_GeneralPlugOld.h"
+#include "PrSDKAESupport.h"
 #include "util/assert.h"
 #include "util/exception.h"
 #include "util/log_system.h"
@@ -248,12 +251,15 @@ void After_Effects_Host::global_setup(PF_InData* in_data, PF_OutData* out_data) 
     write_environment_information(host_version_string(in_data), Plugin_Description(description));
 
     out_data->my_version =
-        PF_VERSION_WORD(description.major, description.minor, description.patch, PF_Stage_RELEASE, 0);
+        PF_VERSION(description.major, description.minor, description.patch, PF_Stage_RELEASE, 0);
     out_data->out_flags = PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_SEND_UPDATE_PARAMS_UI;
     if (api_version_at_least(in_data, 12, 5)) {
+        // Bit 22 is the older thread-safety flag, which hosts no longer read; bit 27
+        // is the one that lets them call the effect from their render threads.
         out_data->out_flags2 = PF_OutFlag2_REVEALS_ZERO_ALPHA | PF_OutFlag2_SUPPORTS_SMART_RENDER |
-                               PF_OutFlag2_FLOAT_COLOR_AWARE | PF_OutFlag2_SUPPORTS_THREADED_RENDERING |
-                               PF_OutFlag2_SUPPORTS_GET_FLATTENED_SEQUENCE_DATA;
+                               PF_OutFlag2_FLOAT_COLOR_AWARE | PF_OutFlag2_AE13_5_THREADSAFE |
+                               PF_OutFlag2_SUPPORTS_GET_FLATTENED_SEQUENCE_DATA |
+                               PF_OutFlag2_SUPPORTS_THREADED_RENDERING;
     }
 
     if (!host_is_premiere(in_data)) return;
@@ -267,7 +273,7 @@ void After_Effects_Host::global_setup(PF_InData* in_data, PF_OutData* out_data) 
     // Checked-out frames then come in the render's pixel format; a host that
     // cannot do that still renders, so the answer does not matter.
     Suite<PF_UtilitySuite4> utility(in_data->pica_basicP, kPFUtilitySuite, kPFUtilitySuiteVersion4);
-    utility->CheckoutsFollowRenderPixelFormat(in_data->effect_ref);
+    utility->EffectWantsCheckedOutFramesToMatchRenderPixelFormat(in_data->effect_ref);
 }
 
 void After_Effects_Host::params_setup() {
@@ -458,7 +464,7 @@ namespace {
 // The project's depth: 0 when the project interface cannot tell, or tells an
 // index it has no depth for.
 std::int64_t project_depth(PF_InData* in_data) {
-    Suite<AEGP_ProjSuite8> projects(in_data->pica_basicP, kAEGPProjSuite, kAEGPProjSuiteVersion8);
+    Suite<AEGP_ProjSuite5> projects(in_data->pica_basicP, kAEGPProjSuite, kAEGPProjSuiteVersion5);
     try {
         AEGP_ProjectH project = nullptr;
         check(projects->AEGP_GetProjectByIndex(0, &project), __LINE__);

@@ -11,7 +11,7 @@
 #include "base/plugin_description.h"
 #include "base/plugin_factory.h"
 #include "base/plugin_parameter.h"
-#include "host_sdk/host_sdk.h"
+#include "AE_Effect.h"
 #include "image/layer.h"
 #include "image/render_context.h"
 #include "util/thread_pool.h"

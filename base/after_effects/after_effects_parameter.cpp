@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <sstream>
 
+#include "AE_EffectCB.h"
+#include "AE_EffectSuites.h"
+#include "AE_EffectSuitesOld.h"
 #include "base/after_effects/after_effects_host.h"
 #include "base/after_effects/helper/ae_helper.h"
 #include "base/after_effects/helper/ae_suite.h"
@@ -93,7 +96,7 @@ void Parameter_AE::set_enabled(bool enabled) {
     // A binding without a host slot (a layer with id 0) has no control to enable,
     // and its index addresses no record of the command.
     if (host_index < 1) return;
-    Suite<PF_ParamUtilsSuite2> suite(in_data()->pica_basicP, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2);
+    Suite<PF_ParamUtilsSuite1> suite(in_data()->pica_basicP, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1);
     PF_ParamDef* param = command_param(host_index);
     if (enabled) {
         param->ui_flags &= ~PF_PUI_DISABLED;
@@ -106,7 +109,7 @@ void Parameter_AE::set_enabled(bool enabled) {
 }
 
 void Parameter_AE::commit_change(int index) {
-    Suite<PF_ParamUtilsSuite2> suite(in_data()->pica_basicP, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2);
+    Suite<PF_ParamUtilsSuite1> suite(in_data()->pica_basicP, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1);
     PF_ParamDef* param = command_param(index);
     if (get_description().standard_control_only) {
         check(suite->PF_UpdateParamUI(in_data()->effect_ref, index, param), pf_api_error_message, report_line::commit_change);
@@ -156,7 +159,8 @@ std::shared_ptr<PF_ParamDef> Parameter_AE::record_at(int index, double time) con
 
 void Parameter_AE::copy_name(PF_ParamDef& def, const std::string& text) const {
     const std::string cut = text.substr(0, PF_MAX_EFFECT_PARAM_NAME_LEN);
-    PF_STRCPY(in_data(), def.name, cut.c_str());
+    PF_InData* const in_data = this->in_data();  // the name PF_STRCPY uses
+    PF_STRCPY(def.name, cut.c_str());
 }
 
 PF_Err Parameter_AE::add_param(PF_ParamDef& def) const { return PF_ADD_PARAM(in_data(), -1, &def); }
@@ -487,10 +491,11 @@ PF_Err Layer_Parameter_AE::add_definition(PF_ParamDef& def) {
 bool Layer_Parameter_AE::is_connected() const {
     if (!registered()) return false;
     PF_InData* data = in_data();
-    // Newer After Effects marks the connection in the command's record; without a
-    // params array (smart render) the check-out below answers the same question.
+    // Newer After Effects marks the connection in the first pointer of the command's
+    // layer record, which holds the host's reference of the layer; without a params
+    // array (smart render) the check-out below answers the same question.
     if (host_is_after_effects(data) && api_version_at_least(data, 13, 9) && host->params) {
-        return host->params[host_index]->u.ld.connected_layer != nullptr;
+        return host->params[host_index]->u.ld.reserved0 != nullptr;
     }
     if (api_version_at_least(data, 12, 11)) return current_record()->u.ld.data != nullptr;
     return false;

@@ -88,7 +88,7 @@ TEST_F(Host_Dispatch, GlobalSetupDeclaresVersionAndCapabilities) {
     EXPECT_THAT(result.reports, IsEmpty());
     EXPECT_EQ(result.out_data.my_version, 0x90E00u);
     EXPECT_EQ(result.out_data.out_flags, 0x6000000);
-    EXPECT_EQ(result.out_data.out_flags2, 0xC01480);
+    EXPECT_EQ(result.out_data.out_flags2, 0xC01480 | PF_OutFlag2_SUPPORTS_THREADED_RENDERING);
     EXPECT_THAT(host.supported_pixel_formats(), IsEmpty());
     const auto entries = watch.entries();
     EXPECT_THAT(entries, ::testing::Contains("*** Environment Information ***\n"));
@@ -103,7 +103,7 @@ TEST_F(Host_Dispatch, GlobalSetupDeclaresVersionAndCapabilities) {
 TEST_F(Host_Dispatch, GlobalSetupUnderPremiereRegistersTheThreeBgraFormats) {
     host.settings().kind = standalone::Host_Kind::Premiere;
     // Whether checkouts can follow the render format does not matter.
-    host.faults().failing_callbacks["CheckoutsFollowRenderPixelFormat"] = PF_Err_INVALID_CALLBACK;
+    host.faults().failing_callbacks["EffectWantsCheckedOutFramesToMatchRenderPixelFormat"] = PF_Err_INVALID_CALLBACK;
     const auto result = run(*adapter, PF_Cmd_GLOBAL_SETUP);
     EXPECT_EQ(result.err, PF_Err_NONE);
     EXPECT_THAT(result.reports, IsEmpty());
@@ -206,7 +206,7 @@ TEST_F(Host_Dispatch, ClassicRenderChecksTheInputOutAgainOnlyAtAnotherTime) {
     float first_red = -1;
     behaviour->render = [&](const Plugin::Context&, const Render_Context&, const Layer_Typeless& input,
                             const Layer_Typeless&, const std::map<std::string, Layer_Typeless>&) {
-        first_red = static_cast<const unsigned char*>(input.data)[5];
+        first_red = reinterpret_cast<const unsigned char*>(input.data)[5];
     };
     const auto input_checkouts = [](const standalone::Command_Result& result) {
         std::vector<A_long> times;
