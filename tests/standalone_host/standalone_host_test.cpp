@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <set>
 #include <thread>
 
 #include "tests/standalone_host/fake_effect.h"
@@ -496,6 +498,85 @@ TEST_F(Standalone_Host_Test, TellsItsIdentity) {
     EXPECT_EQ(v.patch, 3u);
     c.in_data->pica_basicP->ReleaseSuite(kPrSDKAppInfoSuite, 2);
     host.end_command();
+}
+
+TEST_F(Standalone_Host_Test, FillsEveryFieldOfTheRecordsItHandsOut) {
+    start();
+    Command c = host.begin_command(PF_Cmd_RENDER);
+    const PF_InData& in = *c.in_data;
+    EXPECT_EQ(in.quality, PF_Quality_HI);
+    EXPECT_EQ(in.field, PF_Field_FRAME);
+    EXPECT_EQ(in.shutter_angle, 180 << 16);
+    EXPECT_EQ(in.in_flags, PF_InFlag_NONE);
+    EXPECT_EQ(in.output_origin_x, 0);
+    EXPECT_EQ(in.extent_hint.right, 20);
+    EXPECT_EQ(c.out_data->width, 20);
+    EXPECT_EQ(c.output->world_flags & PF_WorldFlag_WRITEABLE, PF_WorldFlag_WRITEABLE);
+    // Every entry of the callback tables leads somewhere: to the host or to a trap.
+    // Data slots (a deprecated pointer, the ANSI block's trailing number) are skipped.
+    const auto all_set = [](const void* table, std::size_t size, std::set<std::size_t> data_offsets = {}) {
+        const auto* slots = static_cast<void* const*>(table);
+        for (std::size_t i = 0; i < size / sizeof(void*); ++i)
+            if (data_offsets.count(i * sizeof(void*)) == 0 && slots[i] == nullptr) return false;
+        return true;
+    };
+    EXPECT_TRUE(all_set(&in.inter, offsetof(PF_InteractCallbacks, reserved_str)));
+    EXPECT_TRUE(all_set(in.utils, offsetof(PF_UtilCallbacks, reserved),
+                        {offsetof(PF_UtilCallbacks, get_batch_func_is_deprecated),
+                         offsetof(PF_UtilCallbacks, ansi) + offsetof(PF_ANSICallbacks, ansi_procs)}));
+    EXPECT_TRUE(all_set(in.pica_basicP, sizeof(SPBasicSuite)));
+    auto* worlds = fake::acquire<PF_WorldSuite2>(c.in_data, kPFWorldSuite, kPFWorldSuiteVersion2);
+    EXPECT_TRUE(all_set(worlds, sizeof(PF_WorldSuite2)));
+    c.in_data->pica_basicP->ReleaseSuite(kPFWorldSuite, kPFWorldSuiteVersion2);
+    EXPECT_THAT(host.end_command().reports, IsEmpty());
+}
+
+TEST_F(Standalone_Host_Test, AnEntryThePluginMustNeverCallIsATrapThatNamesItself) {
+    start();
+    auto reports = reports_of(PF_Cmd_SEQUENCE_SETUP, [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void*) {
+        EXPECT_EQ(in->utils->ansi.sin(0.5), 0.0);
+        EXPECT_EQ(in->inter.abort(in->effect_ref), PF_Err_INVALID_CALLBACK);
+        auto* worlds = fake::acquire<PF_WorldSuite2>(in, kPFWorldSuite, kPFWorldSuiteVersion2);
+        PF_EffectWorld world{};
+        EXPECT_EQ(worlds->PF_NewWorld(in->effect_ref, 4, 4, 1, PF_PixelFormat_ARGB32, &world), PF_Err_INVALID_CALLBACK);
+        in->pica_basicP->ReleaseSuite(kPFWorldSuite, kPFWorldSuiteVersion2);
+        EXPECT_EQ(in->utils->host_new_handle(16), nullptr);
+        return PF_Err(PF_Err_NONE);
+    });
+    EXPECT_THAT(reports,
+                ElementsAre("PF_Cmd_SEQUENCE_SETUP: the plug-in called in_data->utils->ansi.sin, an entry it must "
+                            "never call",
+                            "PF_Cmd_SEQUENCE_SETUP: the plug-in called in_data->inter.abort, an entry it must never call",
+                            "PF_Cmd_SEQUENCE_SETUP: the plug-in called \"PF World Suite\" PF_NewWorld, an entry it must "
+                            "never call",
+                            "PF_Cmd_SEQUENCE_SETUP: the plug-in called in_data->utils->host_new_handle, an entry it "
+                            "must never call"));
+}
+
+TEST_F(Standalone_Host_Test, HandsThePreRenderDataToTheRenderAndDisposesOfIt) {
+    start();
+    static int disposed = 0;
+    static int data = 7;
+    disposed = 0;
+    fake::overrides()[PF_Cmd_SMART_PRE_RENDER] = [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*,
+                                                    void* extra) {
+        auto* pre = static_cast<PF_PreRenderExtra*>(extra);
+        const PF_Err err = fake::pre_render(in, pre);
+        pre->output->pre_render_data = &data;
+        pre->output->delete_pre_render_data_func = [](void* p) { disposed += p == &data ? 1 : 100; };
+        return err;
+    };
+    fake::overrides()[PF_Cmd_SMART_RENDER] = [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*,
+                                                void* extra) {
+        auto* smart = static_cast<PF_SmartRenderExtra*>(extra);
+        EXPECT_EQ(smart->input->pre_render_data, &data);
+        EXPECT_EQ(disposed, 0);
+        return fake::smart_render(in, smart);
+    };
+    const Frame_Result frame = host.render_frame(fake::entry, Render_Path::Smart);
+    EXPECT_EQ(frame.err, PF_Err_NONE);
+    EXPECT_THAT(frame.reports(), IsEmpty());
+    EXPECT_EQ(disposed, 1);
 }
 
 TEST_F(Standalone_Host_Test, RunsTheSequencesOfEachHost) {
