@@ -157,14 +157,19 @@ PF_Err After_Effects_Host::main(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_
     }
 }
 
-PF_Err After_Effects_Host::dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                                    PF_LayerDef* output, void* extra) {
+void After_Effects_Host::set_command(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                                     PF_LayerDef* output, void* extra) {
     command = cmd;
     this->in_data = in_data;
     this->out_data = out_data;
     this->params = params;
     this->output = output;
     this->extra = extra;
+}
+
+PF_Err After_Effects_Host::dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                                    PF_LayerDef* output, void* extra) {
+    set_command(cmd, in_data, out_data, params, output, extra);
 
     // The timing report is written after a render whether or not it succeeded.
     const auto reported = [this](void (After_Effects_Host::*render_command)()) {
@@ -308,14 +313,11 @@ void After_Effects_Host::render() {
 
     const Layer_Typeless output_layer = layer_from_world(*output, format, scale);
     std::map<std::string, Layer_Typeless> layers;
-    std::string name;
-    for (std::int64_t i = 0;; ++i) {
-        const int index = layer_parameter(i, name);
-        if (index < 1) break;
-        std::shared_ptr<Layer_Typeless> layer = ae::checkout_layer(in_data, index, in_data->current_time);
+    for (const Layer_Slot& slot : layer_slots()) {
+        std::shared_ptr<Layer_Typeless> layer = ae::checkout_layer(in_data, slot.index, in_data->current_time);
         held.layers.push_back(layer);
         if (!layer) {
-            layers[name] = absent_layer();
+            layers[slot.name] = absent_layer();
             continue;
         }
         // The classic render centres a layer of another size on the output.
@@ -323,7 +325,7 @@ void After_Effects_Host::render() {
         centred.origin = {(output_layer.description.width - layer->description.width) / 2,
                           (output_layer.description.height - layer->description.height) / 2};
         centred.pixel_aspect = pixel_aspect_ratio(in_data);
-        layers[name] = centred;
+        layers[slot.name] = centred;
     }
 
     render_plugin(source, output_layer, layers);
@@ -356,23 +358,20 @@ void After_Effects_Host::smart_pre_render() {
     std::map<std::string, Region_Of_Definition> regions;
     regions[source_layer_name] =
         region_of(checkout(0, 10000, in_data->current_time, report_line::pre_render_input_region));
-    std::string name;
-    for (std::int64_t i = 0;; ++i) {
-        const int index = layer_parameter(i, name);
-        if (index < 1) break;
-        regions[name] =
-            region_of(checkout(index, 10000 + index, in_data->current_time, report_line::pre_render_layer_region));
+    const std::vector<Layer_Slot> slots = layer_slots();
+    for (const Layer_Slot& slot : slots) {
+        regions[slot.name] = region_of(
+            checkout(slot.index, 10000 + slot.index, in_data->current_time, report_line::pre_render_layer_region));
     }
 
     const std::shared_ptr<Plugin> p = get_plugin(0);
     const Rectangle<long> requested = rectangle_of(pre_render->input->output_request.rect);
     request.rect = host_rect_of(p->region_of_interest(source_layer_name, requested, regions));
     checkout(0, 0, host_time(in_data, p->get_checkout_time(source_layer_name)), report_line::pre_render_input);
-    for (std::int64_t i = 0;; ++i) {
-        const int index = layer_parameter(i, name);
-        if (index < 1) break;
-        request.rect = host_rect_of(p->region_of_interest(name, requested, regions));
-        checkout(index, index, host_time(in_data, p->get_checkout_time(name)), report_line::pre_render_layer);
+    for (const Layer_Slot& slot : slots) {
+        request.rect = host_rect_of(p->region_of_interest(slot.name, requested, regions));
+        checkout(slot.index, slot.index, host_time(in_data, p->get_checkout_time(slot.name)),
+                 report_line::pre_render_layer);
     }
 
     const Region_Of_Definition definition = p->region_of_definition(regions);
@@ -399,19 +398,17 @@ void After_Effects_Host::smart_render() {
     const Layer_Typeless output_layer = layer_from_world(*world, format, scale);
 
     std::map<std::string, Layer_Typeless> layers;
-    std::string name;
-    for (std::int64_t i = 0;; ++i) {
-        const int index = layer_parameter(i, name);
-        if (index < 1) break;
+    for (const Layer_Slot& slot : layer_slots()) {
         world = nullptr;
-        check(smart->cb->checkout_layer_pixels(in_data->effect_ref, index, &world), report_line::smart_render_layer);
+        check(smart->cb->checkout_layer_pixels(in_data->effect_ref, slot.index, &world),
+              report_line::smart_render_layer);
         if (!world) {
-            layers[name] = absent_layer();
+            layers[slot.name] = absent_layer();
             continue;
         }
         Layer_Typeless layer = layer_from_world(*world, format, scale);
         layer.origin = {0, 0};
-        layers[name] = layer;
+        layers[slot.name] = layer;
     }
 
     render_plugin(source, output_layer, layers);
@@ -545,19 +542,20 @@ int After_Effects_Host::parameter_index(const std::string& name) const {
     return -1;
 }
 
-int After_Effects_Host::layer_parameter(std::int64_t i, std::string& name) const {
-    std::int64_t seen = 0;
+std::vector<After_Effects_Host::Layer_Slot> After_Effects_Host::layer_slots() const {
+    std::vector<Layer_Slot> slots;
     for (const auto& parameter : parameter_factory->parameters) {
-        if (!dynamic_cast<const Layer_Parameter_AE*>(parameter.get())) continue;
-        // A layer the host does not show has no slot; the render paths stop at the
-        // first index without one, so counting it would hide the layers after it.
-        if (parameter->host_index < 1) continue;
-        if (seen++ == i) {
-            name = parameter->get_description().identifier;
-            return parameter->host_index;
-        }
+        if (dynamic_cast<const Layer_Parameter_AE*>(parameter.get()) && parameter->host_index >= 1)
+            slots.push_back({parameter->host_index, parameter->get_description().identifier});
     }
-    return -1;
+    return slots;
+}
+
+int After_Effects_Host::layer_parameter(std::int64_t i, std::string& name) const {
+    const std::vector<Layer_Slot> slots = layer_slots();
+    if (i < 0 || i >= static_cast<std::int64_t>(slots.size())) return -1;
+    name = slots[static_cast<std::size_t>(i)].name;
+    return slots[static_cast<std::size_t>(i)].index;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/plugin.h"
 #include "base/plugin_description.h"
@@ -29,9 +30,6 @@ void report_escaped_exception() noexcept;
 // destroyed before the entry point returns. It owns the host bindings of the
 // effect's parameters, the plug-in instance of the command, its thread pool and
 // its timing table; the contexts it hands to the plug-in point back to it.
-//
-// The command's records are public fields because the parameter bindings and the
-// contexts read them while the command runs.
 class After_Effects_Host {
 public:
     After_Effects_Host(std::string log_path, Plugin_Description description, std::shared_ptr<Plugin_Parameter> parameters,
@@ -59,6 +57,14 @@ public:
     // errors into host codes.
     PF_Err dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
                     void* extra);
+    // Makes the records of a command the current ones, as dispatch does first.
+    void set_command(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
+                     void* extra);
+
+    // The records of the current command, which the parameter bindings read.
+    PF_Cmd current_command() const { return command; }
+    PF_InData* current_in_data() const { return in_data; }
+    PF_ParamDef** current_params() const { return params; }
 
     // The plug-in instance of this command, made on first need for `bits` per
     // component (0: the command's own depth); later calls return the same instance.
@@ -74,6 +80,15 @@ public:
     // `name`; -1 past the last.
     int layer_parameter(std::int64_t i, std::string& name) const;
 
+    // A layer parameter with a host slot: its host index and its identifier.
+    struct Layer_Slot {
+        int index = 0;
+        std::string name;
+    };
+    // The layer parameters with a host slot, in declaration order. A layer the host
+    // does not show has no slot and is left out, so the layers after it still count.
+    std::vector<Layer_Slot> layer_slots() const;
+
     Render_Context render_context_ae_cpu();
     Plugin::Context plugin_context();
     // Throws Exception_Abort once the user interrupted; only the calling thread asks the host.
@@ -84,6 +99,7 @@ public:
     void clear_type_mismatch();
     std::int64_t get_mismatched_bits_per_channel() const { return mismatched_bits; }
 
+protected:
     // The host has reported an interruption during this command.
     std::atomic<bool> abort_seen{false};
     Plugin_Description description;

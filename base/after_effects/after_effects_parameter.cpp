@@ -72,12 +72,12 @@ A_long to_long(std::int64_t value) {
 // ---------------------------------------------------------------------------
 // Parameter_AE
 
-PF_InData* Parameter_AE::in_data() const { return host->in_data; }
+PF_InData* Parameter_AE::in_data() const { return host->current_in_data(); }
 
 PF_ParamDef* Parameter_AE::command_param(int index) const {
     // The smart-render commands carry no params array; a change there has nowhere to go.
-    ASSERT_MSG(host->params != nullptr, "this command carries no parameters: " << host->command);
-    return host->params[index];
+    ASSERT_MSG(host->current_params() != nullptr, "this command carries no parameters: " << host->current_command());
+    return host->current_params()[index];
 }
 
 void Parameter_AE::add_to_host() {
@@ -121,8 +121,8 @@ void Parameter_AE::commit_change(int index) {
 std::shared_ptr<PF_ParamDef> Parameter_AE::get_ae_param(int index, int time) const {
     PF_InData* data = in_data();
     // Standard controls cannot vary over time: the command's own record is the value.
-    if (host->params && time < 0 && get_description().standard_control_only) {
-        return std::shared_ptr<PF_ParamDef>(host->params[index], [](PF_ParamDef*) {});
+    if (host->current_params() && time < 0 && get_description().standard_control_only) {
+        return std::shared_ptr<PF_ParamDef>(host->current_params()[index], [](PF_ParamDef*) {});
     }
 
     return checkout_record(index, time < 0 ? data->current_time : time);
@@ -494,8 +494,8 @@ bool Layer_Parameter_AE::is_connected() const {
     // Newer After Effects marks the connection in the first pointer of the command's
     // layer record, which holds the host's reference of the layer; without a params
     // array (smart render) the check-out below answers the same question.
-    if (host_is_after_effects(data) && api_version_at_least(data, 13, 9) && host->params) {
-        return host->params[host_index]->u.ld.reserved0 != nullptr;
+    if (host_is_after_effects(data) && api_version_at_least(data, 13, 9) && host->current_params()) {
+        return host->current_params()[host_index]->u.ld.reserved0 != nullptr;
     }
     if (api_version_at_least(data, 12, 11)) return current_record()->u.ld.data != nullptr;
     return false;

@@ -158,12 +158,8 @@ protected:
     // Points the adapter's fields at the records of an open command, as dispatch
     // does, so a test can call the bindings and contexts directly.
     static void attach(After_Effects_Host& adapter, const standalone::Command& command) {
-        adapter.command = command.cmd;
-        adapter.in_data = command.in_data;
-        adapter.out_data = command.out_data;
-        adapter.params = command.params;
-        adapter.output = command.output;
-        adapter.extra = command.extra;
+        adapter.set_command(command.cmd, command.in_data, command.out_data, command.params, command.output,
+                            command.extra);
     }
 
     // One whole command through the adapter's main. An exception that leaves main

@@ -692,8 +692,9 @@ TEST_F(Host_Dispatch, ChecksAbortOnlyFromTheCallingThread) {
     attach(*adapter, command);
     const Render_Context context = adapter->render_context_ae_cpu();
     std::atomic<long> pool_rows{0};
+    const std::thread::id caller = std::this_thread::get_id();
     context.parallel_for(64, [&](const ThreadPool::Iteration& iteration) {
-        if (adapter->thread_pool.is_worker_thread()) ++pool_rows;
+        if (std::this_thread::get_id() != caller) ++pool_rows;
         context.check_abort();
         (void)iteration;
     });
