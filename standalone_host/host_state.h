@@ -48,6 +48,9 @@ struct Slot {
     std::map<A_long, Layer> layer_keys;
 };
 
+// Which of a parameter record's two values to read.
+enum class Record_Field { Value, Default };
+
 // A record the host filled: checked out, or an entry of the params array. A
 // plug-in may hand back a copy of the record it received, so the host knows it
 // again by its pixels (a layer), by its bytes, or else by its address.
@@ -121,17 +124,21 @@ struct Standalone_Host::Impl {
     Slot& slot(const Param_Key& key);
     const Slot& slot(const Param_Key& key) const;
     void reset_parameters();
-    Param_Value default_value(const Slot& s) const;
-    Param_Value value_at(const Slot& s, A_long time) const;
-    void store_value(Slot& s, const Param_Value& value, std::optional<A_long> time);
-    Param_Value value_of_record(const PF_ParamDef& def) const;
+
+    Param_Value value_at(const Slot& parameter, A_long time) const;
+    void store_value(Slot& parameter, const Param_Value& value, std::optional<A_long> time);
+    // A record's value or its default, as a value independent of the record.
+    Param_Value record_value(const PF_ParamDef& record, Record_Field field) const;
+    // Whether the record's 8-bit colour is what `precise` rounds to: the plug-in
+    // left the colour as the host gave it.
+    bool is_rounding_of(const PF_ParamDef& record, const Param_Value& precise) const;
     void write_value(PF_ParamDef& def, const Param_Value& value) const;
     PF_ParamDef fill_record(PF_ParamIndex index, A_long time) const;
     void issue(const PF_ParamDef* address, PF_ParamIndex index, A_long time, bool in_array);
     // The issued record that `record` is, or a copy of; null when there is none.
     std::vector<Issued_Record>::iterator find_issued(const PF_ParamDef* record, bool checked_out_only);
     void adopt(PF_ParamIndex index, const PF_ParamDef& def, bool value_too);
-    const Layer* layer_at(const Slot& s, A_long time) const;
+    const Layer* layer_at(const Slot& parameter, A_long time) const;
 
     // Worlds.
     World_Format render_format() const;
@@ -143,6 +150,8 @@ struct Standalone_Host::Impl {
     World_Record& make_output_world(int width, int height, A_long origin_x, A_long origin_y);
     World_Record* find_world(const PF_EffectWorld* world);
     PF_LRect frame_rect() const;
+    // The extent of a full-resolution image at the command's downsampling.
+    PF_LRect downsampled_extent(const Image& image) const;
 
     // Callbacks, after the host was found and locked.
     PF_Err checkout_param(PF_ParamIndex index, A_long time, A_u_long time_scale, PF_ParamDef* param);

@@ -23,6 +23,10 @@ struct World_Format {
 // ratio that is not of that form.
 int downsample_factor(const PF_RationalScale& ratio);
 
+// Pixels along an axis of `length` full-resolution pixels at 1/factor: a partial
+// box at the end still makes a pixel.
+int downsampled_length(int length, int factor);
+
 // The image averaged over boxes of fx by fy pixels (partial boxes at the right and
 // bottom edges average what they cover).
 Image downsample(const Image& image, int fx, int fy);
