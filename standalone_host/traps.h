@@ -48,9 +48,10 @@ struct Trap<Result (*)(Arguments..., ...)> {
 
 }  // namespace qm::standalone
 
-// Points `table.entry` at a trap that reports itself as `label`.
-#define MORVANE_TRAP(table, entry, label)                                                          \
+// Points `table.entry` at a trap that reports itself as `place` followed by the
+// entry's name.
+#define MORVANE_TRAP(table, entry, place)                                                          \
     do {                                                                                           \
-        static constexpr char morvane_trap_name[] = label;                                         \
+        static constexpr char morvane_trap_name[] = place #entry;                                  \
         (table).entry = &::qm::standalone::Trap<decltype((table).entry)>::call<morvane_trap_name>; \
     } while (0)
