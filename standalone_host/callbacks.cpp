@@ -35,18 +35,18 @@ public:
         std::lock_guard<std::mutex> live(live_mutex);
         bool ref_known = false;
         if (has_ref) {
-            for (auto* h : live_hosts) {
-                if (ref == &h->progress_info) {
-                    host = h;
+            for (auto* candidate : live_hosts) {
+                if (ref == &candidate->progress_info) {
+                    host = candidate;
                     ref_known = true;
                 }
             }
         }
         if (host == nullptr && thread_host != nullptr && live_hosts.count(thread_host)) host = thread_host;
         if (host == nullptr) {
-            for (auto* h : live_hosts) {
-                if (h->active) {
-                    host = h;
+            for (auto* candidate : live_hosts) {
+                if (candidate->active) {
+                    host = candidate;
                     break;
                 }
             }
@@ -92,41 +92,41 @@ R guarded(Host_Access& access, R fallback, Body body) {
 // ---- in_data->inter ----
 
 PF_Err cb_checkout_param(PF_ProgPtr ref, PF_ParamIndex index, A_long time, A_long, A_u_long scale, PF_ParamDef* param) {
-    Host_Access a("checkout_param", ref, true, index, time);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "checkout_param");
-        return h.checkout_param(index, time, scale, param);
+    Host_Access access("checkout_param", ref, true, index, time);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "checkout_param");
+        return host.checkout_param(index, time, scale, param);
     });
 }
 
 PF_Err cb_checkin_param(PF_ProgPtr ref, PF_ParamDef* param) {
-    Host_Access a("checkin_param", ref, true);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        if (auto code = h.fault("checkin_param")) {
+    Host_Access access("checkin_param", ref, true);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        if (auto code = host.fault("checkin_param")) {
             if (param != nullptr) {
-                auto found = h.find_issued(param, true);
-                if (found != h.issued.end()) h.issued.erase(found);
+                auto found = host.find_issued(param, true);
+                if (found != host.issued.end()) host.issued.erase(found);
             }
             return PF_Err(*code);
         }
-        return h.checkin_param(param);
+        return host.checkin_param(param);
     });
 }
 
 PF_Err cb_add_param(PF_ProgPtr ref, PF_ParamIndex index, PF_ParamDefPtr def) {
-    Host_Access a("add_param", ref, true, index);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "add_param");
-        return h.add_param(index, def);
+    Host_Access access("add_param", ref, true, index);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "add_param");
+        return host.add_param(index, def);
     });
 }
 
 PF_Err cb_progress(PF_ProgPtr ref, A_long, A_long) {
-    Host_Access a("progress", ref, true);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        ++h.progress_count;
-        MORVANE_FAULT(h, "progress");
-        if (h.faults.cancel_after_progress_calls && h.progress_count > *h.faults.cancel_after_progress_calls)
+    Host_Access access("progress", ref, true);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        ++host.progress_count;
+        MORVANE_FAULT(host, "progress");
+        if (host.faults.cancel_after_progress_calls && host.progress_count > *host.faults.cancel_after_progress_calls)
             return PF_Err(PF_Interrupt_CANCEL);
         return PF_Err(PF_Err_NONE);
     });
@@ -145,10 +145,10 @@ int cb_sprintf(A_char* buffer, const A_char* format, ...) {
     std::vsnprintf(text.data(), text.size() + 1, format, args);
     va_end(args);
 
-    Host_Access a("sprintf", nullptr, false);
-    std::size_t capacity = a.host ? a.host->text_capacity(buffer) : 0;
+    Host_Access access("sprintf", nullptr, false);
+    std::size_t capacity = access.host ? access.host->text_capacity(buffer) : 0;
     if (capacity != 0 && text.size() >= capacity) {
-        a.host->report("sprintf formatted " + std::to_string(text.size()) + " characters into a field of " +
+        access.host->report("sprintf formatted " + std::to_string(text.size()) + " characters into a field of " +
                        std::to_string(capacity - 1) + "; the host cut them");
         text.resize(capacity - 1);
     }
@@ -157,11 +157,11 @@ int cb_sprintf(A_char* buffer, const A_char* format, ...) {
 }
 
 A_char* cb_strcpy(A_char* destination, const A_char* source) {
-    Host_Access a("strcpy", nullptr, false);
-    std::size_t capacity = a.host ? a.host->text_capacity(destination) : 0;
+    Host_Access access("strcpy", nullptr, false);
+    std::size_t capacity = access.host ? access.host->text_capacity(destination) : 0;
     std::size_t length = std::strlen(source);
     if (capacity != 0 && length >= capacity) {
-        a.host->report("strcpy of " + std::to_string(length) + " characters into a field of " +
+        access.host->report("strcpy of " + std::to_string(length) + " characters into a field of " +
                        std::to_string(capacity - 1) + "; the host cut them");
         length = capacity - 1;
     }
@@ -174,27 +174,27 @@ A_char* cb_strcpy(A_char* destination, const A_char* source) {
 
 PF_Err cb_checkout_layer(PF_ProgPtr ref, PF_ParamIndex index, A_long id, const PF_RenderRequest* request, A_long time,
                          A_long, A_u_long, PF_CheckoutResult* result) {
-    Host_Access a("checkout_layer", ref, true, index, time);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "checkout_layer");
-        return h.checkout_layer(index, id, request, time, result);
+    Host_Access access("checkout_layer", ref, true, index, time);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "checkout_layer");
+        return host.checkout_layer(index, id, request, time, result);
     });
 }
 
 PF_Err cb_checkout_layer_pixels(PF_ProgPtr ref, A_long id, PF_EffectWorld** pixels) {
-    Host_Access a("checkout_layer_pixels", ref, true, id);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "checkout_layer_pixels");
-        return h.checkout_layer_pixels(id, pixels);
+    Host_Access access("checkout_layer_pixels", ref, true, id);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "checkout_layer_pixels");
+        return host.checkout_layer_pixels(id, pixels);
     });
 }
 
 PF_Err cb_checkin_layer_pixels(PF_ProgPtr ref, A_long id) {
-    Host_Access a("checkin_layer_pixels", ref, true, id);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "checkin_layer_pixels");
-        if (h.smart_pixels.erase(id) == 0) {
-            h.report("checkin_layer_pixels of checkout id " + std::to_string(id) + " that is not checked out");
+    Host_Access access("checkin_layer_pixels", ref, true, id);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "checkin_layer_pixels");
+        if (host.smart_pixels.erase(id) == 0) {
+            host.report("checkin_layer_pixels of checkout id " + std::to_string(id) + " that is not checked out");
             return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         }
         return PF_Err(PF_Err_NONE);
@@ -202,26 +202,26 @@ PF_Err cb_checkin_layer_pixels(PF_ProgPtr ref, A_long id) {
 }
 
 PF_Err cb_checkout_output(PF_ProgPtr ref, PF_EffectWorld** output) {
-    Host_Access a("checkout_output", ref, true);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "checkout_output");
-        return h.checkout_output(output);
+    Host_Access access("checkout_output", ref, true);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "checkout_output");
+        return host.checkout_output(output);
     });
 }
 
 // ---- "PF World Suite" 2 and "PF Pixel Format Suite" 1 ----
 
 PF_Err cb_world_pixel_format(const PF_EffectWorld* world, PF_PixelFormat* format) {
-    Host_Access a("PF_GetPixelFormat", nullptr, false);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "PF_GetPixelFormat");
-        World_Record* w = h.find_world(world);
+    Host_Access access("PF_GetPixelFormat", nullptr, false);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "PF_GetPixelFormat");
+        World_Record* w = host.find_world(world);
         if (w == nullptr || format == nullptr) {
-            h.report("PF_GetPixelFormat was asked about a world the host did not hand out");
+            host.report("PF_GetPixelFormat was asked about a world the host did not hand out");
             return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         }
-        if (h.faults.world_pixel_format)
-            *format = *h.faults.world_pixel_format;
+        if (host.faults.world_pixel_format)
+            *format = *host.faults.world_pixel_format;
         else
             *format = w->format.kind == Host_Kind::After_Effects ? format_code(w->format) : PF_PixelFormat_INVALID;
         return PF_Err(PF_Err_NONE);
@@ -229,34 +229,34 @@ PF_Err cb_world_pixel_format(const PF_EffectWorld* world, PF_PixelFormat* format
 }
 
 PF_Err cb_clear_pixel_formats(PF_ProgPtr ref) {
-    Host_Access a("ClearSupportedPixelFormats", ref, true);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "ClearSupportedPixelFormats");
-        h.pixel_formats.clear();
+    Host_Access access("ClearSupportedPixelFormats", ref, true);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "ClearSupportedPixelFormats");
+        host.pixel_formats.clear();
         return PF_Err(PF_Err_NONE);
     });
 }
 
 PF_Err cb_add_pixel_format(PF_ProgPtr ref, PrPixelFormat format) {
-    Host_Access a("AddSupportedPixelFormat", ref, true);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "AddSupportedPixelFormat");
-        h.pixel_formats.push_back(format);
+    Host_Access access("AddSupportedPixelFormat", ref, true);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "AddSupportedPixelFormat");
+        host.pixel_formats.push_back(format);
         return PF_Err(PF_Err_NONE);
     });
 }
 
 PF_Err cb_premiere_pixel_format(PF_EffectWorld* world, PrPixelFormat* format) {
-    Host_Access a("GetPixelFormat", nullptr, false);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "GetPixelFormat");
-        World_Record* w = h.find_world(world);
+    Host_Access access("GetPixelFormat", nullptr, false);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "GetPixelFormat");
+        World_Record* w = host.find_world(world);
         if (w == nullptr || format == nullptr) {
-            h.report("GetPixelFormat was asked about a world the host did not hand out");
+            host.report("GetPixelFormat was asked about a world the host did not hand out");
             return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         }
-        if (h.faults.world_pixel_format)
-            *format = static_cast<PrPixelFormat>(*h.faults.world_pixel_format);
+        if (host.faults.world_pixel_format)
+            *format = static_cast<PrPixelFormat>(*host.faults.world_pixel_format);
         else
             *format = w->format.kind == Host_Kind::Premiere ? static_cast<PrPixelFormat>(format_code(w->format))
                                                             : static_cast<PrPixelFormat>(PF_PixelFormat_INVALID);
@@ -267,25 +267,25 @@ PF_Err cb_premiere_pixel_format(PF_EffectWorld* world, PrPixelFormat* format) {
 // ---- "AEGP Proj Suite" 8 (AEGP_ProjSuite5) ----
 
 A_Err cb_project_by_index(A_long index, AEGP_ProjectH* project) {
-    Host_Access a("AEGP_GetProjectByIndex", nullptr, false, index);
-    return guarded(a, A_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "AEGP_GetProjectByIndex");
+    Host_Access access("AEGP_GetProjectByIndex", nullptr, false, index);
+    return guarded(access, A_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "AEGP_GetProjectByIndex");
         if (index != 0 || project == nullptr) return A_Err(PF_Err_BAD_CALLBACK_PARAM);
-        *project = reinterpret_cast<AEGP_ProjectH>(&h);
+        *project = reinterpret_cast<AEGP_ProjectH>(&host);
         return A_Err(PF_Err_NONE);
     });
 }
 
 A_Err cb_project_bit_depth(AEGP_ProjectH project, AEGP_ProjBitDepth* depth) {
-    Host_Access a("AEGP_GetProjectBitDepth", nullptr, false);
-    return guarded(a, A_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "AEGP_GetProjectBitDepth");
-        if (project != reinterpret_cast<AEGP_ProjectH>(&h) || depth == nullptr) {
-            h.report("AEGP_GetProjectBitDepth was given a project the host did not hand out");
+    Host_Access access("AEGP_GetProjectBitDepth", nullptr, false);
+    return guarded(access, A_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "AEGP_GetProjectBitDepth");
+        if (project != reinterpret_cast<AEGP_ProjectH>(&host) || depth == nullptr) {
+            host.report("AEGP_GetProjectBitDepth was given a project the host did not hand out");
             return A_Err(PF_Err_BAD_CALLBACK_PARAM);
         }
-        int bits = h.settings.bits;
-        *depth = static_cast<AEGP_ProjBitDepth>(h.settings.project_bit_depth ? *h.settings.project_bit_depth
+        int bits = host.settings.bits;
+        *depth = static_cast<AEGP_ProjBitDepth>(host.settings.project_bit_depth ? *host.settings.project_bit_depth
                                                 : bits == 32                 ? AEGP_ProjBitDepth_32
                                                 : bits == 16                 ? AEGP_ProjBitDepth_16
                                                                              : AEGP_ProjBitDepth_8);
@@ -296,44 +296,44 @@ A_Err cb_project_bit_depth(AEGP_ProjectH project, AEGP_ProjBitDepth* depth) {
 // ---- "PF Handle Suite" 2 (PF_HandleSuite1) ----
 
 PF_Handle cb_new_handle(A_HandleSize size) {
-    Host_Access a("host_new_handle", nullptr, false, -1, static_cast<A_long>(std::min<A_HandleSize>(size, INT32_MAX)));
-    return guarded(a, PF_Handle(nullptr), [&](Standalone_Host::Impl& h) -> PF_Handle {
-        if (h.faults.refuse_new_handle) return nullptr;
+    Host_Access access("host_new_handle", nullptr, false, -1, static_cast<A_long>(std::min<A_HandleSize>(size, INT32_MAX)));
+    return guarded(access, PF_Handle(nullptr), [&](Standalone_Host::Impl& host) -> PF_Handle {
+        if (host.faults.refuse_new_handle) return nullptr;
         auto handle = std::make_unique<Host_Handle>();
         handle->memory.reset(new char[size == 0 ? 1 : size]);
         handle->master = handle->memory.get();
         handle->size = size;
         PF_Handle p = &handle->master;
-        h.handles[p] = std::move(handle);
+        host.handles[p] = std::move(handle);
         return p;
     });
 }
 
 // The record of a handle the host handed out, or null after a report.
-Host_Handle* known_handle(Standalone_Host::Impl& h, PF_Handle handle, const char* entry) {
-    auto found = h.handles.find(handle);
-    if (found != h.handles.end()) return found->second.get();
-    h.report(std::string(entry) + " of a handle the host did not hand out");
+Host_Handle* known_handle(Standalone_Host::Impl& host, PF_Handle handle, const char* entry) {
+    auto found = host.handles.find(handle);
+    if (found != host.handles.end()) return found->second.get();
+    host.report(std::string(entry) + " of a handle the host did not hand out");
     return nullptr;
 }
 
 void* cb_lock_handle(PF_Handle handle) {
-    Host_Access a("host_lock_handle", nullptr, false);
-    return guarded(a, static_cast<void*>(nullptr), [&](Standalone_Host::Impl& h) -> void* {
-        Host_Handle* record = known_handle(h, handle, "host_lock_handle");
-        if (record == nullptr || h.faults.refuse_lock_handle) return nullptr;
+    Host_Access access("host_lock_handle", nullptr, false);
+    return guarded(access, static_cast<void*>(nullptr), [&](Standalone_Host::Impl& host) -> void* {
+        Host_Handle* record = known_handle(host, handle, "host_lock_handle");
+        if (record == nullptr || host.faults.refuse_lock_handle) return nullptr;
         ++record->locks;
         return record->master;
     });
 }
 
 void cb_unlock_handle(PF_Handle handle) {
-    Host_Access a("host_unlock_handle", nullptr, false);
-    guarded(a, 0, [&](Standalone_Host::Impl& h) {
-        Host_Handle* record = known_handle(h, handle, "host_unlock_handle");
+    Host_Access access("host_unlock_handle", nullptr, false);
+    guarded(access, 0, [&](Standalone_Host::Impl& host) {
+        Host_Handle* record = known_handle(host, handle, "host_unlock_handle");
         if (record == nullptr) return 0;
         if (record->locks == 0)
-            h.report("host_unlock_handle of a handle that is not locked");
+            host.report("host_unlock_handle of a handle that is not locked");
         else
             --record->locks;
         return 0;
@@ -341,12 +341,12 @@ void cb_unlock_handle(PF_Handle handle) {
 }
 
 void cb_dispose_handle(PF_Handle handle) {
-    Host_Access a("host_dispose_handle", nullptr, false);
-    guarded(a, 0, [&](Standalone_Host::Impl& h) {
-        Host_Handle* record = known_handle(h, handle, "host_dispose_handle");
+    Host_Access access("host_dispose_handle", nullptr, false);
+    guarded(access, 0, [&](Standalone_Host::Impl& host) {
+        Host_Handle* record = known_handle(host, handle, "host_dispose_handle");
         if (record == nullptr) return 0;
-        if (record->locks != 0) h.report("host_dispose_handle of a handle that is still locked");
-        h.handles.erase(handle);
+        if (record->locks != 0) host.report("host_dispose_handle of a handle that is still locked");
+        host.handles.erase(handle);
         return 0;
     });
 }
@@ -355,17 +355,17 @@ void cb_dispose_handle(PF_Handle handle) {
 
 PF_Err cb_channel_ref(PF_ProgPtr ref, PF_ParamIndex index, PF_ChannelType type, PF_Boolean* found,
                       PF_ChannelRef* channel, PF_ChannelDesc* desc) {
-    Host_Access a("PF_GetLayerChannelTypedRefAndDesc", ref, true, index);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "PF_GetLayerChannelTypedRefAndDesc");
+    Host_Access access("PF_GetLayerChannelTypedRefAndDesc", ref, true, index);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "PF_GetLayerChannelTypedRefAndDesc");
         if (found == nullptr || channel == nullptr || desc == nullptr) return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
-        if (index < 0 || index >= static_cast<PF_ParamIndex>(h.slots.size())) return PF_Err(PF_Err_INVALID_INDEX);
+        if (index < 0 || index >= static_cast<PF_ParamIndex>(host.slots.size())) return PF_Err(PF_Err_INVALID_INDEX);
         *found = 0;
         *channel = PF_ChannelRef{};
         *desc = PF_ChannelDesc{};
-        const Slot& s = h.slots[index];
+        const Slot& s = host.slots[index];
         if (s.record.def.param_type != PF_Param_LAYER) return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
-        const Layer* layer = h.layer_at(s, h.settings.current_time);
+        const Layer* layer = host.layer_at(s, host.settings.current_time);
         if (type != PF_ChannelType_DEPTH || layer == nullptr || !layer->depth) return PF_Err(PF_Err_NONE);
         *found = 1;
         channel->opaque[0] = static_cast<A_intptr_t>(index) + 1;
@@ -378,19 +378,19 @@ PF_Err cb_channel_ref(PF_ProgPtr ref, PF_ParamIndex index, PF_ChannelType type, 
 
 PF_Err cb_checkout_channel(PF_ProgPtr ref, PF_ChannelRefPtr channel, A_long time, A_long, A_u_long,
                            PF_DataType type, PF_ChannelChunk* chunk) {
-    Host_Access a("PF_CheckoutLayerChannel", ref, true, -1, time);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "PF_CheckoutLayerChannel");
+    Host_Access access("PF_CheckoutLayerChannel", ref, true, -1, time);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "PF_CheckoutLayerChannel");
         if (channel == nullptr || chunk == nullptr) return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         auto index = static_cast<PF_ParamIndex>(channel->opaque[0] - 1);
-        if (index < 0 || index >= static_cast<PF_ParamIndex>(h.slots.size())) return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
-        const Layer* layer = h.layer_at(h.slots[index], time);
+        if (index < 0 || index >= static_cast<PF_ParamIndex>(host.slots.size())) return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+        const Layer* layer = host.layer_at(host.slots[index], time);
         if (layer == nullptr || !layer->depth) return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         const Depth_Channel& depth = *layer->depth;
         if (type != (depth.double_precision ? PF_DataType_DOUBLE : PF_DataType_FLOAT))
             return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         int value_bytes = depth.double_precision ? 8 : 4;
-        int row_bytes = depth.width * value_bytes + h.settings.row_padding;
+        int row_bytes = depth.width * value_bytes + host.settings.row_padding;
         Channel_Checkout record{index, std::vector<unsigned char>(
                                            std::max<std::size_t>(1, std::size_t(row_bytes) * depth.height))};
         for (int y = 0; y < depth.height; ++y) {
@@ -415,20 +415,20 @@ PF_Err cb_checkout_channel(PF_ProgPtr ref, PF_ChannelRefPtr channel, A_long time
         chunk->data_type = type;
         chunk->dataH = nullptr;
         chunk->dataPV = record.memory.data();
-        h.channels[chunk->dataPV] = std::move(record);
+        host.channels[chunk->dataPV] = std::move(record);
         return PF_Err(PF_Err_NONE);
     });
 }
 
 PF_Err cb_checkin_channel(PF_ProgPtr ref, PF_ChannelRefPtr, PF_ChannelChunk* chunk) {
-    Host_Access a("PF_CheckinLayerChannel", ref, true);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        if (auto code = h.fault("PF_CheckinLayerChannel")) {
-            if (chunk != nullptr) h.channels.erase(chunk->dataPV);
+    Host_Access access("PF_CheckinLayerChannel", ref, true);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        if (auto code = host.fault("PF_CheckinLayerChannel")) {
+            if (chunk != nullptr) host.channels.erase(chunk->dataPV);
             return PF_Err(*code);
         }
-        if (chunk == nullptr || h.channels.erase(chunk->dataPV) == 0) {
-            h.report("PF_CheckinLayerChannel of a channel that is not checked out");
+        if (chunk == nullptr || host.channels.erase(chunk->dataPV) == 0) {
+            host.report("PF_CheckinLayerChannel of a channel that is not checked out");
             return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         }
         return PF_Err(PF_Err_NONE);
@@ -438,10 +438,10 @@ PF_Err cb_checkin_channel(PF_ProgPtr ref, PF_ChannelRefPtr, PF_ChannelChunk* chu
 // ---- "PF Utility Suite" 4 ----
 
 PF_Err cb_follow_render_format(PF_ProgPtr ref) {
-    Host_Access a("EffectWantsCheckedOutFramesToMatchRenderPixelFormat", ref, true);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "EffectWantsCheckedOutFramesToMatchRenderPixelFormat");
-        h.follow_render_format = true;
+    Host_Access access("EffectWantsCheckedOutFramesToMatchRenderPixelFormat", ref, true);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "EffectWantsCheckedOutFramesToMatchRenderPixelFormat");
+        host.follow_render_format = true;
         return PF_Err(PF_Err_NONE);
     });
 }
@@ -449,15 +449,15 @@ PF_Err cb_follow_render_format(PF_ProgPtr ref) {
 // ---- "MediaCore App Info Suite" 2 ----
 
 prSuiteError cb_app_info(int selector, void* info) {
-    Host_Access a("GetAppInfo", nullptr, false, selector);
-    return guarded(a, prSuiteError(suiteError_Fail), [&](Standalone_Host::Impl& h) {
-        if (auto code = h.fault("GetAppInfo")) return prSuiteError(*code);
+    Host_Access access("GetAppInfo", nullptr, false, selector);
+    return guarded(access, prSuiteError(suiteError_Fail), [&](Standalone_Host::Impl& host) {
+        if (auto code = host.fault("GetAppInfo")) return prSuiteError(*code);
         if (selector != PrSDKAppInfoSuite::kAppInfo_Version || info == nullptr)
             return prSuiteError(suiteError_InvalidParms);
         auto* version = static_cast<VersionInfo*>(info);
-        version->major = h.settings.premiere_version[0];
-        version->minor = h.settings.premiere_version[1];
-        version->patch = h.settings.premiere_version[2];
+        version->major = host.settings.premiere_version[0];
+        version->minor = host.settings.premiere_version[1];
+        version->patch = host.settings.premiere_version[2];
         return prSuiteError(suiteError_NoError);
     });
 }
@@ -465,18 +465,18 @@ prSuiteError cb_app_info(int selector, void* info) {
 // ---- "PF Param Utils Suite" 2 and "PF ColorParamSuite" 1 ----
 
 PF_Err cb_update_param_ui(PF_ProgPtr ref, PF_ParamIndex index, const PF_ParamDef* def) {
-    Host_Access a("PF_UpdateParamUI", ref, true, index);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "PF_UpdateParamUI");
-        return h.update_param_ui(index, def);
+    Host_Access access("PF_UpdateParamUI", ref, true, index);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "PF_UpdateParamUI");
+        return host.update_param_ui(index, def);
     });
 }
 
 PF_Err cb_float_color(PF_ProgPtr ref, const PF_ParamDef* def, PF_PixelFloat* color) {
-    Host_Access a("PF_GetFloatingPointColorFromColorDef", ref, true);
-    return guarded(a, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& h) {
-        MORVANE_FAULT(h, "PF_GetFloatingPointColorFromColorDef");
-        return h.float_color(def, color);
+    Host_Access access("PF_GetFloatingPointColorFromColorDef", ref, true);
+    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
+        MORVANE_FAULT(host, "PF_GetFloatingPointColorFromColorDef");
+        return host.float_color(def, color);
     });
 }
 
@@ -604,15 +604,15 @@ const Suite_Entry suites[] = {
 };
 
 SPErr cb_acquire_suite(const char* name, int32_t version, const void** table) {
-    Host_Access a("AcquireSuite", nullptr, false, version);
-    return guarded(a, SPErr(kSPCantAcquirePluginError), [&](Standalone_Host::Impl& h) {
+    Host_Access access("AcquireSuite", nullptr, false, version);
+    return guarded(access, SPErr(kSPCantAcquirePluginError), [&](Standalone_Host::Impl& host) {
         if (name == nullptr || table == nullptr) return SPErr(kSPBadParameterError);
-        a.host->calls.back().name = std::string("AcquireSuite ") + name;
-        if (h.faults.missing_suites.count(name)) return SPErr(kSPSuiteNotFoundError);
+        access.host->calls.back().name = std::string("AcquireSuite ") + name;
+        if (host.faults.missing_suites.count(name)) return SPErr(kSPSuiteNotFoundError);
         for (const auto& s : suites) {
             if (s.version == version && std::strcmp(s.name, name) == 0) {
-                *table = h.faults.null_suites.count(name) ? nullptr : s.table;
-                ++h.acquired_suites[{name, version}];
+                *table = host.faults.null_suites.count(name) ? nullptr : s.table;
+                ++host.acquired_suites[{name, version}];
                 return SPErr(kSPNoError);
             }
         }
@@ -621,17 +621,17 @@ SPErr cb_acquire_suite(const char* name, int32_t version, const void** table) {
 }
 
 SPErr cb_release_suite(const char* name, int32_t version) {
-    Host_Access a("ReleaseSuite", nullptr, false, version);
-    return guarded(a, SPErr(kSPCantReleasePluginError), [&](Standalone_Host::Impl& h) {
+    Host_Access access("ReleaseSuite", nullptr, false, version);
+    return guarded(access, SPErr(kSPCantReleasePluginError), [&](Standalone_Host::Impl& host) {
         if (name == nullptr) return SPErr(kSPBadParameterError);
-        a.host->calls.back().name = std::string("ReleaseSuite ") + name;
-        auto found = h.acquired_suites.find({name, version});
-        if (found == h.acquired_suites.end() || found->second == 0) {
-            h.report(std::string("ReleaseSuite of \"") + name + "\" version " + std::to_string(version) +
+        access.host->calls.back().name = std::string("ReleaseSuite ") + name;
+        auto found = host.acquired_suites.find({name, version});
+        if (found == host.acquired_suites.end() || found->second == 0) {
+            host.report(std::string("ReleaseSuite of \"") + name + "\" version " + std::to_string(version) +
                      ", which is not acquired");
             return SPErr(kSPSuiteAlreadyReleasedError);
         }
-        if (--found->second == 0) h.acquired_suites.erase(found);
+        if (--found->second == 0) host.acquired_suites.erase(found);
         return SPErr(kSPNoError);
     });
 }
@@ -742,9 +742,9 @@ void install_callbacks(Standalone_Host::Impl& host) {
 }
 
 void report_trap(const char* name) {
-    Host_Access a(name, nullptr, false);
-    guarded(a, 0, [&](Standalone_Host::Impl& h) {
-        h.report_trap(name);
+    Host_Access access(name, nullptr, false);
+    guarded(access, 0, [&](Standalone_Host::Impl& host) {
+        host.report_trap(name);
         return 0;
     });
 }
