@@ -211,21 +211,27 @@ PF_Err cb_checkout_output(PF_ProgPtr ref, PF_EffectWorld** output) {
 
 // ---- "PF World Suite" 2 and "PF Pixel Format Suite" 1 ----
 
-PF_Err cb_world_pixel_format(const PF_EffectWorld* world, PF_PixelFormat* format) {
-    Host_Access access("PF_GetPixelFormat", nullptr, false);
+// The code a pixel format entry answers for `world`, asked as `entry` of a host of
+// `kind`: the world's own code, or the invalid one for a world of the other host.
+PF_Err answer_pixel_format(const char* entry, Host_Kind kind, const PF_EffectWorld* world, A_long* format) {
+    Host_Access access(entry, nullptr, false);
     return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
-        MORVANE_FAULT(host, "PF_GetPixelFormat");
-        World_Record* w = host.find_world(world);
-        if (w == nullptr || format == nullptr) {
-            host.report("PF_GetPixelFormat was asked about a world the host did not hand out");
+        MORVANE_FAULT(host, entry);
+        World_Record* record = host.find_world(world);
+        if (record == nullptr || format == nullptr) {
+            host.report(std::string(entry) + " was asked about a world the host did not hand out");
             return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         }
         if (host.faults.world_pixel_format)
             *format = *host.faults.world_pixel_format;
         else
-            *format = w->format.kind == Host_Kind::After_Effects ? format_code(w->format) : PF_PixelFormat_INVALID;
+            *format = record->format.kind == kind ? format_code(record->format) : A_long(PF_PixelFormat_INVALID);
         return PF_Err(PF_Err_NONE);
     });
+}
+
+PF_Err cb_world_pixel_format(const PF_EffectWorld* world, PF_PixelFormat* format) {
+    return answer_pixel_format("PF_GetPixelFormat", Host_Kind::After_Effects, world, format);
 }
 
 PF_Err cb_clear_pixel_formats(PF_ProgPtr ref) {
@@ -247,21 +253,11 @@ PF_Err cb_add_pixel_format(PF_ProgPtr ref, PrPixelFormat format) {
 }
 
 PF_Err cb_premiere_pixel_format(PF_EffectWorld* world, PrPixelFormat* format) {
-    Host_Access access("GetPixelFormat", nullptr, false);
-    return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
-        MORVANE_FAULT(host, "GetPixelFormat");
-        World_Record* w = host.find_world(world);
-        if (w == nullptr || format == nullptr) {
-            host.report("GetPixelFormat was asked about a world the host did not hand out");
-            return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
-        }
-        if (host.faults.world_pixel_format)
-            *format = static_cast<PrPixelFormat>(*host.faults.world_pixel_format);
-        else
-            *format = w->format.kind == Host_Kind::Premiere ? static_cast<PrPixelFormat>(format_code(w->format))
-                                                            : static_cast<PrPixelFormat>(PF_PixelFormat_INVALID);
-        return PF_Err(PF_Err_NONE);
-    });
+    if (format == nullptr) return answer_pixel_format("GetPixelFormat", Host_Kind::Premiere, world, nullptr);
+    A_long code = PF_PixelFormat_INVALID;
+    const PF_Err err = answer_pixel_format("GetPixelFormat", Host_Kind::Premiere, world, &code);
+    if (err == PF_Err_NONE) *format = static_cast<PrPixelFormat>(code);
+    return err;
 }
 
 // ---- "AEGP Proj Suite" 8 (AEGP_ProjSuite5) ----
