@@ -253,10 +253,10 @@ PF_Err cb_add_pixel_format(PF_ProgPtr ref, PrPixelFormat format) {
 }
 
 PF_Err cb_premiere_pixel_format(PF_EffectWorld* world, PrPixelFormat* format) {
-    if (format == nullptr) return answer_pixel_format("GetPixelFormat", Host_Kind::Premiere, world, nullptr);
-    A_long code = PF_PixelFormat_INVALID;
-    const PF_Err err = answer_pixel_format("GetPixelFormat", Host_Kind::Premiere, world, &code);
-    if (err == PF_Err_NONE) *format = static_cast<PrPixelFormat>(code);
+    // Through a 32-bit code, which an injected fault leaves as the plug-in gave it.
+    A_long code = format ? static_cast<A_long>(*format) : 0;
+    const PF_Err err = answer_pixel_format("GetPixelFormat", Host_Kind::Premiere, world, format ? &code : nullptr);
+    if (format) *format = static_cast<PrPixelFormat>(code);
     return err;
 }
 
