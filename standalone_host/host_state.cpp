@@ -606,7 +606,6 @@ Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& opti
     in_data.downsample_y = PF_RationalScale{1, static_cast<A_u_long>(factor_y)};
     in_data.pixel_aspect_ratio = settings.pixel_aspect_ratio;
     in_data.in_flags = PF_InFlag_NONE;
-    in_data.total_sampL = 0;
     in_data.pica_basicP = &basic;
     // The output origin and the input's origin before earlier effects are those of
     // a layer that no effect before this one moved.

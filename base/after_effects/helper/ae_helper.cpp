@@ -25,6 +25,7 @@ namespace {
 // The app-info suite's version that answers kAppInfo_Version as three numbers; the
 // host headers name only the first and the newest version.
 constexpr std::int32_t app_info_suite_version = 2;
+static_assert(sizeof(Premiere_Version) == 12, "the suite writes three 32-bit numbers");
 
 [[noreturn]] void fail(const char* expression, const std::string& message, int line) {
     report_assert_failure(expression, message, QM_SOURCE_FILE, line);
