@@ -66,19 +66,25 @@ public:
     PF_InData* current_in_data() const { return in_data; }
     PF_ParamDef** current_params() const { return params; }
 
-    // The plug-in instance of this command, made on first need for `bits` per
-    // component (0: the command's own depth); later calls return the same instance.
-    std::shared_ptr<Plugin> get_plugin(std::int64_t bits);
     // Bits per component the current command works in.
     std::int64_t project_bits_per_channel();
-    // Writes the timing table's report to the log; never throws.
-    void write_timing_report();
 
     // Host index of the layer called `name`: 0 for "Source", -1 when unknown.
     int parameter_index(const std::string& name) const;
     // Host index of the i-th layer parameter that has a host slot, its identifier in
     // `name`; -1 past the last.
     int layer_parameter(std::int64_t i, std::string& name) const;
+
+    // The contexts the plug-in instance of this command is given.
+    Render_Context render_context_ae_cpu();
+    Plugin::Context plugin_context();
+
+protected:
+    // The plug-in instance of this command, made on first need for `bits` per
+    // component (0: the command's own depth); later calls return the same instance.
+    std::shared_ptr<Plugin> get_plugin(std::int64_t bits);
+    // Writes the timing table's report to the log; never throws.
+    void write_timing_report();
 
     // A layer parameter with a host slot: its host index and its identifier.
     struct Layer_Slot {
@@ -89,8 +95,6 @@ public:
     // does not show has no slot and is left out, so the layers after it still count.
     std::vector<Layer_Slot> layer_slots() const;
 
-    Render_Context render_context_ae_cpu();
-    Plugin::Context plugin_context();
     // Throws Exception_Abort once the user interrupted; only the calling thread asks the host.
     void check_abort();
     void parallel_for(long count, std::function<void(const ThreadPool::Iteration&)> job);
@@ -99,7 +103,6 @@ public:
     void clear_type_mismatch();
     std::int64_t get_mismatched_bits_per_channel() const { return mismatched_bits; }
 
-protected:
     // The host has reported an interruption during this command.
     std::atomic<bool> abort_seen{false};
     Plugin_Description description;
