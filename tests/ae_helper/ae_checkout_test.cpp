@@ -47,7 +47,7 @@ TEST_F(Ae_Checkout, nothing_connected_gives_no_layer_and_leaves_nothing_checked_
     EXPECT_EQ(ae::checkout_layer(in_data, mask_slot, in_data->current_time), nullptr);
 }
 
-TEST_F(Ae_Checkout, a_connected_layer_is_described_and_checked_in_by_its_last_owner) {
+TEST_F(Ae_Checkout, a_reserved0_is_described_and_checked_in_by_its_last_owner) {
     standalone::Layer mask = layer(5, 4);
     mask.pixel_aspect = {3, 2};
     host.connect_layer("mask layer", mask);

@@ -31,7 +31,7 @@ TEST_F(Ae_Identity, premiere_is_named_by_its_application_version) {
     PF_InData* in_data = begin();
     EXPECT_TRUE(host_is_premiere(in_data));
     EXPECT_FALSE(host_is_after_effects(in_data));
-    const PrAppInfoVersion version = premiere_version(in_data);
+    const Premiere_Version version = premiere_version(in_data);
     EXPECT_EQ(version.major, 25u);
     EXPECT_EQ(version.minor, 2u);
     EXPECT_EQ(version.patch, 1u);
@@ -62,7 +62,7 @@ TEST_F(Ae_Identity, a_failing_app_info_suite_is_a_premiere_error) {
     } catch (const Exception_Premiere& e) {
         EXPECT_EQ(e.code, suiteError_Fail);
     }
-    EXPECT_THAT(watch.entries(), ElementsAre(warning_banner + "Premiere Error with code: suiteError_Fail (1). Thrown "
+    EXPECT_THAT(watch.entries(), ElementsAre(warning_banner + "Premiere Error with code: suiteError_Fail (-2147483648). Thrown "
                                                               "in file base/after_effects/helper/ae_helper line 212. "
                                                               "Premiere Api Error (prSuiteError)\n"));
 }
@@ -208,7 +208,7 @@ TEST(Ae_Scale, downsampling_and_pixel_aspect_are_ratios) {
 TEST(Ae_Layer_From_World, copies_the_world_into_the_layer_record) {
     unsigned char pixels[64] = {};
     PF_LayerDef world{};
-    world.data = pixels + 48;
+    world.data = reinterpret_cast<PF_PixelPtr>(pixels + 48);
     world.rowbytes = -16;
     world.width = 3;
     world.height = 4;

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -57,9 +58,10 @@ TEST_F(Ae_Allocate, a_handle_that_cannot_be_locked_is_disposed) {
     // No handle is left behind: the host would report it.
 }
 
-TEST_F(Ae_Allocate, more_than_the_host_can_count_is_refused_without_asking) {
+TEST_F(Ae_Allocate, a_size_whose_slack_cannot_be_counted_is_refused_without_asking) {
     PF_InData* in_data = begin();
-    EXPECT_THROW(ae::allocate(0x100000000L, in_data->pica_basicP), std::bad_alloc);
+    EXPECT_THROW(ae::allocate(std::numeric_limits<long>::max() - 8, in_data->pica_basicP), std::bad_alloc);
+    for (const auto& call : end().calls) EXPECT_NE(call.name, "host_new_handle");
 }
 
 TEST_F(Ae_Allocate, a_missing_handle_suite_is_a_suite_error) {
@@ -78,7 +80,9 @@ SPErr touch_release(const char*, std::int32_t) { return ++host_touches, kSPNoErr
 class Ae_Lazy_Memory : public Host_Test {};
 
 TEST_F(Ae_Lazy_Memory, an_unused_block_never_touches_the_host) {
-    SPBasicSuite tripwire{touch_acquire, touch_release};
+    SPBasicSuite tripwire{};
+    tripwire.AcquireSuite = touch_acquire;
+    tripwire.ReleaseSuite = touch_release;
     host_touches = 0;
     Log_Watch watch;
     {

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "host_sdk/host_sdk.h"
 #include "tests/ae_helper/host_test.h"
 
 namespace qm {
@@ -100,12 +99,37 @@ TEST(Ae_Code_Names, every_premiere_suite_error_has_its_own_name) {
     EXPECT_EQ(suite_error_name(suiteError_PlayModuleDeviceControlSuiteIllegalCallSequence),
               "suiteError_PlayModuleDeviceControlSuiteIllegalCallSequence");
     EXPECT_EQ(suite_error_name(malSupports8), "malSupports8");
-    // The host declares 64 distinct values, 0 to 63; none may be missing from the table.
+    // The host declares 64 distinct values; none may be missing from the table.
+    const prSuiteError codes[] = {
+        suiteError_NoError, suiteError_Fail, suiteError_InvalidParms, suiteError_OutOfMemory, suiteError_InvalidCall,
+        suiteError_NotImplemented, suiteError_IDNotValid, suiteError_RenderPending, suiteError_RenderedFrameNotFound,
+        suiteError_RenderedFrameCanceled, suiteError_RenderInvalidPixelFormat, suiteError_RenderCompletionProcNotSet,
+        suiteError_TimeRoundedAudioRate, suiteError_CompilerCompileAbort, suiteError_CompilerCompileDone,
+        suiteError_CompilerOutputFormatAccept, suiteError_CompilerOutputFormatDecline,
+        suiteError_CompilerRebuildCutList, suiteError_CompilerIterateCompiler,
+        suiteError_CompilerIterateCompilerDone, suiteError_CompilerInternalErrorSilent,
+        suiteError_CompilerIterateCompilerCacheable, suiteError_CompilerBadFormatIndex,
+        suiteError_CompilerInternalError, suiteError_CompilerOutOfDiskSpace, suiteError_CompilerBufferFull,
+        suiteError_CompilerErrOther, suiteError_CompilerErrMemory, suiteError_CompilerErrFileNotFound,
+        suiteError_CompilerErrTooManyOpenFiles, suiteError_CompilerErrPermErr, suiteError_CompilerErrOpenErr,
+        suiteError_CompilerErrInvalidDrive, suiteError_CompilerErrDupFile, suiteError_CompilerErrIo,
+        suiteError_CompilerErrInUse, suiteError_CompilerErrCodecBadInput, suiteError_ExporterSuspended,
+        suiteError_ExporterNoMoreFrames, suiteError_FileBufferTooSmall, suiteError_FileNotImportableFileType,
+        suiteError_LegacyInvalidVideoRate, suiteError_PlayModuleAudioInitFailure,
+        suiteError_PlayModuleAudioIllegalPlaySetting, suiteError_PlayModuleAudioNotInitialized,
+        suiteError_PlayModuleAudioNotStarted, suiteError_PlayModuleAudioIllegalAction,
+        suiteError_PlayModuleDeviceControlSuiteIllegalCallSequence, suiteError_MediaAcceleratorSuitePathNotFound,
+        suiteError_MediaAcceleratorSuiteRegisterFailure, suiteError_RepositoryReadFailed,
+        suiteError_RepositoryWriteFailed, suiteError_NotActivated, suiteError_DataNotPresent,
+        suiteError_ServerCommunicationFailed, suiteError_Internal, suiteError_StringNotFound,
+        suiteError_StringBufferTooSmall, suiteError_NoKeyframeAfterInTime, suiteError_NoMoreData,
+        suiteError_InstanceDestroyed, malUnknownError, malSupports7, malSupports8};
     std::set<std::string> names;
-    for (std::int32_t code = 0; code < 64; ++code) names.insert(suite_error_name(code));
+    for (const prSuiteError code : codes) names.insert(suite_error_name(code));
     EXPECT_EQ(names.size(), 64u);
     EXPECT_EQ(names.count("unknown error"), 0u);
-    EXPECT_EQ(suite_error_name(64), "unknown error");
+    // The Premiere values, not a count from 0.
+    EXPECT_EQ(suite_error_name(1), "unknown error");
     EXPECT_EQ(suite_error_name(-1), "unknown error");
 }
 
@@ -125,7 +149,7 @@ TEST_F(Ae_Exceptions, each_host_error_writes_one_warning_with_the_name_of_its_co
                 ElementsAre(warning_banner + "After Effects Error: PF_Err_INVALID_INDEX (513). Thrown in file "
                                              "base/after_effects/after_effects_host line 728. After Effects api "
                                              "Error (PF_Err)\n",
-                            warning_banner + "Premiere Error with code: suiteError_InvalidParms (2). Thrown in "
+                            warning_banner + "Premiere Error with code: suiteError_InvalidParms (-2147483647). Thrown in "
                                              "file base/after_effects/helper/ae_helper line 212. Premiere Api "
                                              "Error (prSuiteError)\n",
                             warning_banner + "After Effects Suite Error: kSPOutOfMemoryError (-148). Thrown in "
@@ -146,7 +170,7 @@ class Ae_Suite : public Host_Test {};
 TEST_F(Ae_Suite, holds_the_table_for_its_scope_and_releases_it) {
     PF_InData* in_data = begin();
     {
-        Suite<PF_HandleSuite2> handles(in_data->pica_basicP, kPFHandleSuite, kPFHandleSuiteVersion2);
+        Suite<PF_HandleSuite1> handles(in_data->pica_basicP, kPFHandleSuite, kPFHandleSuiteVersion1);
         ASSERT_NE(handles.get(), nullptr);
         EXPECT_NE(handles->host_new_handle, nullptr);
     }
@@ -158,7 +182,7 @@ TEST_F(Ae_Suite, a_missing_suite_throws_with_the_host_code_and_its_warning) {
     PF_InData* in_data = begin();
     Log_Watch watch;
     try {
-        Suite<PF_HandleSuite2> handles(in_data->pica_basicP, kPFHandleSuite, kPFHandleSuiteVersion2);
+        Suite<PF_HandleSuite1> handles(in_data->pica_basicP, kPFHandleSuite, kPFHandleSuiteVersion1);
         FAIL() << "acquired a missing suite";
     } catch (const Exception_Ae_Suite& e) {
         EXPECT_EQ(e.code, kSPSuiteNotFoundError);
@@ -194,10 +218,12 @@ SPErr count_release(const char*, std::int32_t) { return ++releases, kSPNoError; 
 class Ae_Suite_Refused : public test::Log_Test {};
 
 TEST_F(Ae_Suite_Refused, an_unnamed_code_is_an_unknown_error_and_nothing_is_released) {
-    SPBasicSuite basic{refuse_with_seven, count_release};
+    SPBasicSuite basic{};
+    basic.AcquireSuite = refuse_with_seven;
+    basic.ReleaseSuite = count_release;
     Log_Watch watch;
     releases = 0;
-    EXPECT_THROW((Suite<PF_HandleSuite2>(&basic, kPFHandleSuite, kPFHandleSuiteVersion2)), Exception_Ae_Suite);
+    EXPECT_THROW((Suite<PF_HandleSuite1>(&basic, kPFHandleSuite, kPFHandleSuiteVersion1)), Exception_Ae_Suite);
     EXPECT_EQ(releases, 0);
     EXPECT_THAT(watch.entries(), ElementsAre(warning_banner + "After Effects Suite Error: unknown error (7). Thrown "
                                                               "in file base/after_effects/helper/ae_suite line 24. "
