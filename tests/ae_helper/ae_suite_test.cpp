@@ -26,7 +26,7 @@ struct Named_Code {
     const char* name;
 };
 
-TEST(Ae_Code_Names, pf_errors_and_commands) {
+TEST(Ae_Code_Names, PfErrorsAndCommands) {
     const Named_Code errors[] = {{0, "PF_Err_NONE"},
                                  {4, "PF_Err_OUT_OF_MEMORY"},
                                  {512, "PF_Err_INTERNAL_STRUCT_DAMAGED"},
@@ -50,7 +50,7 @@ TEST(Ae_Code_Names, pf_errors_and_commands) {
     for (const auto& c : commands) EXPECT_EQ(pf_command_name(c.code), c.name) << c.code;
 }
 
-TEST(Ae_Code_Names, basic_suite_errors_by_four_character_code) {
+TEST(Ae_Code_Names, BasicSuiteErrorsByFourCharacterCode) {
     const Named_Code errors[] = {
         {0, "kSPNoError"},
         {-148, "kSPOutOfMemoryError"},
@@ -93,7 +93,7 @@ TEST(Ae_Code_Names, basic_suite_errors_by_four_character_code) {
     EXPECT_EQ(fourcc("S!Fd"), 0x53214664);
 }
 
-TEST(Ae_Code_Names, every_premiere_suite_error_has_its_own_name) {
+TEST(Ae_Code_Names, EveryPremiereSuiteErrorHasItsOwnName) {
     EXPECT_EQ(suite_error_name(suiteError_NoError), "suiteError_NoError");
     EXPECT_EQ(suite_error_name(suiteError_Fail), "suiteError_Fail");
     EXPECT_EQ(suite_error_name(suiteError_PlayModuleDeviceControlSuiteIllegalCallSequence),
@@ -135,7 +135,7 @@ TEST(Ae_Code_Names, every_premiere_suite_error_has_its_own_name) {
 
 class Ae_Exceptions : public test::Log_Test {};
 
-TEST_F(Ae_Exceptions, each_host_error_writes_one_warning_with_the_name_of_its_code) {
+TEST_F(Ae_Exceptions, EachHostErrorWritesOneWarningWithTheNameOfItsCode) {
     Log_Watch watch;
     const Exception_After_Effects after_effects("After Effects api Error (PF_Err)", PF_Err_INVALID_INDEX,
                                                 "base/after_effects/after_effects_host", 728);
@@ -156,7 +156,7 @@ TEST_F(Ae_Exceptions, each_host_error_writes_one_warning_with_the_name_of_its_co
                                              "file somewhere line 1. lost\n"));
 }
 
-TEST_F(Ae_Exceptions, an_abort_writes_nothing) {
+TEST_F(Ae_Exceptions, AnAbortWritesNothing) {
     Log_Watch watch;
     const Exception_Abort abort;
     EXPECT_STREQ(abort.what(), "abort computation exception");
@@ -167,7 +167,7 @@ TEST_F(Ae_Exceptions, an_abort_writes_nothing) {
 
 class Ae_Suite : public Host_Test {};
 
-TEST_F(Ae_Suite, holds_the_table_for_its_scope_and_releases_it) {
+TEST_F(Ae_Suite, HoldsTheTableForItsScopeAndReleasesIt) {
     PF_InData* in_data = begin();
     {
         Suite<PF_HandleSuite1> handles(in_data->pica_basicP, kPFHandleSuite, kPFHandleSuiteVersion1);
@@ -177,7 +177,7 @@ TEST_F(Ae_Suite, holds_the_table_for_its_scope_and_releases_it) {
     // The strict host reports a suite that was not released.
 }
 
-TEST_F(Ae_Suite, a_missing_suite_throws_with_the_host_code_and_its_warning) {
+TEST_F(Ae_Suite, AMissingSuiteThrowsWithTheHostCodeAndItsWarning) {
     host.faults().missing_suites.insert(kPFHandleSuite);
     PF_InData* in_data = begin();
     Log_Watch watch;
@@ -194,7 +194,7 @@ TEST_F(Ae_Suite, a_missing_suite_throws_with_the_host_code_and_its_warning) {
                                              "AcquireSuite (PF Handle Suite, 2)\n"));
 }
 
-TEST_F(Ae_Suite, a_table_missing_without_an_error_is_reported_with_code_zero) {
+TEST_F(Ae_Suite, ATableMissingWithoutAnErrorIsReportedWithCodeZero) {
     host.faults().null_suites.insert(kPFWorldSuite);
     PF_InData* in_data = begin();
     Log_Watch watch;
@@ -217,7 +217,7 @@ SPErr count_release(const char*, std::int32_t) { return ++releases, kSPNoError; 
 
 class Ae_Suite_Refused : public test::Log_Test {};
 
-TEST_F(Ae_Suite_Refused, an_unnamed_code_is_an_unknown_error_and_nothing_is_released) {
+TEST_F(Ae_Suite_Refused, AnUnnamedCodeIsAnUnknownErrorAndNothingIsReleased) {
     SPBasicSuite basic{};
     basic.AcquireSuite = refuse_with_seven;
     basic.ReleaseSuite = count_release;
@@ -230,7 +230,7 @@ TEST_F(Ae_Suite_Refused, an_unnamed_code_is_an_unknown_error_and_nothing_is_rele
                                                               "Can't AcquireSuite (PF Handle Suite, 2)\n"));
 }
 
-TEST_F(Ae_Suite_Refused, no_basic_suite_is_a_suite_error_not_a_crash) {
+TEST_F(Ae_Suite_Refused, NoBasicSuiteIsASuiteErrorNotACrash) {
     try {
         Suite<PF_WorldSuite2> worlds(nullptr, kPFWorldSuite, kPFWorldSuiteVersion2);
         FAIL() << "acquired through no basic suite";
