@@ -62,7 +62,7 @@ standalone::Render_Path render_path(const Render_Options& o, standalone::Host_Ki
 
 int render_depth(const Render_Options& o, const std::string& first_input, standalone::Host_Kind kind,
                  standalone::Render_Path path) {
-    int bits = o.depth ? *o.depth : file_depth(first_input, "input");
+    int bits = o.depth ? *o.depth : file_depth(first_input, "input", o.max_pixels);
     if (bits == 32 && kind == standalone::Host_Kind::After_Effects && path == standalone::Render_Path::Classic)
         throw Bad_Input(std::string(o.depth ? "--depth 32" : "input \"" + first_input + "\" holds floats, so") +
                         ": the After Effects classic path renders 8 or 16 bits only; allowed: --path smart, or "

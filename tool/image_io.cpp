@@ -95,8 +95,10 @@ OIIO::ImageSpec raw_alpha_config() {
     return config;
 }
 
-std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std::string& role) {
+std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std::string& role,
+                                             std::int64_t max_pixels) {
     require_regular_file(path, role);
+    check_gif_canvas(path, role, max_pixels);
     OIIO::ImageSpec config = raw_alpha_config();
     std::unique_ptr<OIIO::ImageInput> input;
     try {
@@ -159,9 +161,9 @@ std::uint16_t file_from_host_16(std::uint16_t h) {
     return static_cast<std::uint16_t>((2u * 65535u * std::min<unsigned>(h, 32768u) + 32768u) / 65536u);
 }
 
-int file_depth(const std::string& path, const std::string& role) {
+int file_depth(const std::string& path, const std::string& role, std::int64_t max_pixels) {
     Stderr_Capture codec_messages;  // a codec failing on the header would print its own line
-    auto input = open_input(path, role);
+    auto input = open_input(path, role, max_pixels);
     OIIO::TypeDesc format = input->spec().format;
     input->close();
     if (format.is_floating_point()) return 32;
@@ -170,7 +172,7 @@ int file_depth(const std::string& path, const std::string& role) {
 
 standalone::Image read_image(const std::string& path, int bits, const std::string& role, std::int64_t max_pixels) {
     Stderr_Capture codec_messages;
-    auto input = open_input(path, role);
+    auto input = open_input(path, role, max_pixels);
     const OIIO::ImageSpec image_format = input->spec();
     const int channels = image_format.nchannels;
     check_image_size(path, role, image_format.width, image_format.height, channels, bits, max_pixels);

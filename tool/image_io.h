@@ -15,8 +15,9 @@ namespace qm::tool {
 std::uint16_t host_from_file_16(std::uint16_t file_value);
 std::uint16_t file_from_host_16(std::uint16_t host_value);
 
-// The depth a file renders in by default: its own, 32 when it holds floats.
-int file_depth(const std::string& path, const std::string& role);
+// The depth a file renders in by default: its own, 32 when it holds floats. Raises
+// Bad_Input as read_image does for a file it cannot open.
+int file_depth(const std::string& path, const std::string& role, std::int64_t max_pixels = default_max_pixels);
 
 // Reads an image for a render in `bits`, in host component units: red, green, blue
 // from its first three channels (a grey image spread to all three), alpha from its

@@ -86,6 +86,15 @@ std::int64_t available_memory() {
     return available;
 }
 
+void check_gif_canvas(const std::string& path, const std::string& role, std::int64_t max_pixels) {
+    // "GIF87a" or "GIF89a", then the canvas width and height, 16 bits each, low byte first.
+    unsigned char header[10] = {};
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header) || std::memcmp(header, "GIF8", 4) != 0) return;
+    const std::int64_t width = header[6] | header[7] << 8, height = header[8] | header[9] << 8;
+    if (width > 0 && height > 0) check_image_size(path, role, width, height, 4, 8, max_pixels);
+}
+
 void check_image_size(const std::string& path, const std::string& role, std::int64_t width, std::int64_t height,
                       int channels, int bits, std::int64_t max_pixels) {
     const std::int64_t bytes = render_bytes(width, height, channels, bits);

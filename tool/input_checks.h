@@ -24,6 +24,11 @@ std::int64_t render_bytes(std::int64_t width, std::int64_t height, int channels,
 // under an address-space limit.
 std::int64_t available_memory();
 
+// Raises Bad_Input, before any reader opens the file, when it is a GIF whose
+// canvas is larger than check_image_size allows at 8 bits: OpenImageIO 2.4's GIF
+// reader allocates the canvas the header claims as it opens the file.
+void check_gif_canvas(const std::string& path, const std::string& role, std::int64_t max_pixels);
+
 // Raises Bad_Input, before anything is allocated, when an image's header claims
 // more pixels than `max_pixels` or more memory than is available, with its size and
 // the bytes it would need.

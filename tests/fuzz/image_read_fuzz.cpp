@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data + 2, 1, size - 2, file);
     std::fclose(file);
     try {
-        qm::tool::file_depth(path, "input");
+        qm::tool::file_depth(path, "input", max_pixels);
         const qm::standalone::Image image = qm::tool::read_image(path, bits, "input", max_pixels);
         if (image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) std::abort();
     } catch (const qm::tool::Bad_Input&) {

@@ -315,6 +315,12 @@ protected:
         write_picture(in("cut.tif"), 128, 256, 4, OIIO::TypeDesc::UINT16);
         std::filesystem::resize_file(in("cut.tif"), std::filesystem::file_size(in("cut.tif")) / 2);
         std::ofstream(in("bomb.png"), std::ios::binary).write(reinterpret_cast<const char*>(bomb_png), sizeof bomb_png);
+        // A GIF whose canvas claims 20000 x 20000 pixels, which OpenImageIO's reader
+        // would allocate as it opens the file.
+        write_picture(in("bomb.gif"), 8, 8, 3, OIIO::TypeDesc::UINT8);
+        std::fstream gif(in("bomb.gif"), std::ios::binary | std::ios::in | std::ios::out);
+        gif.seekp(6);
+        gif.write("\x20\x4e\x20\x4e", 4);
         std::filesystem::create_symlink("/dev/zero", in("zero.png"));
         std::filesystem::create_symlink("/dev/zero", in("zero.json"));
         mkfifo(in("fifo.png").c_str(), 0600);
@@ -390,8 +396,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"truncated_jpeg", {"IN/cut.jpg", "OUT/r.png"}, {"IN/cut.jpg", "truncated", "Premature end"}},
         Bad_Case{"truncated_zip_tiff", {"IN/cut.tif", "OUT/r.png"}, {"IN/cut.tif", "truncated"}},
         Bad_Case{"heic_decoding_smaller_than_its_header", {"IN/damaged.heic", "OUT/r.png"}, {"IN/damaged.heic", "16 x 2064", "16 x 16"}},
-        Bad_Case{"gif_canvas_beyond_any_buffer", {"IN/huge_canvas.gif", "OUT/r.png"}, {"IN/huge_canvas.gif", "its reader gave up"}},
+        Bad_Case{"gif_canvas_beyond_any_buffer", {"IN/huge_canvas.gif", "OUT/r.png"}, {"IN/huge_canvas.gif", "63522 x 63736", "--max-pixels"}},
         Bad_Case{"decompression_bomb", {"IN/bomb.png", "OUT/r.png"}, {"IN/bomb.png", "18000 x 18000", "bytes", "--max-pixels"}},
+        Bad_Case{"gif_canvas_bomb", {"IN/bomb.gif", "OUT/r.png"}, {"IN/bomb.gif", "20000 x 20000", "--max-pixels"}},
         Bad_Case{"bomb_as_mask", {"IN/picture.png", "OUT/r.png", "--mask", "IN/bomb.png"}, {"mask", "18000 x 18000"}},
         Bad_Case{"input_links_to_a_device", {"IN/zero.png", "OUT/r.png"}, {"IN/zero.png", "character device"}},
         Bad_Case{"mask_is_a_fifo", {"IN/picture.png", "OUT/r.png", "--mask", "IN/fifo.png"}, {"mask", "FIFO"}},
