@@ -29,10 +29,6 @@ std::optional<long> parse_frame(const std::string& text) {
     return value;
 }
 
-}  // namespace
-
-namespace {
-
 // Longer numbers than any frame number needs (frames go to 9999999).
 constexpr size_t max_pattern_digits = 16;
 
@@ -51,8 +47,11 @@ std::vector<Name_Piece> name_pieces(const std::string& name, const std::string& 
         if (pieces.empty() || pieces.back().pattern) pieces.push_back({});
         pieces.back().text += text;
     };
-    auto add_pattern = [&](const std::string& written, std::string_view digits_text, size_t digits) {
-        if (digits_text.size() > 3 || digits > max_pattern_digits)
+    // `digits_text`: the number of digits as written, which may be too large for any type.
+    auto add_pattern = [&](const std::string& written, std::string_view digits_text) {
+        size_t digits = 0;
+        const auto [end, error] = std::from_chars(digits_text.data(), digits_text.data() + digits_text.size(), digits);
+        if (error != std::errc() || end != digits_text.data() + digits_text.size() || digits > max_pattern_digits)
             throw Bad_Input(role + " " + in_quotes(path) + ": the frame number pattern " + in_quotes(written) +
                             " asks for " + excerpt(digits_text, 32) + " digits; allowed: at most " +
                             std::to_string(max_pattern_digits));
@@ -60,9 +59,8 @@ std::vector<Name_Piece> name_pieces(const std::string& name, const std::string& 
     };
     for (size_t at = 0; at < name.size();) {
         if (name[at] == '#') {
-            const size_t run = name.find_first_not_of('#', at) == std::string::npos ? name.size() - at
-                                                                                      : name.find_first_not_of('#', at) - at;
-            add_pattern(name.substr(at, run), std::to_string(run), run);
+            const size_t run = std::min(name.find_first_not_of('#', at), name.size()) - at;
+            add_pattern(name.substr(at, run), std::to_string(run));
             at += run;
             continue;
         }
@@ -78,7 +76,7 @@ std::vector<Name_Piece> name_pieces(const std::string& name, const std::string& 
             continue;
         }
         if (next == 'd') {
-            add_pattern("%d", "1", 1);
+            add_pattern("%d", "1");
             at += 2;
             continue;
         }
@@ -87,9 +85,7 @@ std::vector<Name_Piece> name_pieces(const std::string& name, const std::string& 
         if (number_end != std::string::npos && number_end > at + 2 && name[number_end] == 'd') {
             std::string_view number(name.data() + at + 2, number_end - at - 2);
             while (number.size() > 1 && number.front() == '0') number.remove_prefix(1);
-            size_t digits = 0;
-            std::from_chars(number.data(), number.data() + number.size(), digits);
-            add_pattern(name.substr(at, number_end + 1 - at), number, digits);
+            add_pattern(name.substr(at, number_end + 1 - at), number);
             at = number_end + 1;
             continue;
         }
