@@ -1,6 +1,5 @@
 #include "util/exception.h"
 
-
 #include "base/system.h"
 #include "util/assert.h"
 #include "util/log_system.h"
