@@ -23,7 +23,7 @@ std::string file_type_name(mode_t mode) {
     if (S_ISCHR(mode)) return "a character device";
     if (S_ISBLK(mode)) return "a block device";
     if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
+    return "a special file";
 }
 
 // Bytes in the style "9.3 GB (9331200000 bytes)", so a large figure reads at a glance.
@@ -47,7 +47,7 @@ void require_regular_file(const std::string& path, const std::string& role) {
         throw Bad_Input(named + ": cannot be read: " + std::strerror(errno));
     }
     if (!S_ISREG(status.st_mode))
-        throw Bad_Input(named + ": is " + file_type_name(status.st_mode) + ", not a file; allowed: a regular file");
+        throw Bad_Input(named + ": is " + file_type_name(status.st_mode) + ", not a regular file");
     if (access(path.c_str(), R_OK) != 0) throw Bad_Input(named + ": cannot be read: " + std::strerror(errno));
 }
 
