@@ -151,7 +151,7 @@ Param_Value Standalone_Host::Impl::default_value(const Slot& s) const {
         case PF_Param_POINT: {
             // The default is a percentage of the input layer's full-resolution size.
             const Layer* input = layer_at(slots[0], settings.current_time);
-            double w = input ? input->image.width : 0, h = input ? input->image.height : 0;
+            double w = input ? input->width() : 0, h = input ? input->height() : 0;
             v.v[0] = d.u.td.x_dephault / 65536.0 / 100.0 * w;
             v.v[1] = d.u.td.y_dephault / 65536.0 / 100.0 * h;
             break;
@@ -281,36 +281,79 @@ World_Format Standalone_Host::Impl::checkout_format() const {
     return render_format();
 }
 
-World_Record& Standalone_Host::Impl::make_world(const Image& image, const World_Format& format, std::string what) {
+World_Record& Standalone_Host::Impl::add_world(int width, int height, const World_Format& format, void* data,
+                                              std::size_t rowbytes, std::string what) {
     World_Record& w = worlds.emplace_back();
     w.format = format;
     w.what = std::move(what);
-    int rowbytes = image.width * format.pixel_bytes() + settings.row_padding;
-    w.memory = world_bytes(image, format, rowbytes, padding_byte);
-    w.world.data = w.memory.data();
-    w.world.rowbytes = rowbytes;
-    w.world.width = image.width;
-    w.world.height = image.height;
-    w.world.extent_hint = PF_LRect{0, 0, image.width, image.height};
+    w.world.data = data;
+    w.world.rowbytes = static_cast<A_long>(rowbytes);
+    w.world.width = width;
+    w.world.height = height;
+    w.world.extent_hint = PF_LRect{0, 0, width, height};
     w.world.pix_aspect_ratio = PF_RationalScale{1, 1};
     world_by_data[w.world.data] = &w;
     return w;
 }
 
+World_Record& Standalone_Host::Impl::make_world(const Image& image, const World_Format& format, std::string what) {
+    const std::size_t rowbytes = world_rowbytes(format, image.width, settings.row_padding);
+    std::vector<unsigned char> memory = world_bytes(image, format, static_cast<int>(rowbytes), padding_byte);
+    World_Record& w = add_world(image.width, image.height, format, memory.data(), rowbytes, std::move(what));
+    w.memory = std::move(memory);
+    return w;
+}
+
+std::uint64_t Standalone_Host::Impl::layer_checksum(const World_Pixels& pixels) {
+    auto known = layer_checksums.find(&pixels);
+    if (known != layer_checksums.end()) return known->second;
+    return layer_checksums[&pixels] = pixel_checksum(pixels);
+}
+
 World_Record& Standalone_Host::Impl::make_layer_world(const Layer& layer, const World_Format& format, std::string what) {
-    Image small = downsample(layer.image, downsample_factor(settings.downsample_x),
-                             downsample_factor(settings.downsample_y));
-    World_Record& w = make_world(small, format, std::move(what));
+    const int fx = downsample_factor(settings.downsample_x), fy = downsample_factor(settings.downsample_y);
+    const World_Pixels* pixels = layer.pixels.get();
+    World_Record* made = nullptr;
+    if (pixels && pixels->format == format && fx == 1 && fy == 1 &&
+        pixels->rowbytes == world_rowbytes(format, pixels->width, settings.row_padding) &&
+        world_by_data.count(pixels->bytes.data()) == 0) {
+        // Handed out in place, as a host hands out a frame it holds; the checksum
+        // shows afterwards whether the plug-in wrote into it.
+        made = &add_world(pixels->width, pixels->height, format, const_cast<unsigned char*>(pixels->bytes.data()),
+                          pixels->rowbytes, std::move(what));
+        made->source = pixels;
+        made->source_checksum = layer_checksum(*pixels);
+    } else {
+        made = &make_world(downsample(pixels ? image_from_world(*pixels) : layer.image, fx, fy), format, std::move(what));
+        made->pristine = made->memory;
+    }
+    World_Record& w = *made;
     w.world.origin_x = layer.origin_x;
     w.world.origin_y = layer.origin_y;
     w.world.pix_aspect_ratio = layer.pixel_aspect;
     w.world.connected_layer = &w;
-    w.pristine = w.memory;
     return w;
 }
 
 World_Record& Standalone_Host::Impl::make_output_world(int width, int height, A_long origin_x, A_long origin_y) {
-    World_Record& w = make_world(Image(std::max(0, width), std::max(0, height)), render_format(), "the output");
+    width = std::max(0, width);
+    height = std::max(0, height);
+    World_Record* made = nullptr;
+    if (output_target != nullptr) {
+        // The caller's buffer, reused: only the padding after each row is set, which
+        // shows whether the plug-in wrote past a row's end.
+        World_Pixels& target = *output_target;
+        const World_Format format = render_format();
+        const std::size_t rowbytes = world_rowbytes(format, width, settings.row_padding);
+        target.reshape(format, width, height, rowbytes);
+        const std::size_t row = static_cast<std::size_t>(width) * format.pixel_bytes();
+        for (int y = 0; y < height; ++y) std::memset(target.row(y) + row, padding_byte, rowbytes - row);
+        made = &add_world(width, height, format, target.bytes.data(), rowbytes, "the output");
+        made->memory.swap(target.bytes);
+    } else {
+        made = &make_world(Image(width, height), render_format(), "the output");
+    }
+    World_Record& w = *made;
     w.is_output = true;
     w.world.origin_x = origin_x;
     w.world.origin_y = origin_y;
@@ -328,7 +371,7 @@ PF_LRect Standalone_Host::Impl::frame_rect() const {
     const Layer* input = layer_at(slots[0], settings.current_time);
     if (input == nullptr) return PF_LRect{};
     int fx = downsample_factor(settings.downsample_x), fy = downsample_factor(settings.downsample_y);
-    return PF_LRect{0, 0, (input->image.width + fx - 1) / fx, (input->image.height + fy - 1) / fy};
+    return PF_LRect{0, 0, (input->width() + fx - 1) / fx, (input->height() + fy - 1) / fy};
 }
 
 std::size_t Standalone_Host::Impl::text_capacity(const char* destination) const {
@@ -442,11 +485,11 @@ PF_Err Standalone_Host::Impl::checkout_layer(PF_ParamIndex index, A_long id, con
     *result = PF_CheckoutResult{};
     if (const Layer* layer = layer_at(slots[index], time)) {
         int fx = downsample_factor(settings.downsample_x), fy = downsample_factor(settings.downsample_y);
-        result->max_result_rect = PF_LRect{0, 0, (layer->image.width + fx - 1) / fx, (layer->image.height + fy - 1) / fy};
+        result->max_result_rect = PF_LRect{0, 0, (layer->width() + fx - 1) / fx, (layer->height() + fy - 1) / fy};
         result->result_rect = intersect(request->rect, result->max_result_rect);
         result->par = layer->pixel_aspect;
-        result->ref_width = layer->image.width;
-        result->ref_height = layer->image.height;
+        result->ref_width = layer->width();
+        result->ref_height = layer->height();
         c.connected = true;
     }
     c.result = *result;
@@ -561,8 +604,8 @@ Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& opti
     in_data.local_time_step = settings.local_time_step;
     in_data.total_time = settings.total_time;
     in_data.time_scale = settings.time_scale;
-    in_data.width = input ? input->image.width : 0;
-    in_data.height = input ? input->image.height : 0;
+    in_data.width = input ? input->width() : 0;
+    in_data.height = input ? input->height() : 0;
     frame_request = frame_rect();
     in_data.extent_hint = frame_request;
     in_data.downsample_x = PF_RationalScale{1, static_cast<A_u_long>(fx)};
@@ -631,6 +674,12 @@ void Standalone_Host::Impl::check_worlds() {
                     break;
                 }
             }
+        } else if (w.source != nullptr) {
+            const std::uint64_t now = pixel_checksum(*w.source);
+            if (now != w.source_checksum) {
+                report("the plug-in wrote into " + w.what + ", which is an input");
+                layer_checksums[w.source] = now;  // reported once, not again by every later command
+            }
         } else if (!w.pristine.empty() && w.memory != w.pristine) {
             report("the plug-in wrote into " + w.what + ", which is an input");
         }
@@ -680,7 +729,32 @@ Command_Result Standalone_Host::Impl::end(PF_Err returned) {
         report("a channel of parameter " + std::to_string(channel.slot) + " checked out and not checked in");
     check_worlds();
 
-    if (output_world != nullptr) {
+    if (output_world != nullptr && output_target != nullptr) {
+        World_Pixels& target = *output_target;
+        target.bytes.swap(output_world->memory);
+        const PF_EffectWorld& w = output_world->world;
+        if (cmd == PF_Cmd_SMART_RENDER && (w.origin_x != frame_request.left || w.origin_y != frame_request.top ||
+                                           w.width != frame_request.right - frame_request.left ||
+                                           w.height != frame_request.bottom - frame_request.top)) {
+            // The smart output covers the result rectangle; place it in the requested frame.
+            World_Pixels placed;
+            placed.reshape(target.format, frame_request.right - frame_request.left,
+                           frame_request.bottom - frame_request.top,
+                           world_rowbytes(target.format, frame_request.right - frame_request.left, 0));
+            std::fill(placed.bytes.begin(), placed.bytes.end(), 0);
+            const int pixel = target.format.pixel_bytes();
+            const int left = std::max(0, frame_request.left - w.origin_x);
+            const int right = std::min(w.width, frame_request.right - w.origin_x);
+            for (int y = 0; y < w.height && right > left; ++y) {
+                const int frame_y = y + w.origin_y - frame_request.top;
+                if (frame_y < 0 || frame_y >= placed.height) continue;
+                std::memcpy(placed.row(frame_y) + static_cast<std::size_t>(left + w.origin_x - frame_request.left) * pixel,
+                            target.row(y) + static_cast<std::size_t>(left) * pixel,
+                            static_cast<std::size_t>(right - left) * pixel);
+            }
+            target = std::move(placed);
+        }
+    } else if (output_world != nullptr) {
         const PF_EffectWorld& w = output_world->world;
         Image image = image_from_world(output_world->memory.data(), w.width, w.height, w.rowbytes, output_world->format);
         if (cmd == PF_Cmd_SMART_RENDER) {
@@ -695,6 +769,11 @@ Command_Result Standalone_Host::Impl::end(PF_Err returned) {
             image = std::move(frame);
         }
         r.output = std::move(image);
+    } else if (cmd == PF_Cmd_SMART_RENDER && output_target != nullptr) {
+        output_target->reshape(render_format(), frame_request.right - frame_request.left,
+                               frame_request.bottom - frame_request.top,
+                               world_rowbytes(render_format(), frame_request.right - frame_request.left, 0));
+        std::fill(output_target->bytes.begin(), output_target->bytes.end(), 0);
     } else if (cmd == PF_Cmd_SMART_RENDER) {
         r.output = Image(frame_request.right - frame_request.left, frame_request.bottom - frame_request.top);
     }

@@ -31,6 +31,10 @@ struct World_Record {
     World_Format format;
     std::vector<unsigned char> memory;
     std::vector<unsigned char> pristine;  // input worlds: the bytes as handed out
+    // An input world handed out in place from a layer's World_Pixels, and their
+    // checksum then; `memory` stays empty.
+    const World_Pixels* source = nullptr;
+    std::uint64_t source_checksum = 0;
     bool is_output = false;
     std::string what;  // for reports: "the output", "parameter 3"
 };
@@ -104,6 +108,10 @@ struct Standalone_Host::Impl {
     std::vector<std::string> reports;
     std::vector<Call> calls;
     long progress_count = 0;
+    // Of a render job: where its output goes, and the checksums of its layers'
+    // pixels, taken before the commands.
+    World_Pixels* output_target = nullptr;
+    std::map<const World_Pixels*, std::uint64_t> layer_checksums;
 
     Impl();
 
@@ -129,6 +137,9 @@ struct Standalone_Host::Impl {
     double scale_x() const;
     double scale_y() const;
     World_Record& make_world(const Image& full_resolution, const World_Format& format, std::string what);
+    World_Record& add_world(int width, int height, const World_Format& format, void* data, std::size_t rowbytes,
+                            std::string what);
+    std::uint64_t layer_checksum(const World_Pixels& pixels);
     World_Record& make_layer_world(const Layer& layer, const World_Format& format, std::string what);
     World_Record& make_output_world(int width, int height, A_long origin_x, A_long origin_y);
     World_Record* find_world(const PF_EffectWorld* world);
