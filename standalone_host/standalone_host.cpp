@@ -323,6 +323,15 @@ Frame_Result Standalone_Host::render(PF_EntryPointFunc entry, const Render_Job& 
     else if (slot_of("mask layer") > 0)
         disconnect_layer("mask layer");
     for (const Control_Setting& c : job.controls) set_value(c.key, c.value, c.time);
+    if (job.output_into != nullptr) {
+        // Sized for the whole frame before the commands, so the time in the plug-in
+        // holds no first touch of new memory.
+        std::lock_guard<std::recursive_mutex> lock(impl->mutex);
+        const PF_LRect frame = impl->frame_rect();
+        const World_Format format = impl->render_format();
+        job.output_into->reshape(format, frame.right, frame.bottom,
+                                 world_rowbytes(format, frame.right, impl->settings.row_padding));
+    }
     return render_frame(entry, job.path);
 }
 

@@ -2,11 +2,15 @@
 
 #include "tool/control_settings.h"
 #include "tool/host_controls.h"
+#include "tool/frame_pipeline.h"
+#include "tool/image_frames.h"
 #include "tool/image_io.h"
 #include "tool/plugin_session.h"
 #include "tool/progress.h"
 #include "tool/sequence.h"
+#include "tool/stderr_capture.h"
 #include "tool/tool_error.h"
+#include "util/thread_pool.h"
 
 #include <nlohmann/json.hpp>
 
@@ -49,7 +53,7 @@ std::string plugin_path(const Options& options) {
     return options.plugin;
 }
 
-void print_warning(const std::string& text) { std::fprintf(stderr, "morvane: warning: %s\n", text.c_str()); }
+void print_warning(const std::string& text) { std::fprintf(tool_stderr(), "morvane: warning: %s\n", text.c_str()); }
 
 standalone::Render_Path render_path(const Render_Options& o, standalone::Host_Kind kind) {
     if (kind == standalone::Host_Kind::Premiere) {
@@ -62,7 +66,7 @@ standalone::Render_Path render_path(const Render_Options& o, standalone::Host_Ki
 
 int render_depth(const Render_Options& o, const std::string& first_input, standalone::Host_Kind kind,
                  standalone::Render_Path path) {
-    int bits = o.depth ? *o.depth : file_depth(first_input, "input");
+    int bits = o.depth ? *o.depth : read_header(first_input, "input").bits;
     if (bits == 32 && kind == standalone::Host_Kind::After_Effects && path == standalone::Render_Path::Classic)
         throw Bad_Input(std::string(o.depth ? "--depth 32" : "input \"" + first_input + "\" holds floats, so") +
                         ": the After Effects classic path renders 8 or 16 bits only; allowed: --path smart, or "
@@ -85,6 +89,26 @@ std::string written_note(const std::vector<Frame_Job>& frames, const std::string
            std::to_string(frames.back().frame) + ": " + output;
 }
 
+// Frames in flight: --jobs, or as many as there are processors; either way no more
+// than the free memory holds, which a --jobs that asks for more is told.
+std::size_t frames_in_flight(const Render_Options& o, const std::vector<Frame_Job>& frames,
+                             const standalone::World_Format& format, const std::function<void(const std::string&)>& warn) {
+    const std::size_t wanted = std::min<std::size_t>(frames.size(), o.jobs ? static_cast<std::size_t>(*o.jobs)
+                                                                            : static_cast<std::size_t>(get_cpu_count(-1)));
+    const Image_Header header = read_header(frames.front().input, "input");
+    const bool mask_per_frame = !frames.front().mask.empty() && frames.size() > 1 && frames[0].mask != frames[1].mask;
+    // A decoded input, the output and a mask of the input's size, with OpenImageIO's
+    // own buffers of about as much again.
+    const std::size_t frame_bytes = static_cast<std::size_t>(header.width) * header.height * format.pixel_bytes() *
+                                    (mask_per_frame ? 4 : 3);
+    const std::size_t fits = frames_in_flight_for_memory(wanted, frame_bytes);
+    if (o.jobs && fits < wanted)
+        warn("--jobs " + std::to_string(*o.jobs) + ": the free memory holds " + std::to_string(fits) +
+             " frames of " + std::to_string(header.width) + "x" + std::to_string(header.height) +
+             " in flight, not " + std::to_string(wanted) + "; rendering " + std::to_string(fits) + " at once");
+    return fits;
+}
+
 }  // namespace
 
 int run_render(const Options& options) {
@@ -102,7 +126,9 @@ int run_render(const Options& options) {
     settings.total_time = std::max<A_long>(settings.total_time, (frames.back().frame + 1) * frame_duration);
     const std::vector<Control_Setting> wanted = user_settings(o);
 
-    Progress progress(progress_style_for_stderr(o.quiet), o.verbose, static_cast<long>(frames.size()));
+    check_compression(o.output, o.compression);
+    Progress progress(progress_style_for_stderr(o.quiet), o.verbose, static_cast<long>(frames.size()),
+                      tool_stderr());
     auto warn = [&progress](const std::string& text) {
         progress.interrupt();
         print_warning(text);
@@ -122,36 +148,35 @@ int run_render(const Options& options) {
                          frame_duration);
 
     catch_interrupts();
-    // Outputs are put in place together once every frame has rendered, so a failure
-    // part way leaves none of them behind.
-    std::vector<std::unique_ptr<Staged_File>> staged;
-    std::string mask_path;  // a still mask is read once for all frames
-    standalone::Image mask;
-    progress.begin();
-    for (const Frame_Job& frame : frames) {
-        if (interrupted) throw Interrupted();
+    const standalone::World_Format format{settings.kind, settings.bits};
+    const std::size_t in_flight = frames_in_flight(o, frames, format, warn);
+    Image_Files_Reader reader(frames, format, settings.row_padding);
+    Image_Files_Writer writer(frames, o.compression);
+    auto render = [&](std::size_t index, const Frame_Layers& layers, standalone::World_Pixels& output) {
+        const Frame_Job& frame = frames[index];
         standalone::Render_Job job;
-        job.input.image = read_image(frame.input, settings.bits, "input");
-        if (!frame.mask.empty()) {
-            if (frame.mask != mask_path)
-                mask = frame.mask == frame.input ? job.input.image : read_image(frame.mask, settings.bits, "mask");
-            mask_path = frame.mask;
+        job.input.pixels = layers.input;
+        if (layers.mask) {
             job.mask.emplace();
-            job.mask->image = mask;
+            job.mask->pixels = layers.mask;
         }
         job.time = static_cast<A_long>(frame.frame) * frame_duration;
         job.downsample_x = job.downsample_y = PF_RationalScale{1, static_cast<A_u_long>(o.downsample)};
         job.path = path;
-        Plugin_Session::Frame result = session.render(job);
-
-        staged.push_back(std::make_unique<Staged_File>(frame.output));
-        write_image(result.output, settings.bits, staged.back()->temporary_path(), frame.output);
-        progress.frame_done({frame.frame, frame.output, result.plugin_seconds,
-                             static_cast<long long>(result.output.width) * result.output.height});
-    }
-    if (interrupted) throw Interrupted();
+        job.output_into = &output;
+        const double plugin_seconds = session.render(job).plugin_seconds;
+        progress.frame_done({frame.frame, frame.output, plugin_seconds, static_cast<long long>(output.width) * output.height});
+    };
+    auto check = [] {
+        if (interrupted) throw Interrupted();
+    };
+    progress.begin();
+    // Outputs are put in place together once every frame has rendered, so a failure
+    // part way leaves none of them behind.
+    run_frames(frames.size(), in_flight, reader, render, writer, check);
+    check();
     session.stop();
-    for (const auto& file : staged) file->commit();
+    writer.finish();
     progress.finish(written_note(frames, o.output));
     return exit_ok;
 }
@@ -176,7 +201,8 @@ int run_about(const Options& options) {
 int run_tool(int argc, const char* const* argv) {
     auto fail = [](const char* what, int status) {
         std::fflush(stdout);
-        std::fprintf(stderr, "morvane: error: %s\n", what);
+        std::fprintf(tool_stderr(), "morvane: error: %s\n", what);
+        std::fflush(tool_stderr());
         return status;
     };
     try {

@@ -1,5 +1,7 @@
 #include "tool/image_io.h"
 
+#include "tool/pixel_conversion.h"
+#include "tool/stderr_capture.h"
 #include "tool/tool_error.h"
 
 #include <OpenImageIO/imageio.h>
@@ -24,48 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 
-// Some codecs under OIIO print their complaints straight to standard error. While a
-// file is decoded those go to a scratch file instead, so the tool's own one-line
-// message stays the only one; what they said joins that message.
-class Stderr_Capture {
-public:
-    Stderr_Capture() {
-        std::fflush(stderr);
-        scratch = std::tmpfile();
-        saved = dup(STDERR_FILENO);
-        if (scratch && saved >= 0) dup2(fileno(scratch), STDERR_FILENO);
-    }
-    ~Stderr_Capture() { release(); }
-    Stderr_Capture(const Stderr_Capture&) = delete;
-    Stderr_Capture& operator=(const Stderr_Capture&) = delete;
-
-    // Restores standard error and answers what was written to it, on one line.
-    std::string release() {
-        std::string text;
-        if (saved >= 0) {
-            std::fflush(stderr);
-            dup2(saved, STDERR_FILENO);
-            close(saved);
-            saved = -1;
-        }
-        if (scratch) {
-            std::rewind(scratch);
-            char buffer[512];
-            size_t count;
-            while ((count = std::fread(buffer, 1, sizeof buffer, scratch)) > 0) text.append(buffer, count);
-            std::fclose(scratch);
-            scratch = nullptr;
-        }
-        std::replace(text.begin(), text.end(), '\n', ' ');
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        return text;
-    }
-
-private:
-    std::FILE* scratch = nullptr;
-    int saved = -1;
-};
-
 // OIIO keeps errors per thread until they are fetched; fetch them all so none is
 // printed at exit.
 std::string oiio_error(const OIIO::ImageInput* input = nullptr) {
@@ -83,8 +43,6 @@ OIIO::TypeDesc file_type(int bits) {
     default: return OIIO::TypeDesc::FLOAT;
     }
 }
-
-double opaque(int bits) { return bits == 8 ? 255.0 : bits == 16 ? 32768.0 : 1.0; }
 
 // Values are read and written exactly as stored: no (un)premultiplying by OIIO.
 OIIO::ImageSpec raw_alpha_config() {
@@ -108,47 +66,39 @@ std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std:
     return input;
 }
 
-// Converts the values of one channel as read (file units of `bits`) to host units.
-float host_value(float file_value, int bits) {
-    if (bits == 16) return host_from_file_16(static_cast<std::uint16_t>(file_value));
-    return file_value;
-}
-
 }  // namespace
 
-std::uint16_t host_from_file_16(std::uint16_t v) {
-    return static_cast<std::uint16_t>((2u * 32768u * v + 65535u) / (2u * 65535u));
-}
-
-std::uint16_t file_from_host_16(std::uint16_t h) {
-    return static_cast<std::uint16_t>((2u * 65535u * std::min<unsigned>(h, 32768u) + 32768u) / 65536u);
-}
-
-int file_depth(const std::string& path, const std::string& role) {
+Image_Header read_header(const std::string& path, const std::string& role) {
     Stderr_Capture codec_messages;  // a codec failing on the header would print its own line
     auto input = open_input(path, role);
-    OIIO::TypeDesc format = input->spec().format;
+    const OIIO::ImageSpec& image_format = input->spec();
+    Image_Header header{image_format.width, image_format.height, 8};
+    if (image_format.format.is_floating_point()) header.bits = 32;
+    else if (image_format.format.size() > 1) header.bits = 16;
     input->close();
-    if (format.is_floating_point()) return 32;
-    return format.size() <= 1 ? 8 : 16;
+    return header;
 }
 
-standalone::Image read_image(const std::string& path, int bits, const std::string& role) {
+void read_frame(const std::string& path, const std::string& role, const standalone::World_Format& format,
+                int row_padding, standalone::World_Pixels& into) {
     Stderr_Capture codec_messages;
     auto input = open_input(path, role);
     const OIIO::ImageSpec image_format = input->spec();
     const int channels = image_format.nchannels;
-    std::vector<float> values(static_cast<size_t>(image_format.width) * image_format.height * channels);
-    bool ok = true;
-    if (bits == 32) {
-        ok = input->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, values.data());
+    into.reshape(format, image_format.width, image_format.height,
+                 standalone::world_rowbytes(format, image_format.width, row_padding));
+    const File_Channels places = File_Channels::of(channels, image_format.alpha_channel);
+    // Integer depths are read as integers so OIIO's own conversion decides the values.
+    const OIIO::TypeDesc type = file_type(format.bits);
+    const auto pixel_bytes = static_cast<OIIO::stride_t>(format.pixel_bytes());
+    const auto rowbytes = static_cast<OIIO::stride_t>(into.rowbytes);
+    std::vector<unsigned char> wider;  // more than four channels: decoded beside, then picked
+    bool ok;
+    if (channels <= 4) {
+        ok = input->read_image(0, 0, 0, channels, type, into.bytes.data(), pixel_bytes, rowbytes);
     } else {
-        // Integer depths are read as integers so OIIO's own conversion decides the values.
-        OIIO::TypeDesc type = file_type(bits);
-        std::vector<unsigned char> raw(values.size() * type.size());
-        ok = input->read_image(0, 0, 0, channels, type, raw.data());
-        for (size_t i = 0; ok && i < values.size(); ++i)
-            values[i] = bits == 8 ? raw[i] : reinterpret_cast<const std::uint16_t*>(raw.data())[i];
+        wider.resize(image_format.image_pixels() * channels * type.size());
+        ok = input->read_image(0, 0, 0, channels, type, wider.data());
     }
     if (!ok) {
         std::string said = codec_messages.release();
@@ -157,21 +107,10 @@ standalone::Image read_image(const std::string& path, int bits, const std::strin
     }
     input->close();
     codec_messages.release();
-
-    const int alpha = image_format.alpha_channel >= 0 && image_format.alpha_channel < channels ? image_format.alpha_channel : -1;
-    // Grey images (one colour channel, maybe with alpha) spread their grey to red, green and blue.
-    const bool grey = channels - (alpha >= 0 ? 1 : 0) < 3;
-    const int grey_channel = alpha == 0 && channels > 1 ? 1 : 0;
-    standalone::Image image(image_format.width, image_format.height, 0, 0, 0, 0);
-    for (int y = 0; y < image_format.height; ++y) {
-        for (int x = 0; x < image_format.width; ++x) {
-            const float* source = values.data() + (static_cast<size_t>(y) * image_format.width + x) * channels;
-            float* pixel = image.at(x, y);
-            for (int c = 0; c < 3; ++c) pixel[c] = host_value(source[grey ? grey_channel : c], bits);
-            pixel[3] = alpha >= 0 ? host_value(source[alpha], bits) : static_cast<float>(opaque(bits));
-        }
-    }
-    return image;
+    const std::size_t wider_rowbytes = static_cast<std::size_t>(image_format.width) * channels * type.size();
+    for_row_bands(into.height, [&](int first, int end) {
+        host_rows_from_file(into, places, first, end, wider.empty() ? nullptr : wider.data(), wider_rowbytes);
+    });
 }
 
 void check_output_path(const std::string& path) {
@@ -224,38 +163,80 @@ bool open_nearest(OIIO::ImageOutput& output, const std::string& path, OIIO::Imag
 
 }  // namespace
 
-void write_image(const standalone::Image& image, int bits, const std::string& path, const std::string& format_path) {
+namespace {
+
+// Compression per format: the OpenImageIO attribute that sets it, the values it
+// takes and the tool's default, chosen for speed as a render tool's user expects
+// (see the README's table of times and sizes).
+struct Compression_Choice {
+    const char* format;
+    const char* attribute;
+    std::vector<std::string> values;
+    const char* fallback;
+};
+
+const std::vector<Compression_Choice>& compression_choices() {
+    static const std::vector<Compression_Choice> choices = {
+        {"png", "png:compressionLevel", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, "1"},
+        {"openexr", "compression", {"none", "rle", "zips", "zip", "piz", "pxr24", "b44", "b44a", "dwaa", "dwab"}, "zips"},
+        {"tiff", "compression", {"none", "lzw", "zip"}, "zip"},
+    };
+    return choices;
+}
+
+const Compression_Choice* compression_of(const std::string& format_name) {
+    for (const Compression_Choice& choice : compression_choices())
+        if (format_name == choice.format) return &choice;
+    return nullptr;
+}
+
+std::string joined(const std::vector<std::string>& values) {
+    std::string text;
+    for (const std::string& value : values) text += (text.empty() ? "" : ", ") + value;
+    return text;
+}
+
+}  // namespace
+
+void check_compression(const std::string& path, const std::string& compression) {
+    if (compression.empty()) return;
+    auto output = OIIO::ImageOutput::create(path);
+    const std::string format = output ? output->format_name() : std::string();
+    const Compression_Choice* choice = compression_of(format);
+    if (!choice)
+        throw Bad_Input("--compression " + in_quotes(compression) + ": output " + in_quotes(path) +
+                        " is written as \"" + format + "\", which has no compression choice; allowed: PNG, OpenEXR, TIFF");
+    if (std::find(choice->values.begin(), choice->values.end(), compression) == choice->values.end())
+        throw Bad_Input("--compression " + in_quotes(compression) + ": not a compression of " + format +
+                        "; allowed: " + joined(choice->values));
+}
+
+void write_frame(standalone::World_Pixels& pixels, const std::string& path, const std::string& format_path,
+                 const std::string& compression) {
     auto output = OIIO::ImageOutput::create(format_path);
     if (!output)
         throw Bad_Input("output " + in_quotes(format_path) + ": no image format for this file name extension");
+    const int bits = pixels.format.bits;
     const int channels = output->supports("alpha") ? 4 : 3;
-    OIIO::ImageSpec image_format(image.width, image.height, channels, file_type(bits));
+    OIIO::ImageSpec image_format(pixels.width, pixels.height, channels, file_type(bits));
     if (channels == 4) image_format.alpha_channel = 3;
     image_format.attribute("oiio:UnassociatedAlpha", 1);
+    if (const Compression_Choice* choice = compression_of(output->format_name())) {
+        const std::string value = compression.empty() ? choice->fallback : compression;
+        if (std::string(choice->attribute) == "compression") image_format.attribute("compression", value);
+        else image_format.attribute(choice->attribute, std::stoi(value));
+    }
 
     // The values in file units of the render depth; OIIO converts them to the depth
     // the file is opened in.
-    OIIO::TypeDesc type = file_type(bits);
-    const size_t count = static_cast<size_t>(image.width) * image.height;
-    std::vector<unsigned char> data(count * channels * type.size());
-    for (size_t i = 0; i < count; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            float h = image.rgba[i * 4 + c];
-            size_t k = i * channels + c;
-            if (bits == 8) {
-                data[k] = static_cast<unsigned char>(std::clamp(std::lround(h), 0L, 255L));
-            } else if (bits == 16) {
-                auto host = static_cast<std::uint16_t>(std::clamp(std::lround(h), 0L, 32768L));
-                reinterpret_cast<std::uint16_t*>(data.data())[k] = file_from_host_16(host);
-            } else {
-                reinterpret_cast<float*>(data.data())[k] = h;
-            }
-        }
-    }
+    for_row_bands(pixels.height, [&](int first, int end) { file_rows_from_host(pixels, channels, first, end); });
     // A probe opened at a depth the format does not hold is closed unwritten, which
     // some codecs complain about on standard error.
     Stderr_Capture codec_messages;
-    bool ok = open_nearest(*output, path, image_format, bits) && output->write_image(type, data.data()) && output->close();
+    bool ok = open_nearest(*output, path, image_format, bits) &&
+              output->write_image(file_type(bits), pixels.bytes.data(), pixels.format.pixel_bytes(),
+                                  static_cast<OIIO::stride_t>(pixels.rowbytes)) &&
+              output->close();
     std::string said = codec_messages.release();
     if (!ok) {
         std::string error = output->geterror();

@@ -1,7 +1,7 @@
 // The morvane executable end to end, through the real plug-in (and, for the plug-in
 // error paths, through a small fake plug-in).
 
-#include "tool/image_io.h"
+#include "tool/pixel_conversion.h"
 
 #include "temp_folder.h"
 #include "tests/support/temp_home.h"
