@@ -225,6 +225,19 @@ TEST_F(Tool, KeyframedSequenceRendersEachFrameAtItsOwnAngle) {
     EXPECT_THAT(sequence.err, AllOf(HasSubstr("5/5 frames"), HasSubstr("pixels/s"), HasSubstr("frame 3:"),
                                     Not(HasSubstr("\r")), Not(HasSubstr("\033"))));
 
+    // Any number of frames in flight gives the same frames.
+    for (const char* jobs : {"1", "3"}) {
+        std::vector<std::string> again = arguments;
+        again[2] = out(std::string("jobs") + jobs + "_%03d.png");
+        again.insert(again.end(), {"--jobs", jobs, "-q"});
+        again.erase(std::find(again.begin(), again.end(), "--verbose"));
+        ASSERT_EQ(run(again).status, 0);
+        for (const char* frame : {"001", "003", "005"})
+            EXPECT_TRUE(read_raw(out(std::string("jobs") + jobs + "_" + frame + ".png")) ==
+                        read_raw(out(std::string("frame_") + frame + ".png")))
+                << jobs << " " << frame;
+    }
+
     // Frame 3 is halfway between the keyframes: a still at 20 degrees.
     std::vector<std::string> still = {"render", in("picture.png"), out("still20.png"), "--set", "Direction=20", "-q"};
     still.insert(still.end(), look.begin(), look.end());
@@ -322,6 +335,10 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"plugin_without_entry_point",
                  {"IN/picture.png", "OUT/r.png", "--plugin", NO_ENTRY_PLUGIN},
                  {NO_ENTRY_PLUGIN, "EntryPointFunc"}},
+        Bad_Case{"no_frames_in_flight", {"IN/picture.png", "OUT/r.png", "--jobs", "0"}, {"--jobs"}},
+        Bad_Case{"compression_of_another_format",
+                 {"IN/picture.png", "OUT/r.png", "--compression", "piz"},
+                 {"--compression", "allowed: 0, 1"}},
         Bad_Case{"unknown_depth", {"IN/picture.png", "OUT/r.png", "--depth", "24"}, {"--depth"}},
         Bad_Case{"float_on_the_classic_path",
                  {"IN/picture.png", "OUT/r.png", "--path", "classic", "--depth", "32"},
