@@ -177,8 +177,8 @@ struct Compression_Choice {
 
 const std::vector<Compression_Choice>& compression_choices() {
     static const std::vector<Compression_Choice> choices = {
-        {"png", "png:compressionLevel", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, "1"},
-        {"openexr", "compression", {"none", "rle", "zips", "zip", "piz", "pxr24", "b44", "b44a", "dwaa", "dwab"}, "zips"},
+        {"png", "png:compressionLevel", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, "3"},
+        {"openexr", "compression", {"none", "rle", "zips", "zip", "piz", "pxr24", "b44", "b44a", "dwaa", "dwab"}, "zip"},
         {"tiff", "compression", {"none", "lzw", "zip"}, "zip"},
     };
     return choices;

@@ -40,8 +40,8 @@ void add_render_options(CLI::App& render, Options& options) {
                       "processors and the free memory allow)")
         ->check(CLI::Range(1, 1024));
     render.add_option("--compression", o.compression,
-                      "Compression of the output: PNG level 0-9 (default 1); OpenEXR none, rle, zips (default), "
-                      "zip, piz, pxr24, b44, b44a, dwaa, dwab; TIFF none, lzw, zip (default)");
+                      "Compression of the output: PNG level 0-9 (default 3); OpenEXR none, rle, zips, zip "
+                      "(default), piz, pxr24, b44, b44a, dwaa, dwab; TIFF none, lzw, zip (default)");
     render.add_option("--frames", o.frames, "Frames A-B of a sequence (default: every input frame that exists)");
     auto* quiet = render.add_flag("--quiet,-q", o.quiet, "Print no progress");
     render.add_flag("--verbose,-v", o.verbose, "Print each frame's time in the plug-in and its pixels per second")
