@@ -116,6 +116,7 @@ PF_Err cb_progress(PF_ProgPtr ref, A_long, A_long) {
         QM_FAULT(h, "progress");
         if (h.faults.cancel_after_progress_calls && h.progress_count > *h.faults.cancel_after_progress_calls)
             return PF_Err(PF_Interrupt_CANCEL);
+        if (h.settings.user_cancelled && h.settings.user_cancelled()) return PF_Err(PF_Interrupt_CANCEL);
         return PF_Err(PF_Err_NONE);
     });
 }

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -144,6 +145,9 @@ struct Settings {
     // Bits per component of layers checked out with checkout_param; unset: those of
     // the render (Premiere Pro: 8 until the effect asks checkouts to follow the render).
     std::optional<int> layer_bits;
+    // Asked by the progress callback, as a host asks whether its user cancelled:
+    // true answers PF_Interrupt_CANCEL. Unset: never.
+    std::function<bool()> user_cancelled;
 };
 
 // Faults the host injects until they are cleared.

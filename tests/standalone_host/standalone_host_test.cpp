@@ -523,6 +523,16 @@ TEST_F(Standalone_Host_Test, InjectsFaults) {
     EXPECT_EQ(PF_PROGRESS(c.in_data, 3, 3), PF_Interrupt_CANCEL);
     EXPECT_EQ(host.progress_calls(), 3);
     EXPECT_THAT(host.end_command().reports, IsEmpty());
+
+    // A user's cancel reaches the plug-in the same way.
+    host.faults() = Faults{};
+    bool cancelled = false;
+    host.settings().user_cancelled = [&] { return cancelled; };
+    c = host.begin_command(PF_Cmd_RENDER);
+    EXPECT_EQ(PF_PROGRESS(c.in_data, 1, 3), PF_Err_NONE);
+    cancelled = true;
+    EXPECT_EQ(PF_PROGRESS(c.in_data, 2, 3), PF_Interrupt_CANCEL);
+    EXPECT_THAT(host.end_command().reports, IsEmpty());
 }
 
 TEST_F(Standalone_Host_Test, HandlesAreHostMemory) {
