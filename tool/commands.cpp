@@ -5,6 +5,8 @@
 #include "tool/frame_pipeline.h"
 #include "tool/image_frames.h"
 #include "tool/image_io.h"
+#include "tool/interruption.h"
+#include "tool/output_path.h"
 #include "tool/plugin_session.h"
 #include "tool/progress.h"
 #include "tool/sequence.h"
@@ -14,7 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -25,25 +28,14 @@ namespace qm::tool {
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void on_interrupt(int) { interrupted = 1; }
-
-// Ctrl-C ends the render after the frame in hand, leaving nothing behind; a second
-// one ends the tool at once.
-void catch_interrupts() {
-    struct sigaction action {};
-    action.sa_handler = on_interrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+// What was printed reached standard output (not a full disk, not a closed pipe).
+void check_standard_output() {
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0)
+        throw Write_Failed(std::string("standard output: cannot be written: ") +
+                           (errno ? std::strerror(errno) : "the stream failed"));
 }
-
-class Interrupted : public std::runtime_error {
-public:
-    Interrupted() : std::runtime_error("interrupted; nothing was written") {}
-};
 
 // A name without a slash would make the loader search the system's library folders;
 // the user means a file.
@@ -119,7 +111,7 @@ int run_render(const Options& options) {
 
     // Everything the user gave is checked before the plug-in runs.
     const std::vector<Frame_Job> frames = plan_frames(o.input, o.output, o.mask, o.frames);
-    for (const Frame_Job& frame : frames) check_output_path(frame.output);
+    for (const Frame_Job& frame : frames) check_output_path(frame.output, o.force);
     settings.bits = render_depth(o, frames.front().input, settings.kind, path);
     const A_long frame_duration = settings.local_time_step;
     settings.time_step = frame_duration;
@@ -133,6 +125,8 @@ int run_render(const Options& options) {
         progress.interrupt();
         print_warning(text);
     };
+    // Ctrl-C reaches the plug-in as a host's cancel: the progress callback answers it.
+    settings.user_cancelled = [] { return interruption_signal() != 0; };
     Plugin_Session session(plugin_path(options), settings, options.strict, warn);
     // After Effects renders a plug-in the smart way only when its global setup asks for it.
     std::optional<PF_OutData> declared = session.host().global_setup_answer();
@@ -147,7 +141,6 @@ int run_render(const Options& options) {
     apply_control_values(session.host(), session.controls(), resolve_settings(session.controls(), wanted),
                          frame_duration);
 
-    catch_interrupts();
     const standalone::World_Format format{settings.kind, settings.bits};
     const std::size_t in_flight = frames_in_flight(o, frames, format, warn);
     Image_Files_Reader reader(frames, format, settings.row_padding);
@@ -164,17 +157,19 @@ int run_render(const Options& options) {
         job.downsample_x = job.downsample_y = PF_RationalScale{1, static_cast<A_u_long>(o.downsample)};
         job.path = path;
         job.output_into = &output;
-        const double plugin_seconds = session.render(job).plugin_seconds;
+        double plugin_seconds = 0;
+        try {
+            plugin_seconds = session.render(job).plugin_seconds;
+        } catch (const Render_Failed&) {
+            check_interruption();  // the plug-in answered the host's cancel
+            throw;
+        }
         progress.frame_done({frame.frame, frame.output, plugin_seconds, static_cast<long long>(output.width) * output.height});
-    };
-    auto check = [] {
-        if (interrupted) throw Interrupted();
     };
     progress.begin();
     // Outputs are put in place together once every frame has rendered, so a failure
     // part way leaves none of them behind.
-    run_frames(frames.size(), in_flight, reader, render, writer, check);
-    check();
+    run_frames(frames.size(), in_flight, reader, render, writer, check_interruption);
     session.stop();
     writer.finish();
     progress.finish(written_note(frames, o.output));
@@ -187,6 +182,7 @@ int run_controls(const Options& options) {
     session.stop();
     if (options.json) std::cout << controls_json(controls).dump(2) << "\n";
     else std::cout << controls_table(controls);
+    check_standard_output();
     return exit_ok;
 }
 
@@ -195,11 +191,19 @@ int run_about(const Options& options) {
     std::string text = session.about();
     session.stop();
     std::cout << text << "\n";
+    check_standard_output();
     return exit_ok;
 }
 
 int run_tool(int argc, const char* const* argv) {
+    catch_interruptions();
     auto fail = [](const char* what, int status) {
+        // After a signal every failure is the interruption's, whatever it broke first.
+        if (const int number = interruption_signal()) {
+            Interrupted interrupted(number);
+            what = interrupted.what();
+            status = interrupted.status();
+        }
         std::fflush(stdout);
         std::fprintf(tool_stderr(), "morvane: error: %s\n", what);
         std::fflush(tool_stderr());
@@ -217,8 +221,10 @@ int run_tool(int argc, const char* const* argv) {
         return fail(error.what(), exit_bad_input);
     } catch (const Render_Failed& error) {
         return fail(error.what(), exit_render_failed);
+    } catch (const Write_Failed& error) {
+        return fail(error.what(), exit_write_failed);
     } catch (const Interrupted& error) {
-        return fail(error.what(), 130);
+        return fail(error.what(), error.status());
     } catch (const std::bad_alloc&) {
         return fail("out of memory", exit_render_failed);
     } catch (const std::exception& error) {

@@ -1,5 +1,7 @@
 #include "tool/image_frames.h"
 
+#include "tool/interruption.h"
+
 namespace qm::tool {
 
 Image_Files_Reader::Image_Files_Reader(const std::vector<Frame_Job>& frames, const standalone::World_Format& format,
@@ -37,12 +39,15 @@ Image_Files_Writer::Image_Files_Writer(const std::vector<Frame_Job>& frames, std
 
 void Image_Files_Writer::write(std::size_t index, standalone::World_Pixels& pixels) {
     auto file = std::make_unique<Staged_File>(frames[index].output);
-    write_frame(pixels, file->temporary_path(), frames[index].output, compression);
+    write_frame(pixels, *file, frames[index].output, compression);
+    file->close_written();
     staged[index] = std::move(file);
 }
 
 void Image_Files_Writer::finish() {
-    for (const auto& file : staged) file->commit();
+    std::vector<Staged_File*> files;
+    for (const auto& file : staged) files.push_back(file.get());
+    Staged_File::commit_all(files, check_interruption);
 }
 
 }  // namespace qm::tool

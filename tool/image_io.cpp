@@ -4,9 +4,12 @@
 #include "tool/stderr_capture.h"
 #include "tool/tool_error.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,31 +116,6 @@ void read_frame(const std::string& path, const std::string& role, const standalo
     });
 }
 
-void check_output_path(const std::string& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) throw Bad_Input("output " + in_quotes(path) + ": is a folder");
-    auto output = OIIO::ImageOutput::create(path);
-    if (!output)
-        throw Bad_Input("output " + in_quotes(path) + ": no image format for this file name extension: " + oiio_error());
-    // OIIO's "term" writer draws on the terminal and "null" discards: neither makes a file.
-    const std::string format = output->format_name();
-    if (format == "term" || format == "null")
-        throw Bad_Input("output " + in_quotes(path) + ": the extension names OpenImageIO's \"" + format +
-                        "\" writer, which writes no file; allowed: an image file format such as .png, .tif, .exr");
-    fs::path folder = fs::path(path).parent_path();
-    if (folder.empty()) folder = ".";
-    if (!fs::is_directory(folder, error))
-        throw Bad_Input("output " + in_quotes(path) + ": folder " + in_quotes(folder.string()) + " does not exist");
-    if (access(folder.c_str(), W_OK | X_OK) != 0)
-        throw Bad_Input("output " + in_quotes(path) + ": folder " + in_quotes(folder.string()) + " is not writable");
-    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
-    const size_t name_length = fs::path(path).filename().string().size();
-    if (name_max > 0 && name_length > static_cast<size_t>(name_max))
-        throw Bad_Input("output " + in_quotes(path) + ": the file name has " + std::to_string(name_length) +
-                        " bytes; allowed: at most " + std::to_string(name_max) + " in folder " +
-                        in_quotes(folder.string()));
-}
-
 namespace {
 
 // Depths to try for a render depth, nearest first: formats that cannot hold a depth
@@ -148,17 +126,6 @@ std::vector<int> depths_nearest_to(int bits) {
     case 16: return {16, 32, 8};
     default: return {32, 16, 8};
     }
-}
-
-// Opens `output` at the nearest depth its format holds to `bits`.
-bool open_nearest(OIIO::ImageOutput& output, const std::string& path, OIIO::ImageSpec& image_format, int bits) {
-    for (int candidate : depths_nearest_to(bits)) {
-        image_format.set_format(file_type(candidate));
-        if (!output.open(path, image_format)) return false;
-        if (output.spec().format == image_format.format || candidate == 8) return true;
-        output.close();
-    }
-    return true;
 }
 
 }  // namespace
@@ -211,7 +178,109 @@ void check_compression(const std::string& path, const std::string& compression) 
                         "; allowed: " + joined(choice->values));
 }
 
-void write_frame(standalone::World_Pixels& pixels, const std::string& path, const std::string& format_path,
+namespace {
+
+// The temporary as OIIO's writers see it. A failed write is noted and answered as
+// a success, so no codec gives up in its own way (libjpeg's is to end the
+// process); the first failure's reason is the write's.
+class Checked_Output_File : public OIIO::Filesystem::IOProxy {
+public:
+    Checked_Output_File(const std::string& path, int descriptor) : IOProxy(path, Write), descriptor(descriptor) {}
+    const char* proxytype() const override { return "morvane_checked_file"; }
+    int failure() const { return first_error; }
+
+    // Starts the file again, for another try at opening it.
+    void restart() {
+        if (ftruncate(descriptor, 0) != 0) note(errno);
+        m_pos = 0;
+    }
+
+    size_t read(void* data, size_t size) override {
+        const size_t count = pread(data, size, m_pos);
+        m_pos += static_cast<int64_t>(count);
+        return count;
+    }
+    size_t write(const void* data, size_t size) override {
+        pwrite(data, size, m_pos);
+        m_pos += static_cast<int64_t>(size);
+        return size;
+    }
+    size_t pread(void* data, size_t size, int64_t offset) override {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t count = ::pread(descriptor, static_cast<char*>(data) + done, size - done, offset + done);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) break;
+            done += static_cast<size_t>(count);
+        }
+        return done;
+    }
+    size_t pwrite(const void* data, size_t size, int64_t offset) override {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t count =
+                ::pwrite(descriptor, static_cast<const char*>(data) + done, size - done, offset + done);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) {
+                note(count < 0 ? errno : ENOSPC);
+                break;
+            }
+            done += static_cast<size_t>(count);
+        }
+        return size;
+    }
+    size_t size() const override {
+        struct stat status {};
+        return fstat(descriptor, &status) == 0 ? static_cast<size_t>(status.st_size) : 0;
+    }
+
+private:
+    void note(int error) {
+        if (first_error == 0) first_error = error;
+    }
+
+    int descriptor;
+    int first_error = 0;
+};
+
+// Writers that take no proxy write by name and do not all check their writes:
+// their file must hold every byte it claims (a failed write past a seek leaves a
+// hole) and read back whole. Answers what is wrong, or nothing.
+std::string unwritten_part(const std::string& path, int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && status.st_blocks * 512 < status.st_size)
+        return "the writer left parts of the file unwritten";
+    auto input = OIIO::ImageInput::open(path);
+    bool whole = static_cast<bool>(input);
+    if (input) {
+        const OIIO::ImageSpec& image_format = input->spec();
+        std::vector<unsigned char> values(image_format.image_bytes());
+        whole = input->read_image(0, 0, 0, image_format.nchannels, image_format.format, values.data()) &&
+                !input->has_error();
+        input->close();
+    }
+    OIIO::geterror();
+    return whole ? std::string() : "the file does not read back whole";
+}
+
+// The system's reason when a writer that does not say why failed: a full disk, or
+// a file as large as the process may make.
+std::string system_reason(const std::string& path, int descriptor) {
+    struct statvfs space {};
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (statvfs(folder.empty() ? "." : folder.c_str(), &space) == 0 && space.f_bavail == 0)
+        return std::strerror(ENOSPC);
+    struct stat status {};
+    rlimit limit {};
+    if (fstat(descriptor, &status) == 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(status.st_size) >= limit.rlim_cur)
+        return std::strerror(EFBIG);
+    return {};
+}
+
+}  // namespace
+
+void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, const std::string& format_path,
                  const std::string& compression) {
     auto output = OIIO::ImageOutput::create(format_path);
     if (!output)
@@ -230,57 +299,48 @@ void write_frame(standalone::World_Pixels& pixels, const std::string& path, cons
     // The values in file units of the render depth; OIIO converts them to the depth
     // the file is opened in.
     for_row_bands(pixels.height, [&](int first, int end) { file_rows_from_host(pixels, channels, first, end); });
+    Checked_Output_File checked(file.temporary_path(), file.descriptor());
+    // OpenImageIO 2.4's TIFF writer fails on any proxy and, writing by name, leaves
+    // an error about its Exif directory after every good write; libtiff checks its
+    // own writes, so TIFF writes by name and only its result counts.
+    const bool own_checks = std::string(output->format_name()) == "tiff";
+    const bool through_proxy = !own_checks && output->supports("ioproxy") && output->set_ioproxy(&checked);
     // A probe opened at a depth the format does not hold is closed unwritten, which
     // some codecs complain about on standard error.
     Stderr_Capture codec_messages;
-    bool ok = open_nearest(*output, path, image_format, bits) &&
-              output->write_image(file_type(bits), pixels.bytes.data(), pixels.format.pixel_bytes(),
-                                  static_cast<OIIO::stride_t>(pixels.rowbytes)) &&
-              output->close();
-    std::string said = codec_messages.release();
-    if (!ok) {
-        std::string error = output->geterror();
-        std::replace(error.begin(), error.end(), '\n', ' ');
-        OIIO::geterror();
-        throw Bad_Input("output " + in_quotes(format_path) + ": cannot be written: " + error +
-                        (said.empty() ? "" : " (" + said + ")"));
+    bool ok = false;
+    for (int candidate : depths_nearest_to(bits)) {
+        if (through_proxy) checked.restart();
+        image_format.set_format(file_type(candidate));
+        if (!output->open(file.temporary_path(), image_format)) break;
+        if (output->spec().format != image_format.format && candidate != 8) {
+            output->close();
+            output->geterror();  // the probe's complaint about a file closed unwritten
+            continue;
+        }
+        ok = output->write_image(file_type(bits), pixels.bytes.data(), pixels.format.pixel_bytes(),
+                                 static_cast<OIIO::stride_t>(pixels.rowbytes));
+        ok = output->close() && ok;
+        break;
     }
-    std::error_code size_error;
-    if (fs::file_size(path, size_error) == 0 || size_error)
-        throw Bad_Input("output " + in_quotes(format_path) + ": the " + output->format_name() +
-                        " writer left no data in the file");
-}
-
-Staged_File::Staged_File(std::string target_path) : target(std::move(target_path)) {
-    fs::path place(target);
-    const fs::path folder = place.parent_path().empty() ? fs::path(".") : place.parent_path();
-    // A target name near the longest the folder allows leaves no room for the
-    // additions: the temporary name then keeps only the start of it.
-    const std::string ending = ".morvane-XXXXXX";
-    std::string name = "." + place.filename().string();
-    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
-    const size_t room = name_max > 0 ? static_cast<size_t>(name_max) : 255;
-    if (name.size() + ending.size() > room) name.resize(room > ending.size() ? room - ending.size() : 0);
-    std::string pattern = (place.parent_path() / (name + ending)).string();
-    int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0)
-        throw Bad_Input("output " + in_quotes(target) + ": cannot create a file beside it: " + std::strerror(errno));
-    // mkstemp makes the file private; give it the permissions a new file gets.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    close(descriptor);
-    temporary = pattern;
-}
-
-Staged_File::~Staged_File() {
-    if (!committed) unlink(temporary.c_str());
-}
-
-void Staged_File::commit() {
-    if (std::rename(temporary.c_str(), target.c_str()) != 0)
-        throw Bad_Input("output " + in_quotes(target) + ": cannot be put in place: " + std::strerror(errno));
-    committed = true;
+    std::string codec_error = output->geterror();
+    std::replace(codec_error.begin(), codec_error.end(), '\n', ' ');
+    OIIO::geterror();
+    const std::string said = codec_messages.release();
+    std::string why;
+    if (checked.failure() != 0) why = std::strerror(checked.failure());
+    else if (!ok || (!codec_error.empty() && !own_checks))
+        why = codec_error.empty() ? "the " + std::string(output->format_name()) + " writer failed" : codec_error;
+    else if (!through_proxy && !own_checks) why = unwritten_part(file.temporary_path(), file.descriptor());
+    if (!why.empty() && !through_proxy) {
+        const std::string reason = system_reason(file.temporary_path(), file.descriptor());
+        if (!reason.empty() && why.find(reason) == std::string::npos) why = reason + "; " + why;
+    }
+    if (!why.empty()) {
+        if (!codec_error.empty() && why.find(codec_error) == std::string::npos) why += "; " + codec_error;
+        throw Write_Failed("output " + in_quotes(format_path) + ": cannot be written: " + why +
+                           (said.empty() ? "" : " (" + said + ")"));
+    }
 }
 
 }  // namespace qm::tool

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standalone_host/world_pixels.h"
+#include "tool/staged_file.h"
 
 #include <cstdint>
 #include <string>
@@ -25,41 +26,18 @@ Image_Header read_header(const std::string& path, const std::string& role);
 void read_frame(const std::string& path, const std::string& role, const standalone::World_Format& format,
                 int row_padding, standalone::World_Pixels& into);
 
-// Raises Bad_Input when no image format is known for the file's extension, or the
-// file cannot be created where it is to go.
-void check_output_path(const std::string& path);
-
 // The compression of an output format: a PNG level 0 to 9, an OpenEXR or TIFF
 // method. Empty: the tool's default for the format.
 // Raises Bad_Input for a value the format of `path` does not take.
 void check_compression(const std::string& path, const std::string& compression);
 
 // Writes the pixels of a render (host world layout, in place turned into file
-// order, so they are spent afterwards) to `path`, in the format that
+// order, so they are spent afterwards) into the staged `file`, in the format that
 // `format_path`'s extension names, at the render's depth when that format holds
 // it, else at the nearest depth it holds; alpha is dropped for formats without it.
-// Raises Bad_Input naming `format_path` on failure.
-void write_frame(standalone::World_Pixels& pixels, const std::string& path, const std::string& format_path,
+// Every write is checked; a failure raises Write_Failed naming `format_path` with
+// the system's reason (a full disk) or the codec's, and what the codec printed.
+void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, const std::string& format_path,
                  const std::string& compression);
-
-// A file written beside its target under a temporary name and renamed into place
-// by `commit`, so the target is never seen half written. Dropped uncommitted, the
-// temporary file is removed.
-class Staged_File {
-public:
-    explicit Staged_File(std::string target);
-    ~Staged_File();
-    Staged_File(const Staged_File&) = delete;
-    Staged_File& operator=(const Staged_File&) = delete;
-
-    const std::string& temporary_path() const { return temporary; }
-    const std::string& target_path() const { return target; }
-    void commit();
-
-private:
-    std::string target;
-    std::string temporary;
-    bool committed = false;
-};
 
 }  // namespace qm::tool

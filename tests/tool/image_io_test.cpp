@@ -1,4 +1,5 @@
 #include "tool/image_io.h"
+#include "tool/output_path.h"
 #include "tool/pixel_conversion.h"
 #include "tool/tool_error.h"
 
@@ -75,7 +76,10 @@ void write_image(const standalone::Image& image, int bits, const std::string& pa
     standalone::World_Pixels pixels;
     pixels.reshape(format, image.width, image.height, standalone::world_rowbytes(format, image.width, 4));
     pixels.bytes = standalone::world_bytes(image, format, static_cast<int>(pixels.rowbytes), 0);
-    write_frame(pixels, path, path, compression);
+    Staged_File staged(path);
+    write_frame(pixels, staged, path, compression);
+    staged.close_written();
+    Staged_File::commit_all({&staged}, [] {});
 }
 
 TEST(DepthMapping, SixteenBitsRoundHalvesUpAndEveryHostValueSurvivesAFile) {
@@ -195,12 +199,12 @@ TEST(ImageRead, MissingCorruptAndTruncatedFilesAreBadInput) {
     std::filesystem::resize_file(cut, std::filesystem::file_size(whole) / 2);
     EXPECT_THAT(bad_input_message([&] { read_image(cut, 8, "input"); }), HasSubstr(cut));
 
-    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("out.unknownext")); }),
+    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("out.unknownext"), false); }),
                 HasSubstr("no image format"));
-    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("missing/out.png")); }),
+    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("missing/out.png"), false); }),
                 HasSubstr("does not exist"));
     std::filesystem::create_directory(folder.file("folder.png"));
-    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("folder.png")); }), HasSubstr("is a folder"));
+    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("folder.png"), false); }), HasSubstr("is a folder"));
 }
 
 TEST(StagedFile, TargetAppearsOnlyOnCommitAndNothingStaysBehindOtherwise) {
@@ -218,7 +222,7 @@ TEST(StagedFile, TargetAppearsOnlyOnCommitAndNothingStaysBehindOtherwise) {
     {
         Staged_File staged(target);
         std::ofstream(staged.temporary_path()) << "whole";
-        staged.commit();
+        Staged_File::commit_all({&staged}, [] {});
     }
     umask(mask);
     EXPECT_EQ(folder.entry_count(), 1u);
@@ -232,7 +236,7 @@ TEST(StagedFile, TargetAppearsOnlyOnCommitAndNothingStaysBehindOtherwise) {
         Staged_File staged(longest);
         EXPECT_EQ(std::filesystem::path(staged.temporary_path()).parent_path(), folder.path());
         std::ofstream(staged.temporary_path()) << "whole";
-        staged.commit();
+        Staged_File::commit_all({&staged}, [] {});
     }
     EXPECT_TRUE(std::filesystem::exists(longest));
     EXPECT_EQ(folder.entry_count(), 2u);

@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -82,8 +84,8 @@ void write_picture(const std::string& path, int width, int height, int channels,
 
 class Tool : public ::testing::Test {
 protected:
-    test::Tool_Result run(const std::vector<std::string>& arguments) {
-        return test::run_tool(MORVANE_TOOL, arguments, scratch.path().string());
+    test::Tool_Result run(const std::vector<std::string>& arguments, const test::Disturbance& disturbance = {}) {
+        return test::run_tool(MORVANE_TOOL, arguments, scratch.path().string(), disturbance);
     }
     std::string in(const std::string& name) const { return inputs.file(name); }
     std::string out(const std::string& name) const { return outputs.file(name); }
@@ -344,6 +346,108 @@ INSTANTIATE_TEST_SUITE_P(
                  {"IN/picture.png", "OUT/r.png", "--path", "classic", "--depth", "32"},
                  {"classic", "8 or 16"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A write that fails (here: files limited to a few kilobytes, as on a full disk)
+// is status 1 with the system's reason in any format, leaves the file that was
+// there as it was, and leaves no temporary.
+TEST_F(Tool, AFailedWriteOfAnyFormatKeepsTheOldFileAndLeavesNothing) {
+    write_picture(in("picture.png"), 400, 300, 3, OIIO::TypeDesc::UINT8);
+    const std::string old_text = "the file that was there";
+    for (const char* extension : {".png", ".jpg", ".bmp", ".tga", ".sgi", ".tif", ".exr", ".dpx", ".webp"}) {
+        const std::string target = out(std::string("old") + extension);
+        std::ofstream(target) << old_text;
+        test::Disturbance full_disk;
+        full_disk.file_size_limit = 4096;
+        test::Tool_Result result = run({"render", in("picture.png"), target, "-q", "--depth", "8"}, full_disk);
+        EXPECT_EQ(result.status, 1) << extension << ": " << result.err;
+        EXPECT_THAT(result.err, AllOf(HasSubstr(target), HasSubstr("cannot be written"))) << extension;
+        // The SGI writer takes no proxy and says nothing of why it failed.
+        if (std::string(extension) != ".sgi") {
+            EXPECT_THAT(result.err, HasSubstr(std::strerror(EFBIG))) << extension;
+        }
+        EXPECT_TRUE(test::file_text(target) == old_text) << extension;
+        EXPECT_EQ(outputs.entry_count(), 1u) << extension;
+        std::filesystem::remove(target);
+    }
+
+    // Standard output that cannot be written is a failure too.
+    test::Disturbance full_output;
+    full_output.standard_output = "/dev/full";
+    test::Tool_Result full = run({"controls", "--json"}, full_output);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_THAT(full.err, AllOf(HasSubstr("standard output"), HasSubstr(std::strerror(ENOSPC))));
+}
+
+// A read-only output is refused unless --force; the output keeps the permissions
+// of the file it replaces; a symbolic link is written through to its target.
+TEST_F(Tool, OutputsKeepTheirProtectionAndLinks) {
+    write_picture(in("picture.png"), 16, 12, 3, OIIO::TypeDesc::UINT8);
+    namespace fs = std::filesystem;
+    const std::string locked = out("locked.png");
+    std::ofstream(locked) << "keep";
+    fs::permissions(locked, fs::perms(0444));
+    test::Tool_Result refused = run({"render", in("picture.png"), locked, "-q"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, AllOf(HasSubstr(locked), HasSubstr("read-only"), HasSubstr("--force")));
+    EXPECT_EQ(test::file_text(locked), "keep");
+    test::Tool_Result forced = run({"render", in("picture.png"), locked, "-q", "--force"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(read_raw(locked).width, 16);
+    EXPECT_EQ(fs::status(locked).permissions() & fs::perms::all, fs::perms(0444));
+
+    const std::string private_file = out("private.png");
+    std::ofstream(private_file) << "old";
+    fs::permissions(private_file, fs::perms(0600));
+    ASSERT_EQ(run({"render", in("picture.png"), private_file, "-q"}).status, 0);
+    EXPECT_EQ(fs::status(private_file).permissions() & fs::perms::all, fs::perms(0600));
+
+    const std::string target = in("target.png"), link = out("link.png");
+    std::ofstream(target) << "old";
+    fs::create_symlink(target, link);
+    ASSERT_EQ(run({"render", in("picture.png"), link, "-q"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(read_raw(target).width, 16);
+}
+
+// Temporaries carry their process id; those of a process that is gone (killed
+// outright) are removed by the next run to the same folder, others are left.
+TEST_F(Tool, TemporariesOfAGoneProcessAreRemoved) {
+    write_picture(in("picture.png"), 16, 12, 3, OIIO::TypeDesc::UINT8);
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = out(".r.png.morvane-" + std::to_string(gone) + "-abcdef");
+    const std::string alive = out(".r.png.morvane-" + std::to_string(getpid()) + "-abcdef");
+    const std::string users = out(".r.png.morvane-notes");
+    for (const std::string& file : {stale, alive, users}) std::ofstream(file) << "x";
+    ASSERT_EQ(run({"render", in("picture.png"), out("r.png"), "-q"}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(alive));
+    EXPECT_TRUE(std::filesystem::exists(users));
+}
+
+// Every catchable signal that ends a run, once or repeatedly, ends it as Ctrl-C
+// does: status 128 + the signal, nothing written and no temporary.
+TEST_F(Tool, SignalsEndARunWithNothingLeft) {
+    write_picture(in("picture.png"), 640, 480, 3, OIIO::TypeDesc::UINT8);
+    for (int frame = 1; frame <= 200; ++frame)
+        std::filesystem::create_symlink(in("picture.png"), in("seq_" + std::to_string(frame) + ".png"));
+    struct Case {
+        std::vector<int> signals;
+        int status;
+    };
+    for (const Case& c : {Case{{SIGINT}, 130}, Case{{SIGINT, SIGINT, SIGINT}, 130}, Case{{SIGTERM, SIGTERM}, 143},
+                          Case{{SIGHUP}, 129}, Case{{SIGPIPE}, 141}, Case{{SIGTERM, SIGINT, SIGHUP}, 143}}) {
+        for (int after_ms : {0, 100}) {
+            test::Disturbance disturbance;
+            disturbance.signals = c.signals;
+            disturbance.first_signal_after_ms = after_ms;
+            test::Tool_Result result = run({"render", in("seq_#.png"), out("o_#.png"), "--compression", "9"}, disturbance);
+            EXPECT_EQ(result.status, c.status) << c.signals[0] << " after " << after_ms << " ms: " << result.err;
+            EXPECT_EQ(outputs.entry_count(), 0u) << c.signals[0] << " after " << after_ms << " ms";
+        }
+    }
+}
 
 TEST_F(Tool, PluginErrorsAndConformanceReports) {
     write_picture(in("picture.png"), 16, 12, 4, OIIO::TypeDesc::UINT8);
