@@ -1,5 +1,6 @@
 #include "tool/image_io.h"
 
+#include "tool/interruption.h"
 #include "tool/pixel_conversion.h"
 #include "tool/stderr_capture.h"
 #include "tool/tool_error.h"
@@ -27,6 +28,10 @@ namespace qm::tool {
 namespace {
 
 namespace fs = std::filesystem;
+
+// OIIO's progress callback: answering true ends a read or write part way, so
+// Ctrl-C does not wait for a large file.
+bool stop_on_interruption(void*, float) { return interruption_signal() != 0; }
 
 
 // OIIO keeps errors per thread until they are fetched; fetch them all so none is
@@ -98,11 +103,14 @@ void read_frame(const std::string& path, const std::string& role, const standalo
     std::vector<unsigned char> wider;  // more than four channels: decoded beside, then picked
     bool ok;
     if (channels <= 4) {
-        ok = input->read_image(0, 0, 0, channels, type, into.bytes.data(), pixel_bytes, rowbytes);
+        ok = input->read_image(0, 0, 0, channels, type, into.bytes.data(), pixel_bytes, rowbytes, OIIO::AutoStride,
+                               stop_on_interruption);
     } else {
         wider.resize(image_format.image_pixels() * channels * type.size());
-        ok = input->read_image(0, 0, 0, channels, type, wider.data());
+        ok = input->read_image(0, 0, 0, channels, type, wider.data(), OIIO::AutoStride, OIIO::AutoStride,
+                               OIIO::AutoStride, stop_on_interruption);
     }
+    check_interruption();  // a read cut short by Ctrl-C is no corrupt file
     if (!ok) {
         std::string said = codec_messages.release();
         throw Bad_Input(role + " " + in_quotes(path) + ": is corrupt or truncated: " + oiio_error(input.get()) +
@@ -319,10 +327,11 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
             continue;
         }
         ok = output->write_image(file_type(bits), pixels.bytes.data(), pixels.format.pixel_bytes(),
-                                 static_cast<OIIO::stride_t>(pixels.rowbytes));
+                                 static_cast<OIIO::stride_t>(pixels.rowbytes), OIIO::AutoStride, stop_on_interruption);
         ok = output->close() && ok;
         break;
     }
+    check_interruption();
     std::string codec_error = output->geterror();
     std::replace(codec_error.begin(), codec_error.end(), '\n', ' ');
     OIIO::geterror();

@@ -18,7 +18,7 @@ namespace {
 
 // Long enough for a render to answer the progress callback and unwind, short
 // enough that a blocked tool still ends promptly.
-constexpr int grace_milliseconds = 400;
+constexpr int grace_milliseconds = 300;
 
 std::atomic<int> first_signal{0};
 int wake_pipe[2] = {-1, -1};
@@ -32,6 +32,14 @@ extern "C" void on_signal(int number) {
         }
     }
     errno = saved_errno;
+}
+
+// A crash (SIGSEGV in the plug-in, say) still takes its temporaries with it, then
+// ends the process as the crash would have.
+extern "C" void on_crash(int number) {
+    remove_temporaries_after_crash();
+    signal(number, SIG_DFL);
+    raise(number);
 }
 
 void watch() {
@@ -54,6 +62,17 @@ void catch_interruptions() {
         action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
         for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(number, &action, nullptr);
+        // Its own stack, so a stack overflow can still be handled.
+        static char crash_stack[64 * 1024];
+        stack_t stack{};
+        stack.ss_sp = crash_stack;
+        stack.ss_size = sizeof crash_stack;
+        sigaltstack(&stack, nullptr);
+        struct sigaction crash {};
+        crash.sa_handler = on_crash;
+        crash.sa_flags = SA_ONSTACK | SA_NODEFER | SA_RESETHAND;
+        sigemptyset(&crash.sa_mask);
+        for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(number, &crash, nullptr);
         return true;
     }();
     (void)installed;

@@ -6,7 +6,8 @@
 // cancel) or between frames, nothing is put in place, no temporary stays, and the
 // status is 128 plus the first signal's number. Should the tool not get there in
 // time (blocked in a read, say), a watcher removes the temporaries and ends the
-// process with that status.
+// process with that status. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
+// removes the temporaries and ends the process as the crash would.
 
 namespace qm::tool {
 

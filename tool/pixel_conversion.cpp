@@ -1,5 +1,6 @@
 #include "tool/pixel_conversion.h"
 
+#include "image/layer.h"
 #include "util/thread_pool.h"
 
 #include <algorithm>
@@ -16,9 +17,18 @@ struct Memory_Places {
     int red, green, blue, alpha;
 };
 
-Memory_Places places(standalone::Host_Kind kind) {
-    return kind == standalone::Host_Kind::After_Effects ? Memory_Places{1, 2, 3, 0} : Memory_Places{2, 1, 0, 3};
+template <class Layout>
+constexpr Memory_Places places_of() {
+    return {Layout::red, Layout::green, Layout::blue, Layout::alpha};
 }
+
+Memory_Places places(standalone::Host_Kind kind) {
+    return kind == standalone::Host_Kind::After_Effects ? places_of<Rgb_Layout_Argb>() : places_of<Rgb_Layout_Bgra>();
+}
+
+// Host units of 16 bits run to this; files to 65535.
+constexpr unsigned host_max_16 = Argb_16::max_value;
+constexpr unsigned file_max_16 = 65535;
 
 // Tables over every 16-bit value, built once: a look-up costs less than the
 // division, and both give the same exact mapping.
@@ -87,11 +97,12 @@ void to_file_row(unsigned char* row, int width, int count, const Memory_Places& 
 }  // namespace
 
 std::uint16_t host_from_file_16(std::uint16_t v) {
-    return static_cast<std::uint16_t>((2u * 32768u * v + 65535u) / (2u * 65535u));
+    return static_cast<std::uint16_t>((2u * host_max_16 * v + file_max_16) / (2u * file_max_16));
 }
 
 std::uint16_t file_from_host_16(std::uint16_t h) {
-    return static_cast<std::uint16_t>((2u * 65535u * std::min<unsigned>(h, 32768u) + 32768u) / 65536u);
+    return static_cast<std::uint16_t>((2u * file_max_16 * std::min<unsigned>(h, host_max_16) + host_max_16) /
+                                      (2u * host_max_16));
 }
 
 File_Channels File_Channels::of(int channel_count, int alpha_channel) {
@@ -115,12 +126,16 @@ void host_rows_from_file(standalone::World_Pixels& pixels, const File_Channels& 
         unsigned char* row = pixels.row(y);
         const unsigned char* from = source ? source + static_cast<std::size_t>(y) * source_rowbytes : row;
         switch (pixels.format.bits) {
-        case 8: to_host_row<std::uint8_t>(from, source_pixel, row, pixels.width, channels, place, 255, Same()); break;
+        case 8:
+            to_host_row<std::uint8_t>(from, source_pixel, row, pixels.width, channels, place, Argb_8::max_value, Same());
+            break;
         case 16:
-            to_host_row<std::uint16_t>(from, source_pixel, row, pixels.width, channels, place, 32768,
+            to_host_row<std::uint16_t>(from, source_pixel, row, pixels.width, channels, place, Argb_16::max_value,
                                        Table_16{host_from_file_table().data()});
             break;
-        default: to_host_row<float>(from, source_pixel, row, pixels.width, channels, place, 1.0f, Same()); break;
+        default:
+            to_host_row<float>(from, source_pixel, row, pixels.width, channels, place, Argb_32f::max_value, Same());
+            break;
         }
     }
 }

@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -66,9 +69,44 @@ pid_t owner_of(const std::string& name) {
     return static_cast<pid_t>(std::stol(digits));
 }
 
+// The folders of this process's temporaries, open, and the part of their names
+// that marks them as this process's: what a crash handler needs, made beforehand.
+struct Crash_Sweep {
+    static constexpr int capacity = 64;
+    int folders[capacity];
+    std::atomic<int> count{0};
+    char mark[32] = {};
+};
+
+Crash_Sweep& crash_sweep() {
+    static Crash_Sweep sweep;
+    return sweep;
+}
+
+void remember_folder_for_crash(const fs::path& folder) {
+    Crash_Sweep& sweep = crash_sweep();
+    if (sweep.mark[0] == '\0') std::snprintf(sweep.mark, sizeof sweep.mark, "%s%d-", marker.c_str(), getpid());
+    const int index = sweep.count.load();
+    if (index >= Crash_Sweep::capacity) return;
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    sweep.folders[index] = descriptor;
+    sweep.count.store(index + 1);
+}
+
+bool holds(const char* name, const char* part) {
+    for (; *name; ++name) {
+        const char *a = name, *b = part;
+        while (*a && *b && *a == *b) ++a, ++b;
+        if (*b == '\0') return true;
+    }
+    return false;
+}
+
 // Removes the temporaries in `folder` whose process is gone; once per folder.
 void sweep_stale(const fs::path& folder, Registry& shared) {
     if (!shared.swept_folders.insert(folder.string()).second) return;
+    remember_folder_for_crash(folder);
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         const pid_t owner = owner_of(entry.path().filename().string());
@@ -165,6 +203,35 @@ void Staged_File::commit_all(const std::vector<Staged_File*>& files, const std::
         if (descriptor < 0) continue;
         fsync(descriptor);
         close(descriptor);
+    }
+}
+
+void remove_temporaries_after_crash() noexcept {
+    Crash_Sweep& sweep = crash_sweep();
+    struct Entry {
+        std::uint64_t inode;
+        std::int64_t offset;
+        unsigned short length;
+        unsigned char type;
+        char name[1];
+    };
+    alignas(8) char buffer[8192];
+    for (int i = 0; i < sweep.count.load(); ++i) {
+        const int folder = sweep.folders[i];
+        // Names are read again after every removal round, until none is left.
+        for (bool removed = true; removed;) {
+            removed = false;
+            lseek(folder, 0, SEEK_SET);
+            long bytes;
+            while ((bytes = syscall(SYS_getdents64, folder, buffer, sizeof buffer)) > 0) {
+                for (long at = 0; at < bytes;) {
+                    const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
+                    if (entry->name[0] == '.' && holds(entry->name, sweep.mark) && unlinkat(folder, entry->name, 0) == 0)
+                        removed = true;
+                    at += entry->length;
+                }
+            }
+        }
     }
 }
 

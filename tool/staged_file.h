@@ -55,4 +55,8 @@ private:
 // place; the run then ends as it would have.
 bool remove_temporaries_for_exit();
 
+// For a crash (inside the plug-in, say): removes the temporaries of this process
+// from every folder it staged files in, using only calls a signal handler may make.
+void remove_temporaries_after_crash() noexcept;
+
 }  // namespace qm::tool

@@ -483,6 +483,14 @@ TEST_F(Tool, PluginErrorsAndConformanceReports) {
     EXPECT_THAT(strict.err, AllOf(HasSubstr("error"), HasSubstr("checked out")));
     EXPECT_FALSE(std::filesystem::exists(out("strict.png")));
     EXPECT_EQ(outputs.entry_count(), 2u);  // copy.png and warned.png, no temporary files
+
+    // A crash of the plug-in in frame 3 ends the tool as a crash, and leaves nothing.
+    for (int frame = 1; frame <= 5; ++frame)
+        std::filesystem::copy_file(in("picture.png"), in("seq_" + std::to_string(frame) + ".png"));
+    std::vector<std::string> crash = {"render", in("seq_#.png"), out("crash_#.png"), "--set", "mode=3", "--jobs", "1"};
+    crash.insert(crash.end(), fake.begin(), fake.end());
+    EXPECT_EQ(run(crash).status, -1);
+    EXPECT_EQ(outputs.entry_count(), 2u);
 }
 
 }  // namespace
