@@ -30,24 +30,16 @@ Memory_Places places(standalone::Host_Kind kind) {
 constexpr unsigned host_max_16 = Argb_16::max_value;
 constexpr unsigned file_max_16 = 65535;
 
-// Tables over every 16-bit value, built once: a look-up costs less than the
+// A table over every 16-bit value, built once: a look-up costs less than the
 // division, and both give the same exact mapping.
-const std::array<std::uint16_t, 65536>& host_from_file_table() {
+template <std::uint16_t (*map)(std::uint16_t)>
+const std::uint16_t* table_of() {
     static const auto table = [] {
         std::array<std::uint16_t, 65536> values{};
-        for (unsigned v = 0; v < values.size(); ++v) values[v] = host_from_file_16(static_cast<std::uint16_t>(v));
+        for (unsigned v = 0; v < values.size(); ++v) values[v] = map(static_cast<std::uint16_t>(v));
         return values;
     }();
-    return table;
-}
-
-const std::array<std::uint16_t, 65536>& file_from_host_table() {
-    static const auto table = [] {
-        std::array<std::uint16_t, 65536> values{};
-        for (unsigned v = 0; v < values.size(); ++v) values[v] = file_from_host_16(static_cast<std::uint16_t>(v));
-        return values;
-    }();
-    return table;
+    return table.data();
 }
 
 struct Same {
@@ -131,7 +123,7 @@ void host_rows_from_file(standalone::World_Pixels& pixels, const File_Channels& 
             break;
         case 16:
             to_host_row<std::uint16_t>(from, source_pixel, row, pixels.width, channels, place, Argb_16::max_value,
-                                       Table_16{host_from_file_table().data()});
+                                       Table_16{table_of<host_from_file_16>()});
             break;
         default:
             to_host_row<float>(from, source_pixel, row, pixels.width, channels, place, Argb_32f::max_value, Same());
@@ -146,7 +138,7 @@ void file_rows_from_host(standalone::World_Pixels& pixels, int count, int first_
         unsigned char* row = pixels.row(y);
         switch (pixels.format.bits) {
         case 8: to_file_row<std::uint8_t>(row, pixels.width, count, place, Same()); break;
-        case 16: to_file_row<std::uint16_t>(row, pixels.width, count, place, Table_16{file_from_host_table().data()}); break;
+        case 16: to_file_row<std::uint16_t>(row, pixels.width, count, place, Table_16{table_of<file_from_host_16>()}); break;
         default: to_file_row<float>(row, pixels.width, count, place, Same()); break;
         }
     }
