@@ -61,17 +61,19 @@ for run in $(seq 1 "$runs"); do
   rm -rf "$work"/out_tool/* "$work"/out_ffmpeg/*
   measure tool_sequence "$tool" render "$work/seq/f.%04d.png" "$work/out_tool/o.%04d.png" --quiet
   measure ffmpeg_sequence ffmpeg -y -loglevel error -i "$work/seq/f.%04d.png" "$work/out_ffmpeg/o.%04d.png"
-  measure tool_still "$tool" render "$work/still.png" "$work/tool_still.png" --quiet
+  measure tool_still "$tool" render "$work/still.png" "$work/tool_still.png" --verbose
+  grep -o '[0-9.]* s in the plug-in' "$work/stderr.txt" | head -n 1 | cut -d' ' -f1 >>"$work/plugin_seconds"
   measure gegl_still gegl -i "$work/still.png" -o "$work/gegl_still.png" -- gegl:newsprint
   measure ffmpeg_still ffmpeg -y -loglevel error -i "$work/still.png" "$work/ffmpeg_still.png"
 done
 
-# The plug-in time of the 4K frame as --verbose prints it, and the kernel's own.
-"$tool" render "$work/still.png" "$work/tool_still.png" --verbose 2>"$work/verbose.txt" >/dev/null
-plugin_seconds="$(grep -o '[0-9.]* s in the plug-in' "$work/verbose.txt" | head -n 1 | cut -d' ' -f1)"
+# The plug-in time of the 4K frame as --verbose printed it (the median of the runs
+# above), and the kernel benchmark's median for that frame on all workers.
+plugin_seconds="$(median plugin_seconds 1)"
 kernel_ms="$(build/release/bench/morvane_kernel_bench \
   --benchmark_filter='bm_morvane<Argb_8>/width:3840/height:2160/mask:0/workers:0' \
-  --benchmark_format=csv 2>/dev/null | awk -F, '/bm_morvane/ { print $3 }')"
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_format=csv 2>/dev/null | awk -F, '/_median/ { print $3 }')"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 seq_tool="$(median tool_sequence 1)" seq_ffmpeg="$(median ffmpeg_sequence 1)"
