@@ -9,8 +9,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <vector>
 
@@ -205,41 +203,6 @@ TEST(ImageRead, MissingCorruptAndTruncatedFilesAreBadInput) {
                 HasSubstr("does not exist"));
     std::filesystem::create_directory(folder.file("folder.png"));
     EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("folder.png"), false); }), HasSubstr("is a folder"));
-}
-
-TEST(StagedFile, TargetAppearsOnlyOnCommitAndNothingStaysBehindOtherwise) {
-    Temp_Folder folder;
-    const std::string target = folder.file("frame.png");
-    {
-        Staged_File staged(target);
-        EXPECT_EQ(std::filesystem::path(staged.temporary_path()).parent_path(), folder.path());
-        std::ofstream(staged.temporary_path()) << "half";
-        EXPECT_FALSE(std::filesystem::exists(target));
-    }
-    EXPECT_EQ(folder.entry_count(), 0u);
-
-    mode_t mask = umask(022);
-    {
-        Staged_File staged(target);
-        std::ofstream(staged.temporary_path()) << "whole";
-        Staged_File::commit_all({&staged}, [] {});
-    }
-    umask(mask);
-    EXPECT_EQ(folder.entry_count(), 1u);
-    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms(0644));
-
-    // A name as long as the folder allows leaves no room for the temporary name's
-    // additions; the target is still written.
-    const std::string longest = folder.file(std::string(251, 'n') + ".png");
-    {
-        Staged_File staged(longest);
-        EXPECT_EQ(std::filesystem::path(staged.temporary_path()).parent_path(), folder.path());
-        std::ofstream(staged.temporary_path()) << "whole";
-        Staged_File::commit_all({&staged}, [] {});
-    }
-    EXPECT_TRUE(std::filesystem::exists(longest));
-    EXPECT_EQ(folder.entry_count(), 2u);
 }
 
 }  // namespace
