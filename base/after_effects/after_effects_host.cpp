@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -51,9 +50,7 @@ constexpr int unexpected_depth = 943;
 Log_System& log_system() { return Singleton<Log_System>::instance(); }
 
 void write_info(const std::string& text) {
-    std::ostringstream entry;
-    entry << text;
-    log_system().write(entry, Log_System::Info);
+    write_log_entry(Log_System::Info, text);
 }
 
 void check(PF_Err err, int line) {
@@ -110,10 +107,7 @@ struct Held_Layers {
 // Nothing may leave it: the exception it reports must still reach the caller.
 void report_escaped_exception() noexcept {
     try {
-        std::ostringstream entry;
-        entry << log_error_banner << "Exception escaped. Writing Error Log. Crashing now."
-              << "\n";
-        log_system().write(entry, Log_System::Error);
+        write_log_entry(Log_System::Error, log_error_banner, "Exception escaped. Writing Error Log. Crashing now.\n");
         log_system().open_crash_file();
     } catch (...) {
     }
@@ -501,18 +495,16 @@ std::int64_t After_Effects_Host::project_bits_per_channel() {
         }
         case PF_Cmd_SMART_RENDER: bits = static_cast<const PF_SmartRenderExtra*>(extra)->input->bitdepth; break;
         default: {
-            std::ostringstream entry;
-            entry << "can't get current project depth out of this command selector: " << command << "\n";
-            log_system().write(entry, Log_System::Info);
+            write_log_entry(Log_System::Info, "can't get current project depth out of this command selector: ", command,
+                            "\n");
             report_assert_failure("ASSERT_FAIL", "", QM_SOURCE_FILE, report_line::depth_of_command);
         }
     }
     if (bits != 8 && bits != 16 && bits != 32) {
-        std::ostringstream entry;
-        entry << "there was an unexpected error when trying to get current project depth out of this command "
-                 "selector: "
-              << pf_command_name(command) << "(" << command << "). returned bits_per_channel: " << bits << "\n";
-        log_system().write(entry, Log_System::Info);
+        write_log_entry(Log_System::Info,
+                        "there was an unexpected error when trying to get current project depth out of this command "
+                        "selector: ",
+                        pf_command_name(command), "(", command, "). returned bits_per_channel: ", bits, "\n");
         report_assert_failure("ASSERT_FAIL", "", QM_SOURCE_FILE, report_line::unexpected_depth);
     }
     return bits;
@@ -520,9 +512,7 @@ std::int64_t After_Effects_Host::project_bits_per_channel() {
 
 void After_Effects_Host::write_timing_report() {
     try {
-        std::ostringstream entry;
-        entry << timing_table.report() << "\n";
-        log_system().write(entry, Log_System::Info);
+        write_log_entry(Log_System::Info, timing_table.report(), "\n");
     } catch (...) {
         // The report runs after a render that may itself have failed; its own
         // failure must not replace that outcome.
@@ -648,11 +638,8 @@ void After_Effects_Host::parallel_for(long count, std::function<void(const Threa
 }
 
 void After_Effects_Host::record_type_mismatch(std::int64_t bits) {
-    std::ostringstream entry;
-    entry << "Plugin type mismatch detected. Plugin instantiated with: " << project_bits_per_channel()
-          << " bit. Mismatched type is " << bits << " bits"
-          << "\n";
-    log_system().write(entry, Log_System::Info);
+    write_log_entry(Log_System::Info, "Plugin type mismatch detected. Plugin instantiated with: ",
+                    project_bits_per_channel(), " bit. Mismatched type is ", bits, " bits\n");
     mismatched_bits = bits;
 }
 
