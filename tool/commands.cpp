@@ -12,7 +12,6 @@
 #include "tool/sequence.h"
 #include "tool/stderr_capture.h"
 #include "tool/tool_error.h"
-#include "util/thread_pool.h"
 
 #include <nlohmann/json.hpp>
 
@@ -81,12 +80,13 @@ std::string written_note(const std::vector<Frame_Job>& frames, const std::string
            std::to_string(frames.back().frame) + ": " + output;
 }
 
-// Frames in flight: --jobs, or as many as there are processors; either way no more
-// than the free memory holds, which a --jobs that asks for more is told.
+// Frames in flight: --jobs, or two more than there are processors (a frame waiting
+// for the plug-in and one waiting for the disk keep the others busy); either way no
+// more than the free memory holds, which a --jobs that asks for more is told.
 std::size_t frames_in_flight(const Render_Options& o, const std::vector<Frame_Job>& frames,
                              const standalone::World_Format& format, const std::function<void(const std::string&)>& warn) {
     const std::size_t wanted = std::min<std::size_t>(frames.size(), o.jobs ? static_cast<std::size_t>(*o.jobs)
-                                                                            : static_cast<std::size_t>(get_cpu_count(-1)));
+                                                                            : usable_processors() + 2);
     const Image_Header header = read_header(frames.front().input, "input");
     const bool mask_per_frame = !frames.front().mask.empty() && frames.size() > 1 && frames[0].mask != frames[1].mask;
     // A decoded input, the output and a mask of the input's size, with OpenImageIO's

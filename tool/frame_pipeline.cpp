@@ -1,5 +1,6 @@
 #include "tool/frame_pipeline.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,6 +158,13 @@ void run_frames(std::size_t count, std::size_t in_flight, Frame_Reader& reader, 
                 Frame_Writer& writer, const Frame_Check& check) {
     Pipeline pipeline(count, std::max<std::size_t>(1, in_flight), reader, writer);
     pipeline.run(render, check);
+}
+
+std::size_t usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::size_t frames_in_flight_for_memory(std::size_t wanted, std::size_t frame_bytes) {

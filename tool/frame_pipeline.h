@@ -59,6 +59,10 @@ using Frame_Check = std::function<void()>;
 void run_frames(std::size_t count, std::size_t in_flight, Frame_Reader& reader, const Frame_Render& render,
                 Frame_Writer& writer, const Frame_Check& check);
 
+// The processors this process may run on (its affinity, as taskset or a
+// container's CPU set limit it).
+std::size_t usable_processors();
+
 // Frames in flight that fit in memory: each needs `frame_bytes`; at most
 // `wanted`, at least 1, and no more than half the memory the system has free.
 std::size_t frames_in_flight_for_memory(std::size_t wanted, std::size_t frame_bytes);

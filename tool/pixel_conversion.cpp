@@ -1,6 +1,7 @@
 #include "tool/pixel_conversion.h"
 
 #include "image/layer.h"
+#include "tool/frame_pipeline.h"
 #include "util/thread_pool.h"
 
 #include <algorithm>
@@ -153,7 +154,7 @@ void for_row_bands(int rows, const std::function<void(int, int)>& band) {
         band(0, rows);
         return;
     }
-    pool.set_thread_count(get_cpu_count(-1));
+    pool.set_thread_count(static_cast<long>(usable_processors()));
     pool.run((rows + band_rows - 1) / band_rows, [&](const ThreadPool::Iteration& item) {
         const int first = static_cast<int>(item.index) * band_rows;
         band(first, std::min(rows, first + band_rows));
