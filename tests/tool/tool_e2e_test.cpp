@@ -256,6 +256,35 @@ TEST_F(Tool, KeyframedSequenceRendersEachFrameAtItsOwnAngle) {
     EXPECT_TRUE(read_raw(out("part_4.png")) == read_raw(out("part_5.png")));
 }
 
+// Each frame of a sequence gets its own mask from a pattern, or all share one file;
+// either way frame n is the still rendered with that frame's mask.
+TEST_F(Tool, SequenceMasksComeFromAPatternOrOneFile) {
+    write_picture(in("picture.png"), 31, 23, 3, OIIO::TypeDesc::UINT8);
+    for (int frame = 1; frame <= 3; ++frame) {
+        std::filesystem::copy_file(in("picture.png"), in("seq_" + std::to_string(frame) + ".png"));
+        write_picture(in("mask_" + std::to_string(frame) + ".png"), 17 + 4 * frame, 13, 1, OIIO::TypeDesc::UINT8);
+    }
+    const std::vector<std::string> look = {"--set", "Maximum Circle Size=6", "--set", "distance=1", "-q"};
+    auto render = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "render");
+        arguments.insert(arguments.end(), look.begin(), look.end());
+        return run(arguments).status;
+    };
+    ASSERT_EQ(render({in("seq_#.png"), out("own_#.png"), "--mask", in("mask_#.png")}), 0);
+    ASSERT_EQ(render({in("seq_#.png"), out("shared_#.png"), "--mask", in("mask_2.png")}), 0);
+    for (const char* frame : {"1", "2", "3"})
+        ASSERT_EQ(render({in("picture.png"), out(std::string("still_") + frame + ".png"), "--mask",
+                          in(std::string("mask_") + frame + ".png")}),
+                  0);
+    for (const char* frame : {"1", "2", "3"}) {
+        EXPECT_TRUE(read_raw(out(std::string("own_") + frame + ".png")) ==
+                    read_raw(out(std::string("still_") + frame + ".png")))
+            << frame;
+        EXPECT_TRUE(read_raw(out(std::string("shared_") + frame + ".png")) == read_raw(out("still_2.png"))) << frame;
+    }
+    EXPECT_FALSE(read_raw(out("own_1.png")) == read_raw(out("own_3.png")));
+}
+
 // A bad input: the arguments after "render" (with IN/ and OUT/ standing for the two
 // folders) and pieces of the message.
 struct Bad_Case {
