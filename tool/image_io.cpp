@@ -15,9 +15,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -32,7 +29,6 @@ namespace fs = std::filesystem;
 // OIIO's progress callback: answering true ends a read or write part way, so
 // Ctrl-C does not wait for a large file.
 bool stop_on_interruption(void*, float) { return interruption_signal() != 0; }
-
 
 // OIIO keeps errors per thread until they are fetched; fetch them all so none is
 // printed at exit.
@@ -135,10 +131,6 @@ std::vector<int> depths_nearest_to(int bits) {
     default: return {32, 16, 8};
     }
 }
-
-}  // namespace
-
-namespace {
 
 // Compression per format: the OpenImageIO attribute that sets it, the values it
 // takes and the tool's default, chosen for speed as a render tool's user expects
