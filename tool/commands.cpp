@@ -197,15 +197,15 @@ int run_about(const Options& options) {
 
 int run_tool(int argc, const char* const* argv) {
     catch_interruptions();
-    auto fail = [](const char* what, int status) {
+    auto fail = [](std::string what, int status) {
         // After a signal every failure is the interruption's, whatever it broke first.
         if (const int number = interruption_signal()) {
-            Interrupted interrupted(number);
+            const Interrupted interrupted(number);
             what = interrupted.what();
             status = interrupted.status();
         }
         std::fflush(stdout);
-        std::fprintf(tool_stderr(), "morvane: error: %s\n", what);
+        std::fprintf(tool_stderr(), "morvane: error: %s\n", what.c_str());
         std::fflush(tool_stderr());
         return status;
     };
