@@ -676,6 +676,16 @@ MORVANE_FIELD(PF_ColorParamSuite1, PF_GetFloatingPointColorFromColorDef, 0, 8);
 static_assert(sizeof(AEGP_ProjSuite5) == 112);
 MORVANE_FIELD(AEGP_ProjSuite5, AEGP_GetNumProjects, 0, 8);
 MORVANE_FIELD(AEGP_ProjSuite5, AEGP_GetProjectByIndex, 8, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_GetProjectName, 16, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_GetProjectPath, 24, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_GetProjectRootFolder, 32, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_SaveProjectToPath, 40, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_GetProjectTimeDisplay, 48, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_SetProjectTimeDisplay, 56, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_ProjectIsDirty, 64, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_SaveProjectAs, 72, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_NewProject, 80, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_OpenProjectFromPath, 88, 8);
 MORVANE_FIELD(AEGP_ProjSuite5, AEGP_GetProjectBitDepth, 96, 8);
 MORVANE_FIELD(AEGP_ProjSuite5, AEGP_SetProjectBitDepth, 104, 8);
 
