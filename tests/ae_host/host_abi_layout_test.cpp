@@ -1725,6 +1725,29 @@ MORVANE_VALUE(suiteError_NoMoreData, 0x000C0000);
 MORVANE_VALUE(suiteError_InstanceDestroyed, 0x800D0000);
 MORVANE_VALUE(kSPOutOfMemoryError, 0xFFFFFF6C);
 MORVANE_VALUE(kAppAfterEffects, 0x46585443);
+MORVANE_VALUE(kAppPremierePro, 0x5050726F);
+MORVANE_VALUE(kAppPremiereElements, 0x5072456C);
+MORVANE_VALUE(kAppMediaEncoder, 0x414D4520);
+MORVANE_VALUE(kAppPrelude, 0x50524C44);
+MORVANE_VALUE(kAppAudition, 0x41644175);
+MORVANE_VALUE(kAppCharacterAnimator, 0x416E6D6C);
+MORVANE_VALUE(malNoError, 0);
+MORVANE_VALUE(malUnknownError, 99);
+MORVANE_VALUE(malSupports7, 100);
+MORVANE_VALUE(malSupports8, 101);
+MORVANE_VALUE(malSupportsPerInstancePrefs, 102);
+
+// Suites are acquired by name: one character off and the host has no such suite.
+constexpr bool same_text(const char* a, const char* b) { return *a == *b && (*a == '\0' || same_text(a + 1, b + 1)); }
+static_assert(same_text(kPFWorldSuite, "PF World Suite"));
+static_assert(same_text(kPFPixelFormatSuite, "PF Pixel Format Suite"));
+static_assert(same_text(kAEGPProjSuite, "AEGP Proj Suite"));
+static_assert(same_text(kPFHandleSuite, "PF Handle Suite"));
+static_assert(same_text(kPFChannelSuite1, "PF AE Channel Suite"));
+static_assert(same_text(kPFUtilitySuite, "PF Utility Suite"));
+static_assert(same_text(kPrSDKAppInfoSuite, "MediaCore App Info Suite"));
+static_assert(same_text(kPFParamUtilsSuite, "PF Param Utils Suite"));
+static_assert(same_text(kPFColorParamSuite, "PF ColorParamSuite"));
 
 // The version word of 1.2.1, release stage, build 0.
 static_assert(PF_VERSION(1, 2, 1, PF_Stage_RELEASE, 0) == 0x90E00);
