@@ -21,7 +21,10 @@ struct Render_Options {
     int downsample = 1;
     std::optional<std::string> frames;
     std::int64_t max_pixels = default_max_pixels;  // the largest input or mask
+    std::optional<int> jobs;   // frames in flight; unset: from the processors and the free memory
+    std::string compression;   // empty: the output format's default
     bool quiet = false, verbose = false;
+    bool force = false;  // replace read-only outputs
 };
 
 struct Options {

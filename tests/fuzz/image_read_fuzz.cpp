@@ -1,6 +1,7 @@
 // Fuzz target: the tool's image-reading path, as a render reads its input and mask.
 // The first byte picks the file name extension (which decides the format OpenImageIO
-// tries first), the second the render depth; the rest is the file. Every outcome
+// tries first), the second the render depth, the host's channel order and the row
+// padding of its worlds; the rest is the file. Every outcome
 // but a crash, a sanitizer report or a leak is fine: an image or one Bad_Input.
 
 #include "tool/image_io.h"
@@ -39,15 +40,21 @@ std::string scratch_folder() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const std::string path = scratch_folder() + "/image" + extensions[data[0] % std::size(extensions)];
-    const int bits = depths[data[1] % std::size(depths)];
+    const qm::standalone::World_Format format{
+        data[1] & 4 ? qm::standalone::Host_Kind::Premiere : qm::standalone::Host_Kind::After_Effects,
+        depths[data[1] % 4 % std::size(depths)]};
+    const int row_padding = (data[1] >> 3) * 4;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) std::abort();
     std::fwrite(data + 2, 1, size - 2, file);
     std::fclose(file);
     try {
-        qm::tool::file_depth(path, "input", max_pixels);
-        const qm::standalone::Image image = qm::tool::read_image(path, bits, "input", max_pixels);
-        if (image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) std::abort();
+        const qm::tool::Image_Header header = qm::tool::read_header(path, "input", max_pixels);
+        qm::standalone::World_Pixels pixels;
+        qm::tool::read_frame(path, "input", format, row_padding, pixels, max_pixels);
+        if (pixels.width != header.width || pixels.height != header.height ||
+            pixels.bytes.size() < pixels.rowbytes * static_cast<std::size_t>(pixels.height))
+            std::abort();
     } catch (const qm::tool::Bad_Input&) {
     }
     std::remove(path.c_str());
