@@ -53,10 +53,10 @@ void require_regular_file(const std::string& path, const std::string& role) {
 
 std::int64_t render_bytes(std::int64_t width, std::int64_t height, int channels, int bits) {
     const std::int64_t component = bits == 8 ? 1 : bits == 16 ? 2 : 4;
-    // Per pixel: the file's channels as floats and in the render's type, the input and
-    // output images as four floats each, the host's input and output layers and the
-    // values written to the file, four components each in the render's type.
-    const std::int64_t per_pixel = channels * (4 + component) + 2 * 16 + 3 * 4 * component;
+    // Per pixel: the decoded input, the output and the output on its way to the file,
+    // four components each in the render's type, and the file's own channels as its
+    // reader holds them.
+    const std::int64_t per_pixel = 3 * 4 * component + channels * component;
     const std::int64_t limit = std::numeric_limits<std::int64_t>::max();
     if (width <= 0 || height <= 0) return 0;
     if (width > limit / height || width * height > limit / per_pixel) return limit;

@@ -5,8 +5,7 @@
 
 namespace qm::tool {
 
-// The largest image a render takes unless --max-pixels allows more: 16384 x 16384,
-// about 6.4 GB of working memory for a four-channel 32-bit render.
+// The largest image a render takes unless --max-pixels allows more: 16384 x 16384.
 constexpr std::int64_t default_max_pixels = std::int64_t{16384} * 16384;
 
 // Raises Bad_Input, naming the file by `role` ("input", "mask", "preset"), unless
@@ -16,8 +15,8 @@ constexpr std::int64_t default_max_pixels = std::int64_t{16384} * 16384;
 void require_regular_file(const std::string& path, const std::string& role);
 
 // The bytes a render of a `width` x `height` image with `channels` channels in
-// `bits` holds at once: the decoded file, the host's input and output layers and the
-// output on its way to the file.
+// `bits` holds at once for one frame: the decoded input, the output, the output on
+// its way to the file and the reader's own buffer.
 std::int64_t render_bytes(std::int64_t width, std::int64_t height, int channels, int bits);
 
 // The memory this process may still take: the system's available memory, or less
