@@ -1,12 +1,14 @@
 // Fuzz target: the plug-in, linked in, driven through the strict standalone host by
 // a random sequence of the commands a host sends: renders on both paths and both
-// hosts at every depth, with random layer and mask sizes, origins, row padding,
+// hosts at every depth, with random layer and mask sizes, origins, row padding
+// (layers as images or already in the host's world layout, as the tool gives them),
 // downsampling, output requests, times and interruptions, between random control
 // values (keyframes too), parameter changes, interface updates, sequence data
 // commands and about. A crash, a sanitizer report, an error code for a render a
 // host could ask for, or any conformance report of the host is a finding.
 
 #include "standalone_host/standalone_host.h"
+#include "standalone_host/world_pixels.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,18 @@ void to_depth(Image& image, int bits) {
     for (float& value : image.rgba) value *= top;
 }
 
+// The layer handed over already in the layout of the host's worlds, as the tool does.
+void as_world_pixels(Layer& layer, const Settings& settings) {
+    auto pixels = std::make_shared<World_Pixels>();
+    pixels->format = World_Format{settings.kind, settings.bits};
+    pixels->width = layer.image.width;
+    pixels->height = layer.image.height;
+    pixels->rowbytes = world_rowbytes(pixels->format, pixels->width, settings.row_padding);
+    pixels->bytes = world_bytes(layer.image, pixels->format, static_cast<int>(pixels->rowbytes), 0);
+    layer.pixels = std::move(pixels);
+    layer.image = Image();
+}
+
 void set_random_value(Standalone_Host& host, FuzzedDataProvider& input) {
     const std::vector<Parameter_Record> records = host.parameters();
     if (records.empty()) return;
@@ -96,12 +111,15 @@ void set_random_value(Standalone_Host& host, FuzzedDataProvider& input) {
 
 void render(Standalone_Host& host, FuzzedDataProvider& input) {
     Settings& settings = host.settings();
+    settings.row_padding = input.ConsumeIntegralInRange(0, 16) * 4;
     Render_Job job;
     job.input = random_layer(input);
     to_depth(job.input.image, settings.bits);
+    if (input.ConsumeBool()) as_world_pixels(job.input, settings);
     if (input.ConsumeBool()) {
         job.mask = random_layer(input);
         to_depth(job.mask->image, settings.bits);
+        if (input.ConsumeBool()) as_world_pixels(*job.mask, settings);
     }
     job.time = input.ConsumeIntegralInRange(0, 20) * 100;
     job.downsample_x = PF_RationalScale{1, input.ConsumeIntegralInRange<A_u_long>(1, 8)};
@@ -110,7 +128,6 @@ void render(Standalone_Host& host, FuzzedDataProvider& input) {
     const bool classic_only =
         settings.kind == Host_Kind::Premiere || (settings.bits != 32 && input.ConsumeBool());
     job.path = classic_only ? Render_Path::Classic : Render_Path::Smart;
-    settings.row_padding = input.ConsumeIntegralInRange(0, 16) * 4;
     settings.output_request.reset();
     if (job.path == Render_Path::Smart && input.ConsumeBool()) {
         const A_long left = input.ConsumeIntegralInRange(-8, 40), top = input.ConsumeIntegralInRange(-8, 40);
