@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "effect/morvane_kernel.h"
@@ -72,6 +73,16 @@ Parameters<Core> typical_parameters(Layer<Core> in, Layer<Core> out) {
     p.use_for_inside = 2;
     p.use_for_outside = 1;
     return p;
+}
+
+// The row path of a command-line word: eight, four, two or reference (the four-lane
+// path without the shortcuts); anything else is the widest.
+inline Kernel_Morvane_Path path_named(const std::string& name) {
+    if (name == "eight") return Kernel_Morvane_Path::eight_lanes;
+    if (name == "four") return Kernel_Morvane_Path::four_lanes;
+    if (name == "two") return Kernel_Morvane_Path::two_lanes;
+    if (name == "reference") return Kernel_Morvane_Path::four_lanes_reference;
+    return Kernel_Morvane_Path::widest;
 }
 
 }  // namespace bench

@@ -14,6 +14,7 @@
 
 #include "effect/morvane_kernel.h"
 #include "reference_morvane.h"
+#include "support/kernel_paths.h"
 #include "support/photograph.h"
 #include "support/random.h"
 #include "support/temp_home.h"
@@ -122,15 +123,6 @@ long compare_with_reference(const Parameters<Core>& p, Image<Core>& out, const s
     return differing;
 }
 
-// Holds the rows to the baseline two lanes, or not, for its lifetime.
-class Baseline_Lanes {
-public:
-    explicit Baseline_Lanes(bool baseline) { set_kernel_morvane_baseline_lanes(baseline); }
-    ~Baseline_Lanes() { set_kernel_morvane_baseline_lanes(false); }
-    Baseline_Lanes(const Baseline_Lanes&) = delete;
-    Baseline_Lanes& operator=(const Baseline_Lanes&) = delete;
-};
-
 template <class Core>
 class Morvane_Reference : public ::testing::Test {
 protected:
@@ -145,6 +137,7 @@ TYPED_TEST_SUITE(Morvane_Reference, All_Cores);
 TYPED_TEST(Morvane_Reference, RandomImagesAndControlsMatchBitForBit) {
     using Core = TypeParam;
     const Render_Context context = test::serial_context();
+    const std::vector<Kernel_Morvane_Path> paths = test::kernel_paths();
     for (unsigned seed = 1; seed <= 1000; ++seed) {
         Random random(seed * 7919u + static_cast<unsigned>(sizeof(typename Core::Component)));
         // Now and then a row longer than the kernel's chunks of 64 pixels.
@@ -170,16 +163,14 @@ TYPED_TEST(Morvane_Reference, RandomImagesAndControlsMatchBitForBit) {
         if (with_mask) p.mask = mask.layer(false, {random.integer(-6, 6), random.integer(-6, 6)});
         randomise_controls(p, random);
 
-        // The widest lanes the processor offers, then the baseline two lanes, each
-        // over an output scribbled anew so that neither sees the other's pixels.
-        for (const bool baseline : {false, true}) {
-            const Baseline_Lanes lanes(baseline);
+        // Every path the processor has, each over an output scribbled anew so that
+        // none sees another's pixels.
+        for (const Kernel_Morvane_Path path : paths) {
+            const test::Kernel_Path_Scope scope(path);
             fill_random(out, random);
             Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
             kernel.launch(context);
-            const std::string label = std::string(baseline ? "baseline lanes" : "widest lanes") + " seed " +
-                                      std::to_string(seed);
-            if (compare_with_reference(p, out, label) > 0) return;
+            if (compare_with_reference(p, out, test::path_name(path) + " seed " + std::to_string(seed)) > 0) return;
         }
     }
 }
@@ -203,14 +194,12 @@ TYPED_TEST(Morvane_Reference, FarAnchorWithTinyCellsMatchesBitForBit) {
         p.max_circle_size = 10.0f;
         p.distance = random.pick({-19.99f, -19.9999f, -19.5f});  // cells of 0.01 .. 0.5
 
-        for (const bool baseline : {false, true}) {
-            const Baseline_Lanes lanes(baseline);
+        for (const Kernel_Morvane_Path path : test::kernel_paths()) {
+            const test::Kernel_Path_Scope scope(path);
             fill_random(out, random);
             Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
             kernel.launch(test::serial_context());
-            EXPECT_EQ(compare_with_reference(p, out, std::string(baseline ? "baseline" : "widest") +
-                                                         " lanes, far seed " + std::to_string(seed)),
-                      0);
+            EXPECT_EQ(compare_with_reference(p, out, test::path_name(path) + ", far seed " + std::to_string(seed)), 0);
         }
     }
 }
