@@ -16,6 +16,7 @@
 #include <cstring>
 #include <sstream>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -177,6 +178,15 @@ struct Circle_Sizing {
 // How the rows read the mask: not at all (no mask layer), once per pixel, or once
 // per candidate circle at its centre.
 enum class Mask_Mode { none, per_pixel, per_circle };
+
+// The exact shortcuts a row takes; all give the same bits. `grouped_reads` reads the
+// input pixels and the circles' colours a group of lanes at a time and reuses the
+// un-premultiplying factor of a repeated alpha; `all` also finds the cell index and
+// the chosen circle without their divisions where that is certain. Which path takes
+// which was measured: on an AVX-512 Xeon the divisions are not the bound of the
+// four-lane and two-lane rows, where the checks around them cost more than they
+// save, and the grouped reads cost more than they save in two lanes.
+enum class Shortcuts { none, grouped_reads, all };
 
 // Everything a row needs that does not change along it.
 template <class Layer>
@@ -379,17 +389,17 @@ namespace avx512 {
 #endif
 #endif
 
-template <bool shortcuts, class Layer, Mask_Mode mode>
+template <class Layer, Mask_Mode mode>
 void compute_row_two_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
                            const Row_Setup<Layer>& setup, long y) {
-    baseline::compute_row_lanes<2, shortcuts, Layer, mode>(parameters, setup, y);
+    baseline::compute_row_lanes<2, Shortcuts::none, Layer, mode>(parameters, setup, y);
 }
 
 #if defined(__x86_64__)
 // The same row in four lanes built for AVX2, and in eight built for AVX-512 (neither
 // with FMA, whose fused products would round differently); each is only called
 // where the processor has its instructions.
-template <bool shortcuts, class Layer, Mask_Mode mode>
+template <Shortcuts shortcuts, class Layer, Mask_Mode mode>
 __attribute__((target("avx2"))) void compute_row_four_lanes(
     const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
     long y) {
@@ -400,7 +410,7 @@ template <class Layer, Mask_Mode mode>
 __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"))) void compute_row_eight_lanes(
     const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
     long y) {
-    avx512::compute_row_lanes<8, true, Layer, mode>(parameters, setup, y);
+    avx512::compute_row_lanes<8, Shortcuts::all, Layer, mode>(parameters, setup, y);
 }
 
 int widest_lanes() {
@@ -410,16 +420,16 @@ int widest_lanes() {
     return lanes;
 }
 #else
-template <bool shortcuts, class Layer, Mask_Mode mode>
+template <Shortcuts shortcuts, class Layer, Mask_Mode mode>
 void compute_row_four_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
                             const Row_Setup<Layer>& setup, long y) {
-    baseline::compute_row_lanes<2, shortcuts, Layer, mode>(parameters, setup, y);
+    baseline::compute_row_lanes<2, Shortcuts::none, Layer, mode>(parameters, setup, y);
 }
 
 template <class Layer, Mask_Mode mode>
 void compute_row_eight_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
                              const Row_Setup<Layer>& setup, long y) {
-    baseline::compute_row_lanes<2, true, Layer, mode>(parameters, setup, y);
+    baseline::compute_row_lanes<2, Shortcuts::none, Layer, mode>(parameters, setup, y);
 }
 
 int widest_lanes() { return 2; }
@@ -456,13 +466,13 @@ void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Param
             compute_row_eight_lanes<Layer, mode>(parameters, setup, y);
             return;
         case Kernel_Morvane_Path::four_lanes:
-            compute_row_four_lanes<true, Layer, mode>(parameters, setup, y);
+            compute_row_four_lanes<Shortcuts::grouped_reads, Layer, mode>(parameters, setup, y);
             return;
         case Kernel_Morvane_Path::four_lanes_reference:
-            compute_row_four_lanes<false, Layer, mode>(parameters, setup, y);
+            compute_row_four_lanes<Shortcuts::none, Layer, mode>(parameters, setup, y);
             return;
         case Kernel_Morvane_Path::two_lanes:
-            compute_row_two_lanes<true, Layer, mode>(parameters, setup, y);
+            compute_row_two_lanes<Layer, mode>(parameters, setup, y);
             return;
     }
 }

@@ -335,41 +335,121 @@ MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer
     }
 }
 
+// first, first + stride, first + 2 stride, ...: n indices for a shuffle.
+template <int first, int stride, int... lane>
+constexpr std::integer_sequence<int, (first + stride * lane)...> spaced(std::integer_sequence<int, lane...>) {
+    return {};
+}
+
+template <class Vector, int... index>
+MORVANE_LANES auto shuffled(Vector vector, std::integer_sequence<int, index...>) {
+    return __builtin_shufflevector(vector, vector, index...);
+}
+
+// One component of n consecutive pixels at its layout position, as doubles, from
+// the pixels loaded whole: 8-bit pixels as one 32-bit word each, 16-bit ones as two
+// words each, floats as they are.
+template <int n, class Component, int position, class Pixels>
+MORVANE_LANES Lanes<n> component_lanes(Pixels pixels) {
+    using Word = typename Vector_Types<n>::Word;
+    using Int = typename Vector_Types<n>::Int;
+    using Real = typename Vector_Types<n>::Real;
+    const auto lanes = std::make_integer_sequence<int, n>{};
+    if constexpr (sizeof(Component) == 1) {
+        const Word value = pixels >> (8 * position) & 0xff;
+        return {__builtin_convertvector(__builtin_convertvector(value, Int), Real)};
+    } else if constexpr (sizeof(Component) == 2) {
+        const Word words = shuffled(pixels, spaced<position / 2, 2>(lanes));
+        const Word value = words >> (16 * (position % 2)) & 0xffff;
+        return {__builtin_convertvector(__builtin_convertvector(value, Int), Real)};
+    } else {
+        return {__builtin_convertvector(shuffled(pixels, spaced<position, 4>(lanes)), Real)};
+    }
+}
+
+// The input pixels x .. x + n - 1 of a row that holds them all, at their component
+// values, premultiplied when the input is straight: own_pixel for n pixels at once,
+// with the same products (alpha / M is what the 8-bit table holds).
+template <int n, class Core>
+MORVANE_LANES void load_own_pixels(const typename Core::Component* row, long x, bool straight, Lanes<n> (&rgba)[4]) {
+    using Component = typename Core::Component;
+    using Layout = typename Core::Layout;
+    using Element = std::conditional_t<std::is_same_v<Component, float>, float, std::uint32_t>;
+    typedef Element Pixels __attribute__((vector_size(4 * n * sizeof(Component))));
+    Pixels pixels;
+    std::memcpy(&pixels, row + 4 * x, sizeof pixels);
+    rgba[0] = component_lanes<n, Component, Layout::red>(pixels);
+    rgba[1] = component_lanes<n, Component, Layout::green>(pixels);
+    rgba[2] = component_lanes<n, Component, Layout::blue>(pixels);
+    rgba[3] = component_lanes<n, Component, Layout::alpha>(pixels);
+    if (straight) {
+        const Lanes<n> factor = rgba[3] / splat<Lanes<n>>(Component_Arithmetic<Core>::max);
+        for (int c = 0; c < 3; ++c) rgba[c] = rgba[c] * factor;
+    }
+}
+
 // Reads the input pixels a chunk needs, premultiplied when the input is straight.
-template <class Layer, Mask_Mode mode>
-MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x,
-                  int lanes_end, bool needs_own, bool needs_centre) {
+template <int n, bool shortcuts, class Layer, Mask_Mode mode>
+MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup,
+                                long first_x, int lanes_end, bool needs_own, bool needs_centre) {
+    using Core = typename Layer::Core;
     if (needs_own) {
-        for (int i = 0; i < lanes_end; ++i) {
+        // Whole groups of lanes inside the input row at once, the rest pixel by pixel.
+        int i = 0;
+        for (; shortcuts && i < lanes_end && first_x + i + n <= setup.in_row_width; i += n) {
+            Lanes<n> own[4];
+            load_own_pixels<n, Core>(setup.in_row, first_x + i, !setup.in_premultiplied, own);
+            for (int c = 0; c < 4; ++c) store_lanes(colors.own[c] + i, own[c]);
+        }
+        for (; i < lanes_end; ++i) {
             const Rgba own = setup.own_pixel(first_x + i);
             for (int c = 0; c < 4; ++c) colors.own[c][i] = own.c[c];
         }
     }
     if (needs_centre) {
         // Neighbouring pixels mostly take the same circle: the same centre reads the
-        // same pixel.
+        // same pixel, and a group of lanes that all take one circle takes its colour
+        // at once.
         double last_x = 0.0, last_y = 0.0;
+        bool read = false;
         Rgba centre{};
-        for (int i = 0; i < lanes_end; ++i) {
-            // Without an accepted candidate the circle is the one at (0, 0).
-            const int k = static_cast<int>(chunk.chosen[i]);
-            const double cx = k < 0 ? 0.0 : chunk.cx[k][i];
-            const double cy = k < 0 ? 0.0 : chunk.cy[k][i];
-            if (i == 0 || cx != last_x || cy != last_y) {
+        const auto centre_of = [&](double cx, double cy) {
+            if (!read || cx != last_x || cy != last_y) {
                 centre = setup.centre_pixel(truncate_to_integer(cx * setup.scale_x),
                                             truncate_to_integer(cy * setup.scale_y));
                 last_x = cx;
                 last_y = cy;
+                read = true;
             }
-            for (int c = 0; c < 4; ++c) colors.centre[c][i] = centre.c[c];
+        };
+        for (int i = 0; i < lanes_end; i += n) {
+            // Without an accepted candidate the circle is the one at (0, 0).
+            const int first = static_cast<int>(chunk.chosen[i]);
+            bool one_circle = false;
+            if constexpr (shortcuts) {
+                const Lanes<n> zero = splat<Lanes<n>>(0.0);
+                const Lanes<n> cx = first < 0 ? zero : load_lanes<Lanes<n>>(chunk.cx[first] + i);
+                const Lanes<n> cy = first < 0 ? zero : load_lanes<Lanes<n>>(chunk.cy[first] + i);
+                one_circle = all_lanes((load_lanes<Lanes<n>>(chunk.chosen + i) == splat<Lanes<n>>(first)) &
+                                       (cx == splat<Lanes<n>>(cx[0])) & (cy == splat<Lanes<n>>(cy[0])));
+                if (one_circle) {
+                    centre_of(cx[0], cy[0]);
+                    for (int c = 0; c < 4; ++c) store_lanes(colors.centre[c] + i, splat<Lanes<n>>(centre.c[c]));
+                }
+            }
+            if (one_circle) continue;
+            for (int lane = i; lane < i + n; ++lane) {
+                const int k = static_cast<int>(chunk.chosen[lane]);
+                centre_of(k < 0 ? 0.0 : chunk.cx[k][lane], k < 0 ? 0.0 : chunk.cy[k][lane]);
+                for (int c = 0; c < 4; ++c) colors.centre[c][lane] = centre.c[c];
+            }
         }
     }
 }
 
 // One output row. The mask mode is a template argument so that each row carries
-// only the mask reads it needs; without `shortcuts` every step takes its division,
-// the reference the shortcuts are measured against.
-template <int n, bool shortcuts, class Layer, Mask_Mode mode>
+// only the mask reads it needs; `shortcuts` says which exact shortcuts it takes.
+template <int n, Shortcuts shortcuts, class Layer, Mask_Mode mode>
 MORVANE_LANES void compute_row_lanes(
     const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
     long y) {
@@ -379,6 +459,8 @@ MORVANE_LANES void compute_row_lanes(
     using Arithmetic = Component_Arithmetic<Core>;
     constexpr double max = Arithmetic::max;
     using V = Lanes<n>;
+    constexpr bool grouped = shortcuts != Shortcuts::none;
+    constexpr bool divisionless = shortcuts == Shortcuts::all;
 
     const long width = static_cast<long>(parameters.image_out.description.width);
     using Kernel = Kernel_Morvane<Layer, Implementation_Cpu>;
@@ -424,10 +506,10 @@ MORVANE_LANES void compute_row_lanes(
         // The stages run over whole groups of lanes; the lanes past the row's end
         // compute pixels that are never written.
         const int lanes_end = (count + n - 1) / n * n;
-        chunk_candidates<n, shortcuts>(chunk, setup, grid, static_cast<double>(first), lanes_end);
-        chunk_radii<shortcuts>(chunk, setup, first, lanes_end, y);
-        chunk_choice<n, shortcuts>(chunk, setup, grid.py, lanes_end);
-        chunk_gather(colors, chunk, setup, first, lanes_end, needs_own, needs_centre);
+        chunk_candidates<n, divisionless>(chunk, setup, grid, static_cast<double>(first), lanes_end);
+        chunk_radii<divisionless>(chunk, setup, first, lanes_end, y);
+        chunk_choice<n, divisionless>(chunk, setup, grid.py, lanes_end);
+        chunk_gather<n, grouped>(colors, chunk, setup, first, lanes_end, needs_own, needs_centre);
         if (blend) {
             for (int i = 0; i < lanes_end; ++i) {
                 if constexpr (mode == Mask_Mode::per_pixel) colors.blend[i] = chunk.mask[i];
@@ -459,7 +541,7 @@ MORVANE_LANES void compute_row_lanes(
                 const V alpha = round_to_float(result[3]);
                 const Lane_Mask<n> visible = alpha > splat<V>(static_cast<double>(0.001f));
                 V factor;
-                if (shortcuts && all_lanes(alpha == splat<V>(last_alpha))) {
+                if (grouped && all_lanes(alpha == splat<V>(last_alpha))) {
                     factor = splat<V>(last_factor);
                 } else {
                     factor = splat<V>(max) / alpha;
