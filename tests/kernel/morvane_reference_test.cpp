@@ -204,6 +204,87 @@ TYPED_TEST(Morvane_Reference, FarAnchorWithTinyCellsMatchesBitForBit) {
     }
 }
 
+// Settings that land the rows on the exact fallbacks of their shortcuts: candidates
+// at exactly the same distance, grid coordinates exactly on a cell line, a pixel
+// exactly on a rim (a border distance of 0), an alpha that changes on every pixel
+// beside one that repeats, and a nearest circle beyond the acceptance limit. Each on
+// every path, with no mask, a mask per pixel and a mask per circle.
+TYPED_TEST(Morvane_Reference, ShortcutFallbacksMatchBitForBit) {
+    using Core = TypeParam;
+    using C = typename Core::Component;
+    const C max = Core::max_value;
+    struct Case {
+        const char* name;
+        void (*apply)(Parameters<Core>&);
+    };
+    const Case cases[] = {
+        // Circles every 20 pixels on the axes: the pixels halfway between two centres
+        // are as far from both, and u / c is an integer on every circle's column.
+        {"ties and cell lines",
+         [](Parameters<Core>& p) {
+             p.max_circle_size = 10.0f;
+             p.min_circle_size = 10.0f;
+             p.distance = 0.0f;
+         }},
+        // Radius 5 around integer centres every 20 pixels: the pixel 3 across and 4
+        // down from a centre lies exactly on its rim.
+        {"exactly on a rim",
+         [](Parameters<Core>& p) {
+             p.max_circle_size = 5.0f;
+             p.min_circle_size = 5.0f;
+             p.distance = 10.0f;
+             p.border_thickness = 0.0f;
+         }},
+        {"a quarter turn",
+         [](Parameters<Core>& p) {
+             p.max_circle_size = 6.0f;
+             p.min_circle_size = 2.0f;
+             p.distance = 4.0f;
+             p.direction = 1.5707964f;
+         }},
+        {"no candidate accepted",
+         [](Parameters<Core>& p) {
+             p.distance = 1.0e7f;
+             p.border_thickness = 0.0f;
+             p.origin = {-4.0e6f, 3.0f};
+         }},
+    };
+    Image<Core> in(70, 23), out(70, 23), mask(70, 23);
+    for (long y = 0; y < in.height; ++y)
+        for (long x = 0; x < in.width; ++x) {
+            // Left half: the alpha changes on every pixel; right half: opaque.
+            const C alpha = x < in.width / 2 ? static_cast<C>(max * static_cast<double>((x * 7 + y) % 11) / 10.0) : max;
+            in.set(x, y, static_cast<C>(max * 0.25), static_cast<C>(max * 0.5), static_cast<C>(max * 0.75), alpha);
+            // The mask is uniform, so that circles sized per circle still come out equal.
+            mask.set(x, y, static_cast<C>(max * 0.5), static_cast<C>(max * 0.5), static_cast<C>(max * 0.5), max);
+        }
+    for (const Case& c : cases)
+        for (int mask_mode = 0; mask_mode < 3; ++mask_mode)
+            for (const bool premultiplied_in : {false, true})
+                for (const Kernel_Morvane_Path path : test::kernel_paths()) {
+                    Parameters<Core> p;
+                    p.image_in = in.layer(premultiplied_in);
+                    p.image_out = out.layer(false);
+                    if (mask_mode > 0) p.mask = mask.layer();
+                    p.no_warp_on_circles = mask_mode == 2;
+                    p.origin = {20.0f, 20.0f};
+                    p.border_thickness = 0.2f;
+                    p.border_color = {0.2f, 0.4f, 0.6f, 0.5f};
+                    p.inside_color = {1.0f, 0.5f, 0.0f, 1.0f};
+                    p.use_for_inside = Kernel_Morvane<Layer<Core>, Implementation_Cpu>::middle_point_color;
+                    p.use_for_outside = Kernel_Morvane<Layer<Core>, Implementation_Cpu>::input_image;
+                    c.apply(p);
+                    const test::Kernel_Path_Scope scope(path);
+                    out.fill(1, 2, 3, 4);
+                    Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
+                    kernel.launch(test::serial_context());
+                    EXPECT_EQ(compare_with_reference(p, out,
+                                                     std::string(c.name) + ", mask mode " + std::to_string(mask_mode) +
+                                                         ", " + test::path_name(path)),
+                              0);
+                }
+}
+
 // Rows on a real pool give what the reference gives (and, under ThreadSanitizer, no race).
 TYPED_TEST(Morvane_Reference, PoolLaunchMatchesTheReference) {
     using Core = TypeParam;
