@@ -4,8 +4,7 @@
 //            morvane_kernel_count BITS MASK [WIDTH HEIGHT [PATH]]
 //
 // BITS is 8, 16 or 32; MASK 0 none, 1 per pixel, 2 per circle; PATH one of eight,
-// four, two or reference (four lanes without the shortcuts), else the widest. The
-// frames and controls are the benchmark's.
+// four or two, else the widest. The frames and controls are the benchmark's.
 
 #include <cstdlib>
 #include <cstring>

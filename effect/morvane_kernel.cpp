@@ -179,14 +179,13 @@ struct Circle_Sizing {
 // per candidate circle at its centre.
 enum class Mask_Mode { none, per_pixel, per_circle };
 
-// The exact shortcuts a row takes; all give the same bits. `grouped_reads` reads the
-// input pixels and the circles' colours a group of lanes at a time and reuses the
-// un-premultiplying factor of a repeated alpha; `all` also finds the cell index and
-// the chosen circle without their divisions where that is certain. Which path takes
-// which was measured: on an AVX-512 Xeon the divisions are not the bound of the
-// four-lane and two-lane rows, where the checks around them cost more than they
-// save, and the grouped reads cost more than they save in two lanes.
-enum class Shortcuts { none, grouped_reads, all };
+// The exact shortcuts a row takes; both give the same bits. `all` reads the input
+// pixels and the circles' colours a group of lanes at a time, reuses the
+// un-premultiplying factor of a repeated alpha, and finds the cell index and the
+// chosen circle without their divisions where that is certain. Only the eight lanes
+// take them: measured on an AVX-512 Xeon, the divisions are not what bounds the
+// four-lane and two-lane rows, and there the checks cost more time than they save.
+enum class Shortcuts { none, all };
 
 // Everything a row needs that does not change along it.
 template <class Layer>
@@ -399,11 +398,11 @@ void compute_row_two_lanes(const typename Kernel_Morvane<Layer, Implementation_C
 // The same row in four lanes built for AVX2, and in eight built for AVX-512 (neither
 // with FMA, whose fused products would round differently); each is only called
 // where the processor has its instructions.
-template <Shortcuts shortcuts, class Layer, Mask_Mode mode>
+template <class Layer, Mask_Mode mode>
 __attribute__((target("avx2"))) void compute_row_four_lanes(
     const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
     long y) {
-    avx2::compute_row_lanes<4, shortcuts, Layer, mode>(parameters, setup, y);
+    avx2::compute_row_lanes<4, Shortcuts::none, Layer, mode>(parameters, setup, y);
 }
 
 template <class Layer, Mask_Mode mode>
@@ -420,7 +419,7 @@ int widest_lanes() {
     return lanes;
 }
 #else
-template <Shortcuts shortcuts, class Layer, Mask_Mode mode>
+template <class Layer, Mask_Mode mode>
 void compute_row_four_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
                             const Row_Setup<Layer>& setup, long y) {
     baseline::compute_row_lanes<2, Shortcuts::none, Layer, mode>(parameters, setup, y);
@@ -449,8 +448,6 @@ Kernel_Morvane_Path path_in_use() {
                                 : Kernel_Morvane_Path::two_lanes;
         case Kernel_Morvane_Path::four_lanes:
             return lanes >= 4 ? Kernel_Morvane_Path::four_lanes : Kernel_Morvane_Path::two_lanes;
-        case Kernel_Morvane_Path::four_lanes_reference:
-            return lanes >= 4 ? Kernel_Morvane_Path::four_lanes_reference : Kernel_Morvane_Path::two_lanes;
         case Kernel_Morvane_Path::two_lanes:
             break;
     }
@@ -466,10 +463,7 @@ void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Param
             compute_row_eight_lanes<Layer, mode>(parameters, setup, y);
             return;
         case Kernel_Morvane_Path::four_lanes:
-            compute_row_four_lanes<Shortcuts::grouped_reads, Layer, mode>(parameters, setup, y);
-            return;
-        case Kernel_Morvane_Path::four_lanes_reference:
-            compute_row_four_lanes<Shortcuts::none, Layer, mode>(parameters, setup, y);
+            compute_row_four_lanes<Layer, mode>(parameters, setup, y);
             return;
         case Kernel_Morvane_Path::two_lanes:
             compute_row_two_lanes<Layer, mode>(parameters, setup, y);

@@ -87,12 +87,11 @@ void kernel_morvane_cpu(const ThreadPool::Iteration& iteration, Render_Context c
                         const typename Kernel_Morvane<Layer, Implementation>::Parameters_In& parameters);
 
 // The ways the rows can be computed; all of them give the same bits. `widest` takes
-// the widest lanes the processor offers: eight with AVX-512, four with AVX2, else
-// two. The others ask for one path, taken where the processor has it (else the next
-// narrower one). `four_lanes_reference` is the four-lane computation that takes
-// every division the arithmetic names, without the exact shortcuts around them: the
-// benchmark's reference.
-enum class Kernel_Morvane_Path { widest, eight_lanes, four_lanes, two_lanes, four_lanes_reference };
+// the widest lanes the processor offers: eight with AVX-512 (with the exact
+// shortcuts around the divider), four with AVX2, else two. The others ask for one
+// path, taken where the processor has it (else the next narrower one); the four
+// lanes are the benchmark's reference for the eight.
+enum class Kernel_Morvane_Path { widest, eight_lanes, four_lanes, two_lanes };
 
 // For all launches from now on; for benchmarks and tests.
 void set_kernel_morvane_path(Kernel_Morvane_Path path);

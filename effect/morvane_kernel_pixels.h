@@ -53,6 +53,16 @@ MORVANE_LANES void by_position(const T (&rgba)[4], T (&positions)[4]) {
     positions[Layout::alpha] = rgba[3];
 }
 
+// The four results of n pixels as integer components, in the order of their layout
+// positions.
+template <class Layout, int n>
+MORVANE_LANES void integer_components_by_position(const Lanes<n> (&rgba)[4], double max,
+                                                  typename Vector_Types<n>::Word (&at)[4]) {
+    typename Vector_Types<n>::Word components[4];
+    for (int c = 0; c < 4; ++c) integer_components(rgba[c], max, components[c]);
+    by_position<Layout>(components, at);
+}
+
 // What varies with the component type of `Core` in the output: each writes the four
 // results of `valid` pixels at once, the components of a pixel put together in
 // vectors (for 8 bits one pixel in each 32-bit lane, for 16 bits in two halves) and
@@ -66,10 +76,8 @@ struct Pixel_Output<Core, unsigned char> {
     template <class Layout, int n>
     static MORVANE_LANES void output(const Lanes<n> (&rgba)[4], unsigned char* out, int valid) {
         using Word = typename Vector_Types<n>::Word;
-        Word components[4];
-        for (int c = 0; c < 4; ++c) integer_components(rgba[c], max, components[c]);
         Word at[4];
-        by_position<Layout>(components, at);
+        integer_components_by_position<Layout>(rgba, max, at);
         const Word pixels[1] = {at[0] | at[1] << 8 | at[2] << 16 | at[3] << 24};
         store_pixels(out, pixels, 4 * static_cast<std::size_t>(valid));
     }
@@ -81,10 +89,8 @@ struct Pixel_Output<Core, unsigned short> {
     template <class Layout, int n>
     static MORVANE_LANES void output(const Lanes<n> (&rgba)[4], unsigned short* out, int valid) {
         using Word = typename Vector_Types<n>::Word;
-        Word components[4];
-        for (int c = 0; c < 4; ++c) integer_components(rgba[c], max, components[c]);
         Word at[4];
-        by_position<Layout>(components, at);
+        integer_components_by_position<Layout>(rgba, max, at);
         Word pixels[2];
         interleave(at[0] | at[1] << 16, at[2] | at[3] << 16, pixels);
         store_pixels(out, pixels, 8 * static_cast<std::size_t>(valid));

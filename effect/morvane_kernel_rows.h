@@ -459,7 +459,7 @@ MORVANE_LANES void compute_row_lanes(
     using Arithmetic = Component_Arithmetic<Core>;
     constexpr double max = Arithmetic::max;
     using V = Lanes<n>;
-    constexpr bool grouped = shortcuts != Shortcuts::none;
+    constexpr bool grouped = shortcuts == Shortcuts::all;
     constexpr bool divisionless = shortcuts == Shortcuts::all;
 
     const long width = static_cast<long>(parameters.image_out.description.width);

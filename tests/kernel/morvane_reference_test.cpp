@@ -215,39 +215,18 @@ TYPED_TEST(Morvane_Reference, ShortcutFallbacksMatchBitForBit) {
     const C max = Core::max_value;
     struct Case {
         const char* name;
-        void (*apply)(Parameters<Core>&);
+        float max_size, min_size, distance, border, direction;
+        Vector_2<float> origin;
     };
     const Case cases[] = {
         // Circles every 20 pixels on the axes: the pixels halfway between two centres
         // are as far from both, and u / c is an integer on every circle's column.
-        {"ties and cell lines",
-         [](Parameters<Core>& p) {
-             p.max_circle_size = 10.0f;
-             p.min_circle_size = 10.0f;
-             p.distance = 0.0f;
-         }},
+        {"ties and cell lines", 10.0f, 10.0f, 0.0f, 0.2f, 0.0f, {20.0f, 20.0f}},
         // Radius 5 around integer centres every 20 pixels: the pixel 3 across and 4
         // down from a centre lies exactly on its rim.
-        {"exactly on a rim",
-         [](Parameters<Core>& p) {
-             p.max_circle_size = 5.0f;
-             p.min_circle_size = 5.0f;
-             p.distance = 10.0f;
-             p.border_thickness = 0.0f;
-         }},
-        {"a quarter turn",
-         [](Parameters<Core>& p) {
-             p.max_circle_size = 6.0f;
-             p.min_circle_size = 2.0f;
-             p.distance = 4.0f;
-             p.direction = 1.5707964f;
-         }},
-        {"no candidate accepted",
-         [](Parameters<Core>& p) {
-             p.distance = 1.0e7f;
-             p.border_thickness = 0.0f;
-             p.origin = {-4.0e6f, 3.0f};
-         }},
+        {"exactly on a rim", 5.0f, 5.0f, 10.0f, 0.0f, 0.0f, {20.0f, 20.0f}},
+        {"a quarter turn", 6.0f, 2.0f, 4.0f, 0.2f, 1.5707964f, {20.0f, 20.0f}},
+        {"no candidate accepted", 12.0f, 2.0f, 1.0e7f, 0.0f, 0.0f, {-4.0e6f, 3.0f}},
     };
     Image<Core> in(70, 23), out(70, 23), mask(70, 23);
     for (long y = 0; y < in.height; ++y)
@@ -267,13 +246,16 @@ TYPED_TEST(Morvane_Reference, ShortcutFallbacksMatchBitForBit) {
                     p.image_out = out.layer(false);
                     if (mask_mode > 0) p.mask = mask.layer();
                     p.no_warp_on_circles = mask_mode == 2;
-                    p.origin = {20.0f, 20.0f};
-                    p.border_thickness = 0.2f;
+                    p.origin = c.origin;
+                    p.max_circle_size = c.max_size;
+                    p.min_circle_size = c.min_size;
+                    p.distance = c.distance;
+                    p.border_thickness = c.border;
+                    p.direction = c.direction;
                     p.border_color = {0.2f, 0.4f, 0.6f, 0.5f};
                     p.inside_color = {1.0f, 0.5f, 0.0f, 1.0f};
                     p.use_for_inside = Kernel_Morvane<Layer<Core>, Implementation_Cpu>::middle_point_color;
                     p.use_for_outside = Kernel_Morvane<Layer<Core>, Implementation_Cpu>::input_image;
-                    c.apply(p);
                     const test::Kernel_Path_Scope scope(path);
                     out.fill(1, 2, 3, 4);
                     Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
