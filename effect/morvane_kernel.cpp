@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <sstream>
 #include <type_traits>
 #include <utility>
 
@@ -481,16 +480,13 @@ void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Param
     else compute_row<Layer, Mask_Mode::per_pixel>(parameters, setup, y);
 }
 
-void write_origin(const char* label, const Vector_2<long>& origin) {
-    std::ostringstream message;
-    message << label << "(" << origin.x << ", " << origin.y << ")" << "\n";
-    Singleton<Log_System>::instance().write(message, Log_System::Info);
+template <class Coordinate>
+void write_origin(const char* label, const Vector_2<Coordinate>& origin) {
+    write_log_entry(Log_System::Info, label, "(", origin.x, ", ", origin.y, ")", "\n");
 }
 
 void write_description(const char* label, const Array_2d_Description& description) {
-    std::ostringstream message;
-    message << label << description << "\n";
-    Singleton<Log_System>::instance().write(message, Log_System::Info);
+    write_log_entry(Log_System::Info, label, description, "\n");
 }
 
 }  // namespace
@@ -529,11 +525,7 @@ void kernel_morvane_cpu(const ThreadPool::Iteration& iteration, Render_Context c
 
 template <class Layer>
 void Kernel_Morvane<Layer, Implementation_Cpu>::launch(Render_Context context) {
-    {
-        std::ostringstream message;
-        message << "origin: " << "(" << parameters.origin.x << ", " << parameters.origin.y << ")" << "\n";
-        Singleton<Log_System>::instance().write(message, Log_System::Info);
-    }
+    write_origin("origin: ", parameters.origin);
     write_description("image in: ", parameters.image_in.description);
     write_origin("image in origin: ", parameters.image_in.origin);
     write_description("image out: ", parameters.image_out.description);

@@ -218,7 +218,7 @@ Command_Result Standalone_Host::end_command(PF_Err returned) {
     return impl->end(returned);
 }
 
-Command_Result Standalone_Host::run(PF_EntryPointFunc entry, PF_Cmd cmd, const Command_Options& options) {
+Command_Result Standalone_Host::run(PF_FilterProc entry, PF_Cmd cmd, const Command_Options& options) {
     Command c = begin_command(cmd, options);
     PF_Err err = PF_Err_INTERNAL_STRUCT_DAMAGED;
     std::string escaped;
@@ -236,7 +236,7 @@ Command_Result Standalone_Host::run(PF_EntryPointFunc entry, PF_Cmd cmd, const C
     return end_command(err);
 }
 
-std::vector<Command_Result> Standalone_Host::start(PF_EntryPointFunc entry) {
+std::vector<Command_Result> Standalone_Host::start(PF_FilterProc entry) {
     std::vector<Command_Result> results;
     for (PF_Cmd cmd : {PF_Cmd_GLOBAL_SETUP, PF_Cmd_PARAMS_SETUP, PF_Cmd_SEQUENCE_SETUP}) {
         results.push_back(run(entry, cmd));
@@ -245,13 +245,13 @@ std::vector<Command_Result> Standalone_Host::start(PF_EntryPointFunc entry) {
     return results;
 }
 
-std::vector<Command_Result> Standalone_Host::stop(PF_EntryPointFunc entry) {
+std::vector<Command_Result> Standalone_Host::stop(PF_FilterProc entry) {
     return {run(entry, PF_Cmd_SEQUENCE_SETDOWN), run(entry, PF_Cmd_GLOBAL_SETDOWN)};
 }
 
-Command_Result Standalone_Host::about(PF_EntryPointFunc entry) { return run(entry, PF_Cmd_ABOUT); }
+Command_Result Standalone_Host::about(PF_FilterProc entry) { return run(entry, PF_Cmd_ABOUT); }
 
-Frame_Result Standalone_Host::render_frame(PF_EntryPointFunc entry, Render_Path path) {
+Frame_Result Standalone_Host::render_frame(PF_FilterProc entry, Render_Path path) {
     const Settings& s = impl->settings;
     bool classic = s.kind == Host_Kind::Premiere || path == Render_Path::Classic;
     if (classic && s.kind == Host_Kind::After_Effects && s.bits == 32)
@@ -283,7 +283,7 @@ Frame_Result Standalone_Host::render_frame(PF_EntryPointFunc entry, Render_Path 
         if (frame.commands.size() == 1)
             for (const auto& c : capability) r.reports.insert(r.reports.begin(), command_name(cmd) + ": a render in " + c);
         if (frame.err == PF_Err_NONE) frame.err = r.err;
-        if (r.output) frame.output = *r.output;
+        if (r.output) frame.output = std::move(*r.output);
         return r.err == PF_Err_NONE;
     };
     if (classic) {
@@ -297,12 +297,25 @@ Frame_Result Standalone_Host::render_frame(PF_EntryPointFunc entry, Render_Path 
     return frame;
 }
 
-Frame_Result Standalone_Host::render(PF_EntryPointFunc entry, const Render_Job& job) {
+Frame_Result Standalone_Host::render(PF_FilterProc entry, const Render_Job& job) {
+    // The job's buffers belong to this render only.
+    struct Job_Buffers {
+        Impl& host;
+        ~Job_Buffers() {
+            std::lock_guard<std::recursive_mutex> lock(host.mutex);
+            host.output_target = nullptr;
+            host.layer_checksums.clear();
+        }
+    } job_buffers{*impl};
     {
         std::lock_guard<std::recursive_mutex> lock(impl->mutex);
         impl->settings.current_time = job.time;
         impl->settings.downsample_x = job.downsample_x;
         impl->settings.downsample_y = job.downsample_y;
+        impl->output_target = job.output_into;
+        // Taken before the commands, so the time in the plug-in holds none of it.
+        for (const Layer* layer : {&job.input, job.mask ? &*job.mask : nullptr})
+            if (layer != nullptr && layer->pixels) impl->layer_checksum(*layer->pixels);
     }
     set_input(job.input);
     if (job.mask)
@@ -310,6 +323,15 @@ Frame_Result Standalone_Host::render(PF_EntryPointFunc entry, const Render_Job& 
     else if (slot_of("mask layer") > 0)
         disconnect_layer("mask layer");
     for (const Control_Setting& c : job.controls) set_value(c.key, c.value, c.time);
+    if (job.output_into != nullptr) {
+        // Sized for the whole frame before the commands, so the time in the plug-in
+        // holds no first touch of new memory.
+        std::lock_guard<std::recursive_mutex> lock(impl->mutex);
+        const PF_LRect frame = impl->frame_rect();
+        const World_Format format = impl->render_format();
+        job.output_into->reshape(format, frame.right, frame.bottom,
+                                 world_rowbytes(format, frame.right, impl->settings.row_padding));
+    }
     return render_frame(entry, job.path);
 }
 

@@ -2,15 +2,21 @@
 
 #include "tool/control_settings.h"
 #include "tool/host_controls.h"
+#include "tool/frame_pipeline.h"
+#include "tool/image_frames.h"
 #include "tool/image_io.h"
+#include "tool/interruption.h"
+#include "tool/output_path.h"
 #include "tool/plugin_session.h"
 #include "tool/progress.h"
 #include "tool/sequence.h"
+#include "tool/stderr_capture.h"
 #include "tool/tool_error.h"
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -21,25 +27,14 @@ namespace qm::tool {
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void on_interrupt(int) { interrupted = 1; }
-
-// Ctrl-C ends the render after the frame in hand, leaving nothing behind; a second
-// one ends the tool at once.
-void catch_interrupts() {
-    struct sigaction action {};
-    action.sa_handler = on_interrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+// What was printed reached standard output (not a full disk, not a closed pipe).
+void check_standard_output() {
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0)
+        throw Write_Failed(std::string("standard output: cannot be written: ") +
+                           (errno ? std::strerror(errno) : "the stream failed"));
 }
-
-class Interrupted : public std::runtime_error {
-public:
-    Interrupted() : std::runtime_error("interrupted; nothing was written") {}
-};
 
 // A name without a slash would make the loader search the system's library folders;
 // the user means a file.
@@ -49,7 +44,7 @@ std::string plugin_path(const Options& options) {
     return options.plugin;
 }
 
-void print_warning(const std::string& text) { std::fprintf(stderr, "morvane: warning: %s\n", text.c_str()); }
+void print_warning(const std::string& text) { std::fprintf(tool_stderr(), "morvane: warning: %s\n", text.c_str()); }
 
 standalone::Render_Path render_path(const Render_Options& o, standalone::Host_Kind kind) {
     if (kind == standalone::Host_Kind::Premiere) {
@@ -62,7 +57,7 @@ standalone::Render_Path render_path(const Render_Options& o, standalone::Host_Ki
 
 int render_depth(const Render_Options& o, const std::string& first_input, standalone::Host_Kind kind,
                  standalone::Render_Path path) {
-    int bits = o.depth ? *o.depth : file_depth(first_input, "input");
+    int bits = o.depth ? *o.depth : read_header(first_input, "input").bits;
     if (bits == 32 && kind == standalone::Host_Kind::After_Effects && path == standalone::Render_Path::Classic)
         throw Bad_Input(std::string(o.depth ? "--depth 32" : "input \"" + first_input + "\" holds floats, so") +
                         ": the After Effects classic path renders 8 or 16 bits only; allowed: --path smart, or "
@@ -85,6 +80,27 @@ std::string written_note(const std::vector<Frame_Job>& frames, const std::string
            std::to_string(frames.back().frame) + ": " + output;
 }
 
+// Frames in flight: --jobs, or two more than there are processors (a frame waiting
+// for the plug-in and one waiting for the disk keep the others busy); either way no
+// more than the free memory holds, which a --jobs that asks for more is told.
+std::size_t frames_in_flight(const Render_Options& o, const std::vector<Frame_Job>& frames,
+                             const standalone::World_Format& format, const std::function<void(const std::string&)>& warn) {
+    const std::size_t wanted = std::min<std::size_t>(frames.size(), o.jobs ? static_cast<std::size_t>(*o.jobs)
+                                                                            : usable_processors() + 2);
+    const Image_Header header = read_header(frames.front().input, "input");
+    const bool mask_per_frame = !frames.front().mask.empty() && frames.size() > 1 && frames[0].mask != frames[1].mask;
+    // A decoded input, the output and a mask of the input's size, with OpenImageIO's
+    // own buffers of about as much again.
+    const std::size_t frame_bytes = static_cast<std::size_t>(header.width) * header.height * format.pixel_bytes() *
+                                    (mask_per_frame ? 4 : 3);
+    const std::size_t fits = frames_in_flight_for_memory(wanted, frame_bytes);
+    if (o.jobs && fits < wanted)
+        warn("--jobs " + std::to_string(*o.jobs) + ": the free memory holds " + std::to_string(fits) +
+             " frames of " + std::to_string(header.width) + "x" + std::to_string(header.height) +
+             " in flight, not " + std::to_string(wanted) + "; rendering " + std::to_string(fits) + " at once");
+    return fits;
+}
+
 }  // namespace
 
 int run_render(const Options& options) {
@@ -95,18 +111,22 @@ int run_render(const Options& options) {
 
     // Everything the user gave is checked before the plug-in runs.
     const std::vector<Frame_Job> frames = plan_frames(o.input, o.output, o.mask, o.frames);
-    for (const Frame_Job& frame : frames) check_output_path(frame.output);
+    for (const Frame_Job& frame : frames) check_output_path(frame.output, o.force);
     settings.bits = render_depth(o, frames.front().input, settings.kind, path);
     const A_long frame_duration = settings.local_time_step;
     settings.time_step = frame_duration;
     settings.total_time = std::max<A_long>(settings.total_time, (frames.back().frame + 1) * frame_duration);
     const std::vector<Control_Setting> wanted = user_settings(o);
 
-    Progress progress(progress_style_for_stderr(o.quiet), o.verbose, static_cast<long>(frames.size()));
+    check_compression(o.output, o.compression);
+    Progress progress(progress_style_for_stderr(o.quiet), o.verbose, static_cast<long>(frames.size()),
+                      tool_stderr());
     auto warn = [&progress](const std::string& text) {
         progress.interrupt();
         print_warning(text);
     };
+    // Ctrl-C reaches the plug-in as a host's cancel: the progress callback answers it.
+    settings.user_cancelled = [] { return interruption_signal() != 0; };
     Plugin_Session session(plugin_path(options), settings, options.strict, warn);
     // After Effects renders a plug-in the smart way only when its global setup asks for it.
     std::optional<PF_OutData> declared = session.host().global_setup_answer();
@@ -121,37 +141,37 @@ int run_render(const Options& options) {
     apply_control_values(session.host(), session.controls(), resolve_settings(session.controls(), wanted),
                          frame_duration);
 
-    catch_interrupts();
-    // Outputs are put in place together once every frame has rendered, so a failure
-    // part way leaves none of them behind.
-    std::vector<std::unique_ptr<Staged_File>> staged;
-    std::string mask_path;  // a still mask is read once for all frames
-    standalone::Image mask;
-    progress.begin();
-    for (const Frame_Job& frame : frames) {
-        if (interrupted) throw Interrupted();
+    const standalone::World_Format format{settings.kind, settings.bits};
+    const std::size_t in_flight = frames_in_flight(o, frames, format, warn);
+    Image_Files_Reader reader(frames, format, settings.row_padding);
+    Image_Files_Writer writer(frames, o.compression);
+    auto render = [&](std::size_t index, const Frame_Layers& layers, standalone::World_Pixels& output) {
+        const Frame_Job& frame = frames[index];
         standalone::Render_Job job;
-        job.input.image = read_image(frame.input, settings.bits, "input");
-        if (!frame.mask.empty()) {
-            if (frame.mask != mask_path)
-                mask = frame.mask == frame.input ? job.input.image : read_image(frame.mask, settings.bits, "mask");
-            mask_path = frame.mask;
+        job.input.pixels = layers.input;
+        if (layers.mask) {
             job.mask.emplace();
-            job.mask->image = mask;
+            job.mask->pixels = layers.mask;
         }
         job.time = static_cast<A_long>(frame.frame) * frame_duration;
         job.downsample_x = job.downsample_y = PF_RationalScale{1, static_cast<A_u_long>(o.downsample)};
         job.path = path;
-        Plugin_Session::Frame result = session.render(job);
-
-        staged.push_back(std::make_unique<Staged_File>(frame.output));
-        write_image(result.output, settings.bits, staged.back()->temporary_path(), frame.output);
-        progress.frame_done({frame.frame, frame.output, result.plugin_seconds,
-                             static_cast<long long>(result.output.width) * result.output.height});
-    }
-    if (interrupted) throw Interrupted();
+        job.output_into = &output;
+        double plugin_seconds = 0;
+        try {
+            plugin_seconds = session.render(job).plugin_seconds;
+        } catch (const Render_Failed&) {
+            check_interruption();  // the plug-in answered the host's cancel
+            throw;
+        }
+        progress.frame_done({frame.frame, frame.output, plugin_seconds, static_cast<long long>(output.width) * output.height});
+    };
+    progress.begin();
+    // Outputs are put in place together once every frame has rendered, so a failure
+    // part way leaves none of them behind.
+    run_frames(frames.size(), in_flight, reader, render, writer, check_interruption);
     session.stop();
-    for (const auto& file : staged) file->commit();
+    writer.finish();
     progress.finish(written_note(frames, o.output));
     return exit_ok;
 }
@@ -162,6 +182,7 @@ int run_controls(const Options& options) {
     session.stop();
     if (options.json) std::cout << controls_json(controls).dump(2) << "\n";
     else std::cout << controls_table(controls);
+    check_standard_output();
     return exit_ok;
 }
 
@@ -170,13 +191,22 @@ int run_about(const Options& options) {
     std::string text = session.about();
     session.stop();
     std::cout << text << "\n";
+    check_standard_output();
     return exit_ok;
 }
 
 int run_tool(int argc, const char* const* argv) {
-    auto fail = [](const char* what, int status) {
+    catch_interruptions();
+    auto fail = [](std::string what, int status) {
+        // After a signal every failure is the interruption's, whatever it broke first.
+        if (const int number = interruption_signal()) {
+            const Interrupted interrupted(number);
+            what = interrupted.what();
+            status = interrupted.status();
+        }
         std::fflush(stdout);
-        std::fprintf(stderr, "morvane: error: %s\n", what);
+        std::fprintf(tool_stderr(), "morvane: error: %s\n", what.c_str());
+        std::fflush(tool_stderr());
         return status;
     };
     try {
@@ -191,8 +221,10 @@ int run_tool(int argc, const char* const* argv) {
         return fail(error.what(), exit_bad_input);
     } catch (const Render_Failed& error) {
         return fail(error.what(), exit_render_failed);
+    } catch (const Write_Failed& error) {
+        return fail(error.what(), exit_write_failed);
     } catch (const Interrupted& error) {
-        return fail(error.what(), 130);
+        return fail(error.what(), error.status());
     } catch (const std::bad_alloc&) {
         return fail("out of memory", exit_render_failed);
     } catch (const std::exception& error) {

@@ -17,7 +17,10 @@ struct Render_Options {
     std::optional<int> depth;         // 8, 16 or 32; unset: the input's
     int downsample = 1;
     std::optional<std::string> frames;
+    std::optional<int> jobs;   // frames in flight; unset: from the processors and the free memory
+    std::string compression;   // empty: the output format's default
     bool quiet = false, verbose = false;
+    bool force = false;  // replace read-only outputs
 };
 
 struct Options {

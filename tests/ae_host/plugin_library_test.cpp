@@ -19,9 +19,7 @@
 #include "support/test_parameter_factory.h"
 #include "tests/ae_host/adapter_test.h"
 
-#ifdef MORVANE_HAVE_OIIO
-#include <OpenImageIO/imageio.h>
-#endif
+#include "support/photograph.h"
 
 #ifndef MORVANE_PLUGIN_PATH
 #error "MORVANE_PLUGIN_PATH must name the built plug-in library"
@@ -253,7 +251,7 @@ protected:
 
     // Renders frames of `path` through `entry` with a fresh host and checks that
     // the host has nothing to report.
-    static standalone::Frame_Result render(PF_EntryPointFunc entry, const Path& path, const Image& input,
+    static standalone::Frame_Result render(PF_FilterProc entry, const Path& path, const Image& input,
                                            const Image* mask, const Controls& controls) {
         standalone::Settings settings;
         settings.kind = path.kind;
@@ -304,7 +302,7 @@ TEST_F(Loaded_Plugin, StartAnswersVersionFlagsAndParameters) {
     }
     EXPECT_EQ(results[0].out_data.my_version, 0x90E00u);
     EXPECT_EQ(results[0].out_data.out_flags, 0x6000000);
-    EXPECT_EQ(results[0].out_data.out_flags2, 0xC01480);
+    EXPECT_EQ(results[0].out_data.out_flags2, 0xC01480 | PF_OutFlag2_SUPPORTS_THREADED_RENDERING);
     EXPECT_EQ(results[1].out_data.num_params, 22);
     std::vector<A_long> ids;
     for (const auto& parameter : host.parameters()) ids.push_back(parameter.def.uu.id);
@@ -358,27 +356,21 @@ TEST_F(Loaded_Plugin, EveryPathRendersWhatTheEffectRendersDirectly) {
     }
 }
 
-#ifdef MORVANE_HAVE_OIIO
 // The bundled photograph, every fourth pixel of every fourth row, at a depth.
 Image sample_photograph(int bits) {
-    const std::string path = std::string(MORVANE_EXAMPLES_DIR) + "/coffee.png";
-    auto file = OIIO::ImageInput::open(path);
-    if (!file) return Image();
-    const OIIO::ImageSpec& image_format = file->spec();
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(image_format.width) * image_format.height * image_format.nchannels);
-    if (!file->read_image(0, 0, 0, image_format.nchannels, OIIO::TypeDesc::UINT8, pixels.data())) return Image();
+    const Photograph photograph = load_photograph("coffee.png", 4);
     const float max = bits == 8 ? 255.0f : bits == 16 ? 32768.0f : 1.0f;
     const auto component = [&](unsigned char v) {
         const float scaled = static_cast<float>(v) * max / 255.0f;
         return bits == 32 ? scaled : std::round(scaled);
     };
-    Image image(image_format.width / 4, image_format.height / 4);
+    Image image(photograph.width, photograph.height);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
-            const unsigned char* p = &pixels[(static_cast<std::size_t>(y) * 4 * image_format.width + x * 4) * image_format.nchannels];
+            const unsigned char* p = photograph.at(x, y);
             float* q = image.at(x, y);
-            for (int c = 0; c < 3; ++c) q[c] = component(p[std::min(c, image_format.nchannels - 1)]);
-            q[3] = image_format.nchannels > 3 ? component(p[3]) : max;
+            for (int c = 0; c < 3; ++c) q[c] = component(p[c]);
+            q[3] = max;
         }
     return image;
 }
@@ -402,7 +394,6 @@ TEST_F(Loaded_Plugin, EveryPathRendersTheSamplePhotograph) {
         }
     }
 }
-#endif
 
 TEST_F(Loaded_Plugin, SeveralHostThreadsRenderAtOnce) {
     const Controls controls;

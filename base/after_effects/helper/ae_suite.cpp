@@ -2,7 +2,8 @@
 
 #include <sstream>
 
-#include "host_sdk/pr_suite_error.h"
+#include "PrSDKMALErrors.h"
+#include "SPErrorCodes.h"
 #include "util/assert.h"
 #include "util/log_system.h"
 #include "util/singleton.h"
@@ -31,10 +32,8 @@ std::string find_name(const Code_Name (&table)[N], std::int32_t code, const char
 
 void write_host_warning(const char* label, const std::string& name, std::int32_t code, const std::string& file,
                         int line, const std::string& message) {
-    std::ostringstream warning;
-    warning << log_warning_banner << label << name << " (" << code << "). Thrown in file " << file << " line "
-            << line << ". " << message << "\n";
-    Singleton<Log_System>::instance().write(warning, Log_System::Warning);
+    write_log_entry(Log_System::Warning, log_warning_banner, label, name, " (", code, "). Thrown in file ", file,
+                    " line ", line, ". ", message, "\n");
 }
 
 const Code_Name pf_errors[] = {
@@ -113,7 +112,7 @@ const Code_Name sp_errors[] = {
     QM_CODE_NAME(kSPBadSuiteListIteratorError),
     QM_CODE_NAME(kSPTroubleAddingFilesError),
     QM_CODE_NAME(kSPTroubleInitializingError),
-    {kSPGeneralProgrammingError, "fbar - general programming error"},
+    {kSPLogicError, "fbar - general programming error"},
     QM_CODE_NAME(kSPOperationInterrupted),
     QM_CODE_NAME(kSPPluginCachesFlushResponse),
     QM_CODE_NAME(kSPUserCanceledError),
