@@ -53,47 +53,28 @@ MORVANE_LANES void by_position(const T (&rgba)[4], T (&positions)[4]) {
     positions[Layout::alpha] = rgba[3];
 }
 
-// The four results of n pixels as integer components, in the order of their layout
-// positions.
-template <class Layout, int n>
-MORVANE_LANES void integer_components_by_position(const Lanes<n> (&rgba)[4], double max,
-                                                  typename Vector_Types<n>::Word (&at)[4]) {
-    typename Vector_Types<n>::Word components[4];
-    for (int c = 0; c < 4; ++c) integer_components(rgba[c], max, components[c]);
-    by_position<Layout>(components, at);
-}
-
 // What varies with the component type of `Core` in the output: each writes the four
 // results of `valid` pixels at once, the components of a pixel put together in
 // vectors (for 8 bits one pixel in each 32-bit lane, for 16 bits in two halves) and
-// stored as whole vectors.
+// stored as whole vectors. This one is for the integer types.
 template <class Core, class Component = typename Core::Component>
-struct Pixel_Output;
-
-template <class Core>
-struct Pixel_Output<Core, unsigned char> {
+struct Pixel_Output {
     static constexpr double max = static_cast<double>(Core::max_value);
     template <class Layout, int n>
-    static MORVANE_LANES void output(const Lanes<n> (&rgba)[4], unsigned char* out, int valid) {
+    static MORVANE_LANES void output(const Lanes<n> (&rgba)[4], Component* out, int valid) {
         using Word = typename Vector_Types<n>::Word;
+        Word components[4];
+        for (int c = 0; c < 4; ++c) integer_components(rgba[c], max, components[c]);
         Word at[4];
-        integer_components_by_position<Layout>(rgba, max, at);
-        const Word pixels[1] = {at[0] | at[1] << 8 | at[2] << 16 | at[3] << 24};
-        store_pixels(out, pixels, 4 * static_cast<std::size_t>(valid));
-    }
-};
-
-template <class Core>
-struct Pixel_Output<Core, unsigned short> {
-    static constexpr double max = static_cast<double>(Core::max_value);
-    template <class Layout, int n>
-    static MORVANE_LANES void output(const Lanes<n> (&rgba)[4], unsigned short* out, int valid) {
-        using Word = typename Vector_Types<n>::Word;
-        Word at[4];
-        integer_components_by_position<Layout>(rgba, max, at);
-        Word pixels[2];
-        interleave(at[0] | at[1] << 16, at[2] | at[3] << 16, pixels);
-        store_pixels(out, pixels, 8 * static_cast<std::size_t>(valid));
+        by_position<Layout>(components, at);
+        if constexpr (sizeof(Component) == 1) {
+            const Word pixels[1] = {at[0] | at[1] << 8 | at[2] << 16 | at[3] << 24};
+            store_pixels(out, pixels, 4 * static_cast<std::size_t>(valid));
+        } else {
+            Word pixels[2];
+            interleave(at[0] | at[1] << 16, at[2] | at[3] << 16, pixels);
+            store_pixels(out, pixels, 8 * static_cast<std::size_t>(valid));
+        }
     }
 };
 
