@@ -408,8 +408,7 @@ MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& 
     }
     if (needs_centre) {
         // Neighbouring pixels mostly take the same circle: the same centre reads the
-        // same pixel, and a group of lanes that all take one circle takes its colour
-        // at once.
+        // same pixel.
         double last_x = 0.0, last_y = 0.0;
         bool read = false;
         Rgba centre{};
@@ -423,21 +422,33 @@ MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& 
             }
         };
         for (int i = 0; i < lanes_end; i += n) {
-            // Without an accepted candidate the circle is the one at (0, 0).
-            const int first = static_cast<int>(chunk.chosen[i]);
-            bool one_circle = false;
+            bool two_circles = false;
             if constexpr (shortcuts) {
-                const Lanes<n> zero = splat<Lanes<n>>(0.0);
-                const Lanes<n> cx = first < 0 ? zero : load_lanes<Lanes<n>>(chunk.cx[first] + i);
-                const Lanes<n> cy = first < 0 ? zero : load_lanes<Lanes<n>>(chunk.cy[first] + i);
-                one_circle = all_lanes((load_lanes<Lanes<n>>(chunk.chosen + i) == splat<Lanes<n>>(first)) &
-                                       (cx == splat<Lanes<n>>(cx[0])) & (cy == splat<Lanes<n>>(cy[0])));
-                if (one_circle) {
+                // The chosen centre of each lane; without an accepted candidate the
+                // circle is the one at (0, 0).
+                using V = Lanes<n>;
+                const V chosen = load_lanes<V>(chunk.chosen + i);
+                V cx = splat<V>(0.0), cy = splat<V>(0.0);
+                for (int k = 0; k < 4; ++k) {
+                    const Lane_Mask<n> this_one = chosen == splat<V>(static_cast<double>(k));
+                    cx = select(this_one, load_lanes<V>(chunk.cx[k] + i), cx);
+                    cy = select(this_one, load_lanes<V>(chunk.cy[k] + i), cy);
+                }
+                // A group of lanes mostly lies on one circle or crosses into the next:
+                // every lane takes the first lane's circle or the last one's.
+                const Lane_Mask<n> first = (cx == splat<V>(cx[0])) & (cy == splat<V>(cy[0]));
+                const Lane_Mask<n> last = (cx == splat<V>(cx[n - 1])) & (cy == splat<V>(cy[n - 1]));
+                two_circles = all_lanes(first | last);
+                if (two_circles) {
                     centre_of(cx[0], cy[0]);
-                    for (int c = 0; c < 4; ++c) store_lanes(colors.centre[c] + i, splat<Lanes<n>>(centre.c[c]));
+                    const Rgba first_centre = centre;
+                    centre_of(cx[n - 1], cy[n - 1]);
+                    for (int c = 0; c < 4; ++c)
+                        store_lanes(colors.centre[c] + i,
+                                    select(first, splat<V>(first_centre.c[c]), splat<V>(centre.c[c])));
                 }
             }
-            if (one_circle) continue;
+            if (two_circles) continue;
             for (int lane = i; lane < i + n; ++lane) {
                 const int k = static_cast<int>(chunk.chosen[lane]);
                 centre_of(k < 0 ? 0.0 : chunk.cx[k][lane], k < 0 ? 0.0 : chunk.cy[k][lane]);
