@@ -127,11 +127,26 @@ MORVANE_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<L
 
 // The mask values the circle sizes follow, and the sizes. With the shortcuts, each
 // circle's size also comes with the reciprocal of its border-distance divisor.
-template <bool shortcuts, class Layer, Mask_Mode mode>
+template <int n, bool shortcuts, class Layer, Mask_Mode mode>
 MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x, int lanes_end,
                                long y) {
     const double default_inner = setup.default_inner_radius;
-    if constexpr (mode == Mask_Mode::per_pixel) {
+    if constexpr (mode == Mask_Mode::per_pixel && shortcuts) {
+        // The mask values one by one, the sizes in lanes: Circle_Sizing::radii with a
+        // mask, operation for operation.
+        for (int i = 0; i < lanes_end; ++i) chunk.mask[i] = setup.mask.value(first_x + i, y);
+        using V = Lanes<n>;
+        const Circle_Sizing& sizing = setup.sizing;
+        for (int i = 0; i < lanes_end; i += n) {
+            const V outer = load_lanes<V>(chunk.mask + i) * splat<V>(sizing.size_range) + splat<V>(sizing.min_size);
+            const V shrunk = outer - splat<V>(sizing.largest_ring);
+            const V zero = splat<V>(0.0);
+            const V inner = splat<V>(sizing.absolute) * select(shrunk > zero, shrunk, zero) +
+                            splat<V>(sizing.relative) * (outer - outer * splat<V>(sizing.thickness));
+            store_lanes(chunk.outer[0] + i, outer);
+            store_lanes(chunk.inner[0] + i, inner);
+        }
+    } else if constexpr (mode == Mask_Mode::per_pixel) {
         for (int i = 0; i < lanes_end; ++i) {
             chunk.mask[i] = setup.mask.value(first_x + i, y);
             const Radii radii = setup.sizing.radii(chunk.mask[i], default_inner);
@@ -518,7 +533,7 @@ MORVANE_LANES void compute_row_lanes(
         // compute pixels that are never written.
         const int lanes_end = (count + n - 1) / n * n;
         chunk_candidates<n, divisionless>(chunk, setup, grid, static_cast<double>(first), lanes_end);
-        chunk_radii<divisionless>(chunk, setup, first, lanes_end, y);
+        chunk_radii<n, divisionless>(chunk, setup, first, lanes_end, y);
         chunk_choice<n, divisionless>(chunk, setup, grid.py, lanes_end);
         chunk_gather<n, grouped>(colors, chunk, setup, first, lanes_end, needs_own, needs_centre);
         if (blend) {
