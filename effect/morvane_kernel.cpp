@@ -1,4 +1,6 @@
-// The dot kernel's row computation, its launch and its six instantiations.
+// The dot kernel: what a row needs before its pixels, the row computation of
+// morvane_kernel_rows.h compiled once per instruction set and chosen at run time,
+// the launch and the six instantiations.
 //
 // The arithmetic is fixed to the bit: double precision except where a float is
 // named, sums in the order written, truncations toward zero. This unit is built
@@ -288,9 +290,10 @@ struct Row_Setup {
 };
 
 // A row is computed in chunks of pixels, stage by stage: the stages of pure
-// arithmetic run two pixels at a time in lanes, with every operation of the single
-// pixel kept; reading pixels and the mask stays one pixel at a time. The chunk's
-// arrays live on the stack: nothing is allocated along a row.
+// arithmetic run several pixels at a time in lanes, with every operation of the
+// single pixel kept; the mask is read one pixel at a time, and so are the input
+// pixels except on the eight lanes. The chunk's arrays live on the stack: nothing is
+// allocated along a row.
 constexpr int chunk_size = 64;  // a multiple of every lane count
 
 // What a row's grid computation may take as given.
