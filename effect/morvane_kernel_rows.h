@@ -176,29 +176,32 @@ MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)
         // A circle is sized once for a run of pixels that have it as the same
         // candidate: a group of lanes mostly lies on one candidate circle or crosses
         // into the next, so every lane takes the first lane's size or the last one's,
-        // and the first lane's is mostly the previous group's last.
+        // and the first lane's is mostly the previous group's last. (On two lanes the
+        // test costs more than the lane-by-lane copy it saves.)
         using V = Lanes<n>;
         for (int k = 0; k < 4; ++k) {
             Circle_Size& last_size = circles[k];
             for (int i = 0; i < lanes_end; i += n) {
-                const V cx = load_lanes<V>(chunk.cx[k] + i);
-                const V cy = load_lanes<V>(chunk.cy[k] + i);
-                const Lane_Mask<n> first = (cx == splat<V>(cx[0])) & (cy == splat<V>(cy[0]));
-                const Lane_Mask<n> last = (cx == splat<V>(cx[n - 1])) & (cy == splat<V>(cy[n - 1]));
-                if (all_lanes(first | last)) {
-                    if (!(last_size.cx == cx[0] && last_size.cy == cy[0]))
-                        last_size = size_of_circle<shortcuts>(setup, cx[0], cy[0]);
-                    const Circle_Size a = last_size;
-                    if (!(last_size.cx == cx[n - 1] && last_size.cy == cy[n - 1]))
-                        last_size = size_of_circle<shortcuts>(setup, cx[n - 1], cy[n - 1]);
-                    store_lanes(chunk.outer[k] + i,
-                                select(first, splat<V>(a.radii.outer), splat<V>(last_size.radii.outer)));
-                    store_lanes(chunk.inner[k] + i,
-                                select(first, splat<V>(a.radii.inner), splat<V>(last_size.radii.inner)));
-                    if constexpr (shortcuts)
-                        store_lanes(chunk.inverse_divisor[k] + i,
-                                    select(first, splat<V>(a.inverse_divisor), splat<V>(last_size.inverse_divisor)));
-                    continue;
+                if constexpr (n > 2) {
+                    const V cx = load_lanes<V>(chunk.cx[k] + i);
+                    const V cy = load_lanes<V>(chunk.cy[k] + i);
+                    const Lane_Mask<n> first = (cx == splat<V>(cx[0])) & (cy == splat<V>(cy[0]));
+                    const Lane_Mask<n> last = (cx == splat<V>(cx[n - 1])) & (cy == splat<V>(cy[n - 1]));
+                    if (all_lanes(first | last)) {
+                        if (!(last_size.cx == cx[0] && last_size.cy == cy[0]))
+                            last_size = size_of_circle<shortcuts>(setup, cx[0], cy[0]);
+                        const Circle_Size a = last_size;
+                        if (!(last_size.cx == cx[n - 1] && last_size.cy == cy[n - 1]))
+                            last_size = size_of_circle<shortcuts>(setup, cx[n - 1], cy[n - 1]);
+                        store_lanes(chunk.outer[k] + i,
+                                    select(first, splat<V>(a.radii.outer), splat<V>(last_size.radii.outer)));
+                        store_lanes(chunk.inner[k] + i,
+                                    select(first, splat<V>(a.radii.inner), splat<V>(last_size.radii.inner)));
+                        if constexpr (shortcuts)
+                            store_lanes(chunk.inverse_divisor[k] + i, select(first, splat<V>(a.inverse_divisor),
+                                                                             splat<V>(last_size.inverse_divisor)));
+                        continue;
+                    }
                 }
                 for (int lane = i; lane < i + n; ++lane) {
                     if (!(last_size.cx == chunk.cx[k][lane] && last_size.cy == chunk.cy[k][lane]))
