@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -26,10 +27,12 @@ constexpr int depths[] = {8, 16, 32};
 // Headers may claim any size; the fuzzer's memory limit is far below the tool's own.
 constexpr std::int64_t max_pixels = 1 << 20;
 
+// A folder of this process under the temporary folder (TMPDIR), removed at exit.
 std::string scratch_folder() {
     static const std::string folder = [] {
-        std::string pattern = "/tmp/morvane_fuzz_read_XXXXXX";
+        std::string pattern = (std::filesystem::temp_directory_path() / "morvane_fuzz_read_XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
+        std::atexit([] { std::filesystem::remove_all(scratch_folder()); });
         return pattern;
     }();
     return folder;

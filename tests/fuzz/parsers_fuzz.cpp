@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -50,13 +51,15 @@ void control_value(const Control_Info& control, const std::string& text) {
     }
 }
 
-// Presets are read from a file of this process.
+// Presets are read from a file of this process under the temporary folder (TMPDIR),
+// removed at exit.
 const std::string& preset_path() {
     static const std::string path = [] {
-        std::string pattern = "/tmp/morvane_fuzz_preset_XXXXXX";
+        std::string pattern = (std::filesystem::temp_directory_path() / "morvane_fuzz_preset_XXXXXX").string();
         const int descriptor = mkstemp(pattern.data());
         if (descriptor < 0) finding("no scratch file for presets");
         close(descriptor);
+        std::atexit([] { std::remove(preset_path().c_str()); });
         return pattern;
     }();
     return path;
