@@ -1,0 +1,153 @@
+#include "tool/video_frame_conversion.h"
+
+#include "tool/image_io.h"
+#include "tool/tool_error.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace qm::tool {
+
+namespace {
+
+// Host units of each 16-bit file value, and file values of each host value.
+const std::array<float, 65536>& host_units_16() {
+    static const std::array<float, 65536> table = [] {
+        std::array<float, 65536> units{};
+        for (unsigned v = 0; v < units.size(); ++v) units[v] = host_from_file_16(static_cast<std::uint16_t>(v));
+        return units;
+    }();
+    return table;
+}
+
+const std::array<std::uint16_t, 32769>& file_values_16() {
+    static const std::array<std::uint16_t, 32769> table = [] {
+        std::array<std::uint16_t, 32769> values{};
+        for (unsigned h = 0; h < values.size(); ++h) values[h] = file_from_host_16(static_cast<std::uint16_t>(h));
+        return values;
+    }();
+    return table;
+}
+
+bool full_range(AVPixelFormat format, AVColorRange range) {
+    if (pixel_format_is_rgb(format)) return true;
+    if (range != AVCOL_RANGE_UNSPECIFIED) return range == AVCOL_RANGE_JPEG;
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P: return true;
+    default: return false;
+    }
+}
+
+int matrix_of(const Video_Colour& colour, int height) {
+    if (colour.matrix == AVCOL_SPC_UNSPECIFIED || colour.matrix == AVCOL_SPC_RGB ||
+        colour.matrix == AVCOL_SPC_RESERVED)
+        return height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    return colour.matrix;
+}
+
+}  // namespace
+
+Video_Frame_Converter::Video_Frame_Converter(int width, int height, int bits, const Video_Colour& colour)
+    : width(width), height(height), bits(bits), colour(colour),
+      rgba_format(bits == 8 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGBA64) {}
+
+SwsContext* Video_Frame_Converter::scaler_for(AVPixelFormat from, AVPixelFormat to, AVPixelFormat video_format,
+                                              bool video_is_source) {
+    if (scaler && from == cached_from && to == cached_to) return scaler.get();
+    scaler.reset(sws_alloc_context());
+    if (!scaler) throw std::bad_alloc();
+    SwsContext* s = scaler.get();
+    av_opt_set_int(s, "srcw", width, 0);
+    av_opt_set_int(s, "srch", height, 0);
+    av_opt_set_int(s, "src_format", from, 0);
+    av_opt_set_int(s, "dstw", width, 0);
+    av_opt_set_int(s, "dsth", height, 0);
+    av_opt_set_int(s, "dst_format", to, 0);
+    av_opt_set_int(s, "sws_flags",
+                   SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, 0);
+    av_opt_set_int(s, "threads", 0, 0);  // one slice per processor
+    if (int error = sws_init_context(s, nullptr, nullptr); error < 0)
+        throw Render_Failed("cannot convert " + std::string(av_get_pix_fmt_name(from)) + " to " +
+                            av_get_pix_fmt_name(to) + ": " + ffmpeg_error(error));
+    const int* coefficients = sws_getCoefficients(matrix_of(colour, height));
+    const int video_range = full_range(video_format, colour.range) ? 1 : 0;
+    sws_setColorspaceDetails(s, coefficients, video_is_source ? video_range : 1, coefficients,
+                             video_is_source ? 1 : video_range, 0, 1 << 16, 1 << 16);
+    cached_from = from;
+    cached_to = to;
+    return s;
+}
+
+standalone::Image Video_Frame_Converter::to_image(const AVFrame& frame) {
+    const auto format = static_cast<AVPixelFormat>(frame.format);
+    Frame_Ptr packed = new_frame();
+    packed->format = rgba_format;
+    packed->width = width;
+    packed->height = height;
+    if (int error = sws_scale_frame(scaler_for(format, rgba_format, format, true), packed.get(), &frame); error < 0)
+        throw Render_Failed("cannot convert a decoded frame: " + ffmpeg_error(error));
+
+    standalone::Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(static_cast<size_t>(width) * height * 4);
+    const size_t row_values = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        float* row = image.rgba.data() + y * row_values;
+        const std::uint8_t* source = packed->data[0] + static_cast<size_t>(y) * packed->linesize[0];
+        if (bits == 8) {
+            std::copy(source, source + row_values, row);
+        } else {
+            const auto* values = reinterpret_cast<const std::uint16_t*>(source);
+            if (bits == 16) {
+                const auto& units = host_units_16();
+                for (size_t i = 0; i < row_values; ++i) row[i] = units[values[i]];
+            } else {
+                for (size_t i = 0; i < row_values; ++i) row[i] = values[i] / 65535.0f;
+            }
+        }
+    }
+    return image;
+}
+
+void Video_Frame_Converter::to_frame(const standalone::Image& image, AVFrame& frame) {
+    Frame_Ptr packed = new_frame();
+    packed->format = rgba_format;
+    packed->width = width;
+    packed->height = height;
+    if (av_frame_get_buffer(packed.get(), 0) < 0) throw std::bad_alloc();
+    const size_t row_values = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        const float* row = image.rgba.data() + y * row_values;
+        std::uint8_t* target = packed->data[0] + static_cast<size_t>(y) * packed->linesize[0];
+        if (bits == 8) {
+            for (size_t i = 0; i < row_values; ++i)
+                target[i] = static_cast<std::uint8_t>(std::clamp(std::lround(row[i]), 0L, 255L));
+        } else if (bits == 16) {
+            const auto& values = file_values_16();
+            auto* out = reinterpret_cast<std::uint16_t*>(target);
+            for (size_t i = 0; i < row_values; ++i) out[i] = values[std::clamp(std::lround(row[i]), 0L, 32768L)];
+        } else {
+            auto* out = reinterpret_cast<std::uint16_t*>(target);
+            for (size_t i = 0; i < row_values; ++i) {
+                const float unit = row[i] > 0 ? std::min(row[i], 1.0f) : 0.0f;  // NaN too goes to 0
+                out[i] = static_cast<std::uint16_t>(std::lround(unit * 65535.0f));
+            }
+        }
+    }
+    const auto format = static_cast<AVPixelFormat>(frame.format);
+    if (int error = sws_scale_frame(scaler_for(rgba_format, format, format, false), &frame, packed.get()); error < 0)
+        throw Render_Failed("cannot convert a rendered frame: " + ffmpeg_error(error));
+}
+
+}  // namespace qm::tool
