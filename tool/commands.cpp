@@ -1,6 +1,9 @@
 #include "tool/commands.h"
 
 #include "tool/control_settings.h"
+#include "tool/ffmpeg_support.h"
+#include "tool/frame_sink.h"
+#include "tool/frame_source.h"
 #include "tool/host_controls.h"
 #include "tool/image_io.h"
 #include "tool/plugin_session.h"
@@ -12,7 +15,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <limits>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -60,11 +66,11 @@ standalone::Render_Path render_path(const Render_Options& o, standalone::Host_Ki
     return o.path == std::string("classic") ? standalone::Render_Path::Classic : standalone::Render_Path::Smart;
 }
 
-int render_depth(const Render_Options& o, const std::string& first_input, standalone::Host_Kind kind,
+int render_depth(const Render_Options& o, int source_bits, const std::string& source, standalone::Host_Kind kind,
                  standalone::Render_Path path) {
-    int bits = o.depth ? *o.depth : file_depth(first_input, "input");
+    int bits = o.depth ? *o.depth : source_bits;
     if (bits == 32 && kind == standalone::Host_Kind::After_Effects && path == standalone::Render_Path::Classic)
-        throw Bad_Input(std::string(o.depth ? "--depth 32" : "input \"" + first_input + "\" holds floats, so") +
+        throw Bad_Input(std::string(o.depth ? "--depth 32" : "input \"" + source + "\" holds floats, so") +
                         ": the After Effects classic path renders 8 or 16 bits only; allowed: --path smart, or "
                         "--depth 8 or 16");
     return bits;
@@ -77,12 +83,84 @@ std::vector<Control_Setting> user_settings(const Render_Options& o) {
     return settings;
 }
 
-std::string written_note(const std::vector<Frame_Job>& frames, const std::string& output) {
-    if (frames.size() == 1 && frames.front().output == output) return "wrote " + output;
-    if (frames.size() == 1)
-        return "wrote frame " + std::to_string(frames.front().frame) + ": " + frames.front().output;
-    return "wrote " + std::to_string(frames.size()) + " frames " + std::to_string(frames.front().frame) + " to " +
-           std::to_string(frames.back().frame) + ": " + output;
+enum class Media { still, sequence, clip };
+
+Media input_media(const std::string& input) {
+    if (Frame_Pattern::parse(input)) return Media::sequence;
+    return is_video_path(input) ? Media::clip : Media::still;
+}
+
+Media output_media(const std::string& output, Media input) {
+    if (Frame_Pattern::parse(output)) return Media::sequence;
+    if (is_video_path(output)) return Media::clip;
+    // .gif and .webp hold stills and animations alike: many frames make an animation.
+    if (input != Media::still && has_video_muxer(output)) return Media::clip;
+    return Media::still;
+}
+
+// Options that only a clip output takes, refused for other outputs so none is
+// silently ignored.
+void check_clip_options(const Render_Options& o, Media input, Media output) {
+    auto refuse = [&](const std::string& option, const std::string& why) {
+        throw Bad_Input(option + ": " + why);
+    };
+    const std::string not_clip = "output " + in_quotes(o.output) + " is not a video clip";
+    if (output != Media::clip) {
+        if (!o.codec.empty()) refuse("--codec", not_clip);
+        if (!o.pix_fmt.empty()) refuse("--pix-fmt", not_clip);
+        if (o.crf) refuse("--crf", not_clip);
+        if (!o.bitrate.empty()) refuse("--bitrate", not_clip);
+        if (o.fps) refuse("--fps", not_clip + "; allowed: --fps only for images into a clip");
+    }
+    if (input == Media::clip) {
+        if (output == Media::still)
+            refuse("output " + in_quotes(o.output), "input " + in_quotes(o.input) +
+                                                      " is a video clip; allowed: a clip (.mp4, .mov, .mkv, .webm, ...) "
+                                                      "or an image sequence pattern (frame_####.png)");
+        if (o.fps) refuse("--fps", "input " + in_quotes(o.input) + " is a clip, whose own frame rate is kept");
+        if (o.frames && output == Media::clip)
+            refuse("--frames " + *o.frames, "a clip into a clip keeps every frame, with its audio; allowed: no "
+                                            "--frames, or an image sequence output");
+        if (!o.mask.empty() && Frame_Pattern::parse(o.mask))
+            refuse("mask " + in_quotes(o.mask), "holds a frame number pattern but input " + in_quotes(o.input) +
+                                                    " is a clip; allowed: a still, a clip, or the input itself");
+    }
+}
+
+// Host time for a frame rate: a frame lasts `step` units of `scale` per second, the
+// step at least 100 units, so 25 fps keeps the host's usual 2500 and 100.
+struct Host_Time {
+    A_u_long scale = 2500;
+    A_long step = 100;
+};
+
+Host_Time host_time_for(AVRational rate) {
+    const long long factor = (100 + rate.den - 1) / rate.den;
+    const long long scale = rate.num * factor, step = rate.den * factor;
+    if (scale > std::numeric_limits<A_long>::max())
+        throw Bad_Input("frame rate " + std::to_string(rate.num) + "/" + std::to_string(rate.den) +
+                        ": too fine for the host's time units");
+    return {static_cast<A_u_long>(scale), static_cast<A_long>(step)};
+}
+
+Video_Stream_Format clip_format(const standalone::Image& first_output, const Video_Reader* clip, AVRational rate,
+                                int bits) {
+    Video_Stream_Format format;
+    format.width = first_output.width;
+    format.height = first_output.height;
+    format.frame_rate = rate;
+    format.time_base = av_inv_q(rate);
+    format.source_pixel_format = bits == 8 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGBA64;
+    if (clip) {
+        const Video_Info& info = clip->info();
+        format.time_base = info.time_base;
+        format.start_pts = info.start_pts;
+        format.sample_aspect_ratio = info.sample_aspect_ratio;
+        format.source_pixel_format = info.pixel_format;
+        format.colour = info.colour;
+        format.display_matrix = info.display_matrix;
+    }
+    return format;
 }
 
 }  // namespace
@@ -94,15 +172,55 @@ int run_render(const Options& options) {
     standalone::Render_Path path = render_path(o, settings.kind);
 
     // Everything the user gave is checked before the plug-in runs.
-    const std::vector<Frame_Job> frames = plan_frames(o.input, o.output, o.mask, o.frames);
-    for (const Frame_Job& frame : frames) check_output_path(frame.output);
-    settings.bits = render_depth(o, frames.front().input, settings.kind, path);
-    const A_long frame_duration = settings.local_time_step;
-    settings.time_step = frame_duration;
-    settings.total_time = std::max<A_long>(settings.total_time, (frames.back().frame + 1) * frame_duration);
+    const Media input_kind = input_media(o.input);
+    const Media output_kind = output_media(o.output, input_kind);
+    check_clip_options(o, input_kind, output_kind);
+    std::unique_ptr<Frame_Source> source;
+    const Video_Reader* clip = nullptr;
+    std::vector<Frame_Job> frames;  // of an image input
+    int source_bits = 8;
+    long mask_frames_needed = 0;    // mask clip frames, where known beforehand
+    if (input_kind == Media::clip) {
+        std::optional<Frame_Range> range;
+        if (o.frames) range = parse_frame_range(*o.frames);
+        auto video = std::make_unique<Video_Source>(std::make_unique<Video_Reader>(o.input, "input"), range);
+        clip = &video->reader();
+        source_bits = clip->info().bits <= 8 ? 8 : 16;
+        if (clip->info().frame_count_exact) mask_frames_needed = range ? range->last + 1 : clip->info().frame_count;
+        source = std::move(video);
+        if (output_kind == Media::sequence) check_output_path(Frame_Pattern::parse(o.output)->path_of(0));
+    } else {
+        frames = plan_frames(o.input, output_kind == Media::clip ? "" : o.output, o.mask, o.frames);
+        if (output_kind != Media::clip)
+            for (const Frame_Job& frame : frames) check_output_path(frame.output);
+        source_bits = file_depth(frames.front().input, "input");
+        mask_frames_needed = static_cast<long>(frames.size());
+        source = std::make_unique<Image_Files_Source>(frames);
+    }
+    std::optional<Video_Encoding> encoding;
+    if (output_kind == Media::clip) {
+        std::error_code error;
+        if (std::filesystem::is_directory(o.output, error)) throw Bad_Input("output " + in_quotes(o.output) + ": is a folder");
+        encoding = choose_video_encoding(o.output, {o.codec, o.pix_fmt, o.crf, o.bitrate},
+                                         clip ? clip->info().pixel_format : AV_PIX_FMT_RGBA,
+                                         clip ? clip->info().has_alpha : file_has_alpha(frames.front().input, "input"));
+    }
+    const AVRational rate = clip ? clip->info().frame_rate : parse_frame_rate(o.fps.value_or("25"), "--fps");
+    settings.bits = render_depth(o, source_bits, clip ? clip->path() : frames.front().input, settings.kind, path);
+    const Host_Time host_time = host_time_for(rate);
+    const A_long frame_duration = host_time.step;
+    settings.time_scale = host_time.scale;
+    settings.local_time_step = settings.time_step = frame_duration;
+    const long long last_frame = clip ? std::max(1L, source->frame_count()) - 1 : frames.back().frame;
+    if ((last_frame + 1) * frame_duration > std::numeric_limits<A_long>::max())
+        throw Bad_Input("input " + in_quotes(o.input) + ": frame " + std::to_string(last_frame) +
+                        " lies past the host's time range at this frame rate");
+    settings.total_time = std::max<A_long>(frame_duration, static_cast<A_long>((last_frame + 1) * frame_duration));
     const std::vector<Control_Setting> wanted = user_settings(o);
+    Mask_Source mask_source(o.mask, o.input, frames);
+    mask_source.open(mask_frames_needed);
 
-    Progress progress(progress_style_for_stderr(o.quiet), o.verbose, static_cast<long>(frames.size()));
+    Progress progress(progress_style_for_stderr(o.quiet), o.verbose, source->frame_count());
     auto warn = [&progress](const std::string& text) {
         progress.interrupt();
         print_warning(text);
@@ -116,43 +234,54 @@ int run_render(const Options& options) {
             throw Bad_Input("--path smart: the plug-in does not declare smart rendering; allowed: --path classic, or "
                             "no --path");
         path = standalone::Render_Path::Classic;
-        render_depth(o, frames.front().input, settings.kind, path);
+        render_depth(o, source_bits, clip ? clip->path() : frames.front().input, settings.kind, path);
     }
-    apply_control_values(session.host(), session.controls(), resolve_settings(session.controls(), wanted),
-                         frame_duration);
+    apply_control_values(session.host(), session.controls(),
+                         resolve_settings(session.controls(), wanted, Frame_Rate{rate.num, rate.den}), frame_duration);
+
+    // The file of each frame: planned for an image input, else by the output pattern.
+    std::map<long, std::string> planned_outputs;
+    for (const Frame_Job& planned : frames) planned_outputs[planned.frame] = planned.output;
+    const std::optional<Frame_Pattern> output_pattern = Frame_Pattern::parse(o.output);
+    auto output_of = [&](long number) {
+        if (output_kind == Media::clip) return o.output;
+        auto found = planned_outputs.find(number);
+        return found != planned_outputs.end() ? found->second : output_pattern->path_of(number);
+    };
 
     catch_interrupts();
-    // Outputs are put in place together once every frame has rendered, so a failure
-    // part way leaves none of them behind.
-    std::vector<std::unique_ptr<Staged_File>> staged;
-    std::string mask_path;  // a still mask is read once for all frames
-    standalone::Image mask;
+    // The sink is made with the first rendered frame, whose size (downsampled or
+    // not) the clip takes.
+    std::unique_ptr<Frame_Sink> sink;
+    long index = 0;
     progress.begin();
-    for (const Frame_Job& frame : frames) {
+    while (std::optional<Source_Frame> frame = source->next(settings.bits)) {
         if (interrupted) throw Interrupted();
         standalone::Render_Job job;
-        job.input.image = read_image(frame.input, settings.bits, "input");
-        if (!frame.mask.empty()) {
-            if (frame.mask != mask_path)
-                mask = frame.mask == frame.input ? job.input.image : read_image(frame.mask, settings.bits, "mask");
-            mask_path = frame.mask;
+        if (std::optional<standalone::Image> mask = mask_source.mask_for(*frame, clip ? frame->frame : index, settings.bits)) {
             job.mask.emplace();
-            job.mask->image = mask;
+            job.mask->image = std::move(*mask);
         }
-        job.time = static_cast<A_long>(frame.frame) * frame_duration;
+        job.input.image = std::move(frame->image);
+        job.time = static_cast<A_long>(frame->frame) * frame_duration;
         job.downsample_x = job.downsample_y = PF_RationalScale{1, static_cast<A_u_long>(o.downsample)};
         job.path = path;
         Plugin_Session::Frame result = session.render(job);
 
-        staged.push_back(std::make_unique<Staged_File>(frame.output));
-        write_image(result.output, settings.bits, staged.back()->temporary_path(), frame.output);
-        progress.frame_done({frame.frame, frame.output, result.plugin_seconds,
+        if (!sink && output_kind == Media::clip)
+            sink = std::make_unique<Video_Sink>(o.output, *encoding, clip_format(result.output, clip, rate, settings.bits),
+                                                settings.bits, clip ? clip->path() : std::string());
+        if (!sink) sink = std::make_unique<Image_Files_Sink>(o.output, output_of, settings.bits);
+        sink->write(frame->frame, result.output);
+        progress.frame_done({frame->frame, output_of(frame->frame), result.plugin_seconds,
                              static_cast<long long>(result.output.width) * result.output.height});
+        ++index;
     }
+    if (!sink) throw Bad_Input("input " + in_quotes(o.input) + ": holds no frames");
     if (interrupted) throw Interrupted();
     session.stop();
-    for (const auto& file : staged) file->commit();
-    progress.finish(written_note(frames, o.output));
+    sink->commit();
+    progress.finish(sink->written_note());
     return exit_ok;
 }
 

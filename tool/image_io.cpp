@@ -133,6 +133,14 @@ int file_depth(const std::string& path, const std::string& role) {
     return format.size() <= 1 ? 8 : 16;
 }
 
+bool file_has_alpha(const std::string& path, const std::string& role) {
+    Stderr_Capture codec_messages;
+    auto input = open_input(path, role);
+    const bool alpha = input->spec().alpha_channel >= 0;
+    input->close();
+    return alpha;
+}
+
 standalone::Image read_image(const std::string& path, int bits, const std::string& role) {
     Stderr_Capture codec_messages;
     auto input = open_input(path, role);

@@ -16,6 +16,8 @@ std::uint16_t file_from_host_16(std::uint16_t host_value);
 
 // The depth a file renders in by default: its own, 32 when it holds floats.
 int file_depth(const std::string& path, const std::string& role);
+// Whether the image file has an alpha channel.
+bool file_has_alpha(const std::string& path, const std::string& role);
 
 // Reads an image for a render in `bits`, in host component units: red, green, blue
 // from its first three channels (a grey image spread to all three), alpha from its

@@ -3,6 +3,7 @@
 #include "tool/tool_error.h"
 
 extern "C" {
+#include <libavutil/avstring.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -49,7 +50,9 @@ Video_Writer::Video_Writer(const std::string& path, const std::string& format_pa
     encoder->width = format.width;
     encoder->height = format.height;
     encoder->pix_fmt = encoding.pixel_format;
-    encoder->time_base = format.time_base;
+    // Encoders count in frames; the stream keeps the source's time base where the
+    // container lets it.
+    encoder->time_base = av_inv_q(format.frame_rate);
     encoder->framerate = format.frame_rate;
     encoder->sample_aspect_ratio = format.sample_aspect_ratio;
     encoder->color_primaries = output_colour.primaries;
@@ -73,7 +76,11 @@ Video_Writer::Video_Writer(const std::string& path, const std::string& format_pa
     video_stream = avformat_new_stream(container, nullptr);
     if (!video_stream) throw std::bad_alloc();
     avcodec_parameters_from_context(video_stream->codecpar, encoder.get());
-    video_stream->time_base = format.time_base;
+    // QuickTime and the containers of variable rates keep any time base; the others
+    // (AVI, MXF) count in frames.
+    const bool any_time_base = (container->oformat->flags & AVFMT_VARIABLE_FPS) ||
+                               av_match_name(container->oformat->name, "mov,mp4,ipod,ismv,3gp,3g2,psp,f4v");
+    video_stream->time_base = any_time_base ? format.time_base : encoder->time_base;
     video_stream->avg_frame_rate = format.frame_rate;
     video_stream->r_frame_rate = format.frame_rate;
     video_stream->sample_aspect_ratio = format.sample_aspect_ratio;
@@ -189,7 +196,7 @@ void Video_Writer::write(const standalone::Image& image) {
     frame->height = format.height;
     if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::bad_alloc();
     converter->to_frame(image, *frame);
-    frame->pts = format.start_pts + av_rescale_q(frames_written, av_inv_q(format.frame_rate), encoder->time_base);
+    frame->pts = av_rescale_q(format.start_pts, format.time_base, encoder->time_base) + frames_written;
     frame->color_primaries = output_colour.primaries;
     frame->color_trc = output_colour.transfer;
     frame->colorspace = output_colour.matrix;
