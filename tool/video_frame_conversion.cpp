@@ -48,6 +48,13 @@ bool full_range(AVPixelFormat format, AVColorRange range) {
     }
 }
 
+// The nearest whole number from 0 to `top` (halves up), as the image writer rounds;
+// NaN gives 0. Written without lround, which is a call per component.
+inline int rounded(float value, int top) {
+    const float limited = value > 0 ? (value < static_cast<float>(top) ? value : static_cast<float>(top)) : 0.0f;
+    return static_cast<int>(limited + 0.5f);
+}
+
 int matrix_of(const Video_Colour& colour, int height) {
     if (colour.matrix == AVCOL_SPC_UNSPECIFIED || colour.matrix == AVCOL_SPC_RGB ||
         colour.matrix == AVCOL_SPC_RESERVED)
@@ -131,12 +138,11 @@ void Video_Frame_Converter::to_frame(const standalone::Image& image, AVFrame& fr
         const float* row = image.rgba.data() + y * row_values;
         std::uint8_t* target = packed->data[0] + static_cast<size_t>(y) * packed->linesize[0];
         if (bits == 8) {
-            for (size_t i = 0; i < row_values; ++i)
-                target[i] = static_cast<std::uint8_t>(std::clamp(std::lround(row[i]), 0L, 255L));
+            for (size_t i = 0; i < row_values; ++i) target[i] = static_cast<std::uint8_t>(rounded(row[i], 255));
         } else if (bits == 16) {
             const auto& values = file_values_16();
             auto* out = reinterpret_cast<std::uint16_t*>(target);
-            for (size_t i = 0; i < row_values; ++i) out[i] = values[std::clamp(std::lround(row[i]), 0L, 32768L)];
+            for (size_t i = 0; i < row_values; ++i) out[i] = values[rounded(row[i], 32768)];
         } else {
             auto* out = reinterpret_cast<std::uint16_t*>(target);
             for (size_t i = 0; i < row_values; ++i) {

@@ -51,10 +51,10 @@ Video_Reader::Video_Reader(const std::string& path, const std::string& role) : f
 
     AVFormatContext* opened = nullptr;
     if (int code = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); code < 0)
-        throw Bad_Input(name + ": cannot be read as a video: " + ffmpeg_error(code));
+        throw Bad_Input(name + ": is corrupt, truncated or not a video: " + ffmpeg_error(code));
     container.reset(opened);
     if (int code = avformat_find_stream_info(container.get(), nullptr); code < 0)
-        throw Bad_Input(name + ": cannot be read as a video: " + ffmpeg_error(code));
+        throw Bad_Input(name + ": is corrupt, truncated or not a video: " + ffmpeg_error(code));
     stream_index = av_find_best_stream(container.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (stream_index < 0) throw Bad_Input(name + ": holds no video stream");
     const AVStream& stream = *container->streams[stream_index];
@@ -79,8 +79,9 @@ Video_Reader::Video_Reader(const std::string& path, const std::string& role) : f
     video.width = stream.codecpar->width;
     video.height = stream.codecpar->height;
     if (video.width <= 0 || video.height <= 0) throw Bad_Input(name + ": its video stream has no picture size");
-    video.frame_rate = stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0 ? stream.avg_frame_rate
-                                                                                      : stream.r_frame_rate;
+    // The rate FFmpeg itself takes for the stream: a short clip's average over its
+    // duration can be off by a frame.
+    video.frame_rate = av_guess_frame_rate(container.get(), container->streams[stream_index], nullptr);
     if (video.frame_rate.num <= 0 || video.frame_rate.den <= 0)
         throw Bad_Input(name + ": its video stream gives no frame rate");
     video.time_base = stream.time_base;

@@ -171,6 +171,9 @@ void Video_Writer::copy_audio_until(std::int64_t timestamp, AVRational time_base
 }
 
 void Video_Writer::write_packet(AVPacket& packet) {
+    // Every frame lasts one frame; without a duration QuickTime's edit list ends at
+    // the last frame's start and players drop it.
+    if (packet.duration == 0) packet.duration = 1;
     av_packet_rescale_ts(&packet, encoder->time_base, video_stream->time_base);
     packet.stream_index = video_stream->index;
     const std::int64_t at = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
