@@ -12,9 +12,7 @@ namespace qm {
 namespace {
 
 void write_info(const std::string& text) {
-    std::ostringstream entry;
-    entry << text;
-    Singleton<Log_System>::instance().write(entry, Log_System::Info);
+    write_log_entry(Log_System::Info, text);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 
 namespace qm {
 namespace bench {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 #include "image/kernel.h"
 #include "util/thread_pool.h"
 #include "bench/morvane_bench_frames.h"

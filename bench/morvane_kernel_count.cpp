@@ -11,7 +11,7 @@
 #include <iostream>
 
 #include "bench/morvane_bench_frames.h"
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 #include "image/kernel.h"
 
 namespace qm {

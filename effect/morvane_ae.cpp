@@ -1,10 +1,17 @@
+// The effect's host unit: the six plug-in classes, their factory and description,
+// and the entry point the host calls.
+
 #include <memory>
+#include <new>
 #include <utility>
 
+#include "base/after_effects/after_effects_host.h"
+#include "base/after_effects/after_effects_parameter_factory.h"
 #include "base/after_effects/after_effects_plugin_factory.h"
 #include "base/plugin_description.h"
+#include "effect/morvane_parameter.h"
 #include "effect/morvane_plugin.h"
-#include "effect/morvane_plugin_parameter.h"
+#include "host_sdk/host_sdk.h"
 
 namespace qm {
 
@@ -31,12 +38,6 @@ Plugin_Description morvane_plugin_description() {
 // ---------------------------------------------------------------------------
 // Host entry point: the exported function the host calls with each command
 // builds the parameter set, the factory above and the host adapter here.
-
-#include <new>
-
-#include "base/after_effects/after_effects_host.h"
-#include "base/after_effects/after_effects_parameter_factory.h"
-#include "host_sdk/host_sdk.h"
 
 namespace qm {
 

@@ -7,19 +7,16 @@
 // operation on the same operands); rewriting a division as a multiplication by a
 // reciprocal, or reassociating a sum, is not.
 
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <sstream>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "effect/morvane_kernel_components.h"
+#include "effect/morvane_kernel_lanes.h"
 #include "util/log_system.h"
 #include "util/singleton.h"
 
@@ -27,279 +24,7 @@ namespace qm {
 
 namespace {
 
-// Lane code is written once and compiled twice: two lanes on the baseline x86-64
-// instruction set (SSE2), and four lanes inside functions built for AVX2 (without
-// FMA), chosen at run time. It must be inlined into those functions to take their
-// instruction set, hence always_inline; and 32-byte vectors travel wrapped in
-// structs so that no function signature carries a bare AVX vector.
-#define QM_LANES inline __attribute__((always_inline))
-
-template <int count>
-struct Vector_Types;
-template <>
-struct Vector_Types<2> {
-    typedef double Real __attribute__((vector_size(16)));
-    typedef std::int64_t Mask __attribute__((vector_size(16)));
-    typedef float Float __attribute__((vector_size(8)));
-    typedef std::int32_t Int __attribute__((vector_size(8)));
-    typedef std::uint32_t Word __attribute__((vector_size(8)));
-};
-template <>
-struct Vector_Types<4> {
-    typedef double Real __attribute__((vector_size(32)));
-    typedef std::int64_t Mask __attribute__((vector_size(32)));
-    typedef float Float __attribute__((vector_size(16)));
-    typedef std::int32_t Int __attribute__((vector_size(16)));
-    typedef std::uint32_t Word __attribute__((vector_size(16)));
-};
-
-// `count` doubles computed together by the chunk stages: every operation on them is
-// the IEEE operation of each lane, exactly as on a double, one vector instruction
-// for all lanes.
-template <int lane_count>
-struct Lanes {
-    static constexpr int count = lane_count;
-    typename Vector_Types<count>::Real v;
-    double operator[](int lane) const { return v[lane]; }
-};
-
-// All bits set in a lane where a comparison holds.
-template <int count>
-struct Lane_Mask {
-    typename Vector_Types<count>::Mask v;
-};
-
-template <int n>
-QM_LANES Lanes<n> operator+(Lanes<n> a, Lanes<n> b) { return {a.v + b.v}; }
-template <int n>
-QM_LANES Lanes<n> operator-(Lanes<n> a, Lanes<n> b) { return {a.v - b.v}; }
-template <int n>
-QM_LANES Lanes<n> operator*(Lanes<n> a, Lanes<n> b) { return {a.v * b.v}; }
-template <int n>
-QM_LANES Lanes<n> operator/(Lanes<n> a, Lanes<n> b) { return {a.v / b.v}; }
-template <int n>
-QM_LANES Lane_Mask<n> operator<(Lanes<n> a, Lanes<n> b) { return {a.v < b.v}; }
-template <int n>
-QM_LANES Lane_Mask<n> operator>(Lanes<n> a, Lanes<n> b) { return {a.v > b.v}; }
-template <int n>
-QM_LANES Lane_Mask<n> operator<=(Lanes<n> a, Lanes<n> b) { return {a.v <= b.v}; }
-template <int n>
-QM_LANES Lane_Mask<n> operator>=(Lanes<n> a, Lanes<n> b) { return {a.v >= b.v}; }
-template <int n>
-QM_LANES Lane_Mask<n> operator==(Lanes<n> a, Lanes<n> b) { return {a.v == b.v}; }
-
-template <class V>
-QM_LANES V load_lanes(const double* values) {
-    V lanes;
-    std::memcpy(&lanes.v, values, sizeof lanes.v);
-    return lanes;
-}
-
-template <class V>
-QM_LANES void store_lanes(double* values, V lanes) { std::memcpy(values, &lanes.v, sizeof lanes.v); }
-
-template <class V>
-QM_LANES V splat(double value) {
-    V lanes;
-    for (int lane = 0; lane < V::count; ++lane) lanes.v[lane] = value;
-    return lanes;
-}
-
-// 0, 1, 2, ... in the lanes.
-template <class V>
-QM_LANES V lane_indices() {
-    V lanes;
-    for (int lane = 0; lane < V::count; ++lane) lanes.v[lane] = lane;
-    return lanes;
-}
-
-// Each lane rounded to single precision and widened back, as static_cast<float>.
-template <int n>
-QM_LANES Lanes<n> round_to_float(Lanes<n> lanes) {
-    using Float = typename Vector_Types<n>::Float;
-    using Real = typename Vector_Types<n>::Real;
-    return {__builtin_convertvector(__builtin_convertvector(lanes.v, Float), Real)};
-}
-
-// The arithmetic below is written once for a double and for lanes: a condition
-// picks between two values that are both computed, so no operation depends on a
-// branch and the lane form needs no control flow.
-inline double select(bool condition, double if_true, double if_false) { return condition ? if_true : if_false; }
-
-template <int n>
-QM_LANES Lanes<n> select(Lane_Mask<n> condition, Lanes<n> if_true, Lanes<n> if_false) {
-    return {condition.v != 0 ? if_true.v : if_false.v};
-}
-
-// a < b ? a : b and a > b ? a : b: the second operand wherever the comparison
-// fails, not-a-number included, which is what the SSE2 minimum and maximum do.
-inline double smaller(double a, double b) { return a < b ? a : b; }
-
-template <int n>
-QM_LANES Lanes<n> smaller(Lanes<n> a, Lanes<n> b) {
-#if defined(__SSE2__)
-    if constexpr (n == 2)
-        return {reinterpret_cast<typename Vector_Types<2>::Real>(
-            _mm_min_pd(reinterpret_cast<__m128d>(a.v), reinterpret_cast<__m128d>(b.v)))};
-#endif
-    return select(a < b, a, b);
-}
-
-template <int n>
-QM_LANES Lanes<n> larger(Lanes<n> a, Lanes<n> b) {
-#if defined(__SSE2__)
-    if constexpr (n == 2)
-        return {reinterpret_cast<typename Vector_Types<2>::Real>(
-            _mm_max_pd(reinterpret_cast<__m128d>(a.v), reinterpret_cast<__m128d>(b.v)))};
-#endif
-    return select(a > b, a, b);
-}
-
-template <class T>
-struct Constant {
-    static QM_LANES T of(double value) { return splat<T>(value); }
-};
-template <>
-struct Constant<double> {
-    static double of(double value) { return value; }
-};
-template <class T>
-QM_LANES T constant(double value) {
-    return Constant<T>::of(value);
-}
-
-// What varies with the component type: the maximum M, how a mask pixel becomes a
-// value, how a result becomes a component.
-template <class T>
-struct Component_Arithmetic;
-
-// Stores the first `bytes` bytes of the vectors, one after the other: all of them
-// as whole vectors, or (for lanes past a row's end, which stay unwritten) fewer.
-template <class Part, int parts>
-QM_LANES void store_pixels(void* out, const Part (&part)[parts], std::size_t bytes) {
-    if (bytes == sizeof part) {
-        std::memcpy(out, part, sizeof part);
-    } else {
-        std::memcpy(out, part, bytes);
-    }
-}
-
-// a0 b0 a1 b1 ...: the lanes of two vectors interleaved, as two vectors.
-template <class Part>
-QM_LANES void interleave(Part a, Part b, Part (&both)[2]) {
-    if constexpr (sizeof a / sizeof a[0] == 2) {
-        both[0] = __builtin_shufflevector(a, b, 0, 2);
-        both[1] = __builtin_shufflevector(a, b, 1, 3);
-    } else {
-        both[0] = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-        both[1] = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-    }
-}
-
-// Results as integer components: plus one half, clamped to 0 .. max (not-a-number
-// becomes 0), truncated.
-template <int n>
-QM_LANES typename Vector_Types<n>::Word integer_components(Lanes<n> values, double max) {
-    const Lanes<n> rounded = values + splat<Lanes<n>>(0.5);
-    const Lanes<n> low = larger(rounded, splat<Lanes<n>>(0.0));  // not-a-number becomes 0
-    const Lanes<n> clamped = smaller(low, splat<Lanes<n>>(max));
-    return __builtin_convertvector(__builtin_convertvector(clamped.v, typename Vector_Types<n>::Int),
-                                   typename Vector_Types<n>::Word);
-}
-
-// The four results of n pixels, red, green, blue, alpha, in the order of their
-// layout positions.
-template <class Layout, class T>
-QM_LANES void by_position(const T (&rgba)[4], T (&positions)[4]) {
-    positions[Layout::red] = rgba[0];
-    positions[Layout::green] = rgba[1];
-    positions[Layout::blue] = rgba[2];
-    positions[Layout::alpha] = rgba[3];
-}
-
-// Each writes the four results of `valid` pixels at once: the components of a pixel
-// are put together in vectors (for 8 bits one pixel in each 32-bit lane, for 16 bits
-// in two halves) and stored as whole vectors.
-template <>
-struct Component_Arithmetic<unsigned char> {
-    static constexpr double max = 255.0;
-    static float alpha_value(unsigned char alpha) { return static_cast<float>(alpha) / 255.0f; }
-    static float mean_value(unsigned char red, unsigned char green, unsigned char blue) {
-        const int mean = (int{red} + int{blue} + int{green}) / 3;  // rounds down
-        return static_cast<float>(mean) / 255.0f;
-    }
-    template <class Layout, int n>
-    static QM_LANES void output(const Lanes<n> (&rgba)[4], unsigned char* out, int valid) {
-        using Word = typename Vector_Types<n>::Word;
-        const Word components[4] = {integer_components(rgba[0], max), integer_components(rgba[1], max),
-                                    integer_components(rgba[2], max), integer_components(rgba[3], max)};
-        Word at[4];
-        by_position<Layout>(components, at);
-        const Word pixels[1] = {at[0] | at[1] << 8 | at[2] << 16 | at[3] << 24};
-        store_pixels(out, pixels, 4 * static_cast<std::size_t>(valid));
-    }
-};
-
-template <>
-struct Component_Arithmetic<unsigned short> {
-    static constexpr double max = 32768.0;
-    static float alpha_value(unsigned short alpha) { return static_cast<float>(alpha) * (1.0f / 32768.0f); }
-    static float mean_value(unsigned short red, unsigned short green, unsigned short blue) {
-        const int mean = (int{red} + int{blue} + int{green}) / 3;  // rounds down
-        return static_cast<float>(mean) * (1.0f / 32768.0f);
-    }
-    template <class Layout, int n>
-    static QM_LANES void output(const Lanes<n> (&rgba)[4], unsigned short* out, int valid) {
-        using Word = typename Vector_Types<n>::Word;
-        const Word components[4] = {integer_components(rgba[0], max), integer_components(rgba[1], max),
-                                    integer_components(rgba[2], max), integer_components(rgba[3], max)};
-        Word at[4];
-        by_position<Layout>(components, at);
-        Word pixels[2];
-        interleave(at[0] | at[1] << 16, at[2] | at[3] << 16, pixels);
-        store_pixels(out, pixels, 8 * static_cast<std::size_t>(valid));
-    }
-};
-
-template <>
-struct Component_Arithmetic<float> {
-    static constexpr double max = 1.0;
-    static float alpha_value(float alpha) { return alpha; }
-    static float mean_value(float red, float green, float blue) { return (red + blue + green) / 3.0f; }
-    // Rounded to single precision, no clamping; the four components of n pixels
-    // transposed into pixel order.
-    template <class Layout, int n>
-    static QM_LANES void output(const Lanes<n> (&rgba)[4], float* out, int valid) {
-        typedef float Pixel __attribute__((vector_size(16)));
-        Lanes<n> at[4];
-        by_position<Layout>(rgba, at);
-        if constexpr (n == 2) {
-            // Two components of both pixels rounded at once: a0 a1 b0 b1.
-            typedef double Both __attribute__((vector_size(32)));
-            const Both ab = __builtin_shufflevector(at[0].v, at[1].v, 0, 1, 2, 3);
-            const Both cd = __builtin_shufflevector(at[2].v, at[3].v, 0, 1, 2, 3);
-            const Pixel low = __builtin_convertvector(ab, Pixel);
-            const Pixel high = __builtin_convertvector(cd, Pixel);
-            const Pixel pixels[2] = {__builtin_shufflevector(low, high, 0, 2, 4, 6),
-                                     __builtin_shufflevector(low, high, 1, 3, 5, 7)};
-            store_pixels(out, pixels, 16 * static_cast<std::size_t>(valid));
-        } else {
-            using Float = typename Vector_Types<n>::Float;
-            Float rounded[4];
-            for (int p = 0; p < 4; ++p) rounded[p] = __builtin_convertvector(at[p].v, Float);
-            const Pixel ab_low = __builtin_shufflevector(rounded[0], rounded[1], 0, 4, 1, 5);  // a0 b0 a1 b1
-            const Pixel ab_high = __builtin_shufflevector(rounded[0], rounded[1], 2, 6, 3, 7);
-            const Pixel cd_low = __builtin_shufflevector(rounded[2], rounded[3], 0, 4, 1, 5);
-            const Pixel cd_high = __builtin_shufflevector(rounded[2], rounded[3], 2, 6, 3, 7);
-            const Pixel pixels[4] = {
-                __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5),
-                __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7),
-                __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5),
-                __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7)};
-            store_pixels(out, pixels, 16 * static_cast<std::size_t>(valid));
-        }
-    }
-};
+using namespace morvane_kernel_detail;
 
 // Truncation toward zero to a 64-bit integer, for pixel indices. Values beyond
 // +-2^62 (only from degenerate scales or angles, or not-a-number) saturate there
@@ -309,48 +34,6 @@ inline std::int64_t truncate_to_integer(double value) {
     constexpr double limit = 4611686018427387904.0;  // 2^62
     if (value < limit && value > -limit) return static_cast<std::int64_t>(value);
     return value > 0.0 ? INT64_C(4611686018427387904) : -INT64_C(4611686018427387904);
-}
-
-// Truncation toward zero, kept in floating point: (a + 2^52) - 2^52 rounds |x| to an
-// integer and one is taken off where that rounded up; from 2^52 on every double is
-// integral. Equal to converting to a 64-bit integer and back wherever that
-// conversion is defined (and +0 where the conversion gives 0).
-template <class T>
-QM_LANES T truncate_toward_zero(T x) {
-    const T two_52 = constant<T>(4503599627370496.0);
-    const T zero = constant<T>(0.0);
-    const T a = select(x < zero, zero - x, x);  // |x|, with +0 for -0
-    const T rounded = (a + two_52) - two_52;
-    const T down = select(rounded > a, rounded - constant<T>(1.0), rounded);
-    const T t = select(a < two_52, down, a);
-    return select(x < zero, zero - t, t);
-}
-
-// The same truncation for lanes known to lie within the 32-bit integer range: the
-// packed conversion to 32-bit integers truncates toward zero, and back is exact.
-template <int n>
-QM_LANES Lanes<n> truncate_small(Lanes<n> x) {
-    using Int = typename Vector_Types<n>::Int;
-    using Real = typename Vector_Types<n>::Real;
-    return {__builtin_convertvector(__builtin_convertvector(x.v, Int), Real)};
-}
-
-// Square roots of the lanes, correctly rounded like std::sqrt, two at a time.
-template <int n>
-QM_LANES Lanes<n> square_root(Lanes<n> x) {
-    Lanes<n> root;
-    for (int pair = 0; pair < n; pair += 2) {
-#if defined(__SSE2__)
-        __m128d half;
-        std::memcpy(&half, reinterpret_cast<const double*>(&x.v) + pair, sizeof half);
-        half = _mm_sqrt_pd(half);
-        std::memcpy(reinterpret_cast<double*>(&root.v) + pair, &half, sizeof half);
-#else
-        root.v[pair] = std::sqrt(x.v[pair]);
-        root.v[pair + 1] = std::sqrt(x.v[pair + 1]);
-#endif
-    }
-    return root;
 }
 
 // Four components in the order red, green, blue, alpha.
@@ -393,7 +76,7 @@ Rgba load_pixel(const typename Core::Component* pixel, bool straight) {
     if (straight) {
         double factor;
         if constexpr (std::is_same_v<Component, unsigned char>) factor = alpha_fractions_8.fraction[pixel[Layout::alpha]];
-        else factor = color.c[3] / Component_Arithmetic<Component>::max;
+        else factor = color.c[3] / Component_Arithmetic<Core>::max;
         color.c[0] *= factor;
         color.c[1] *= factor;
         color.c[2] *= factor;
@@ -406,7 +89,7 @@ template <class Layer>
 struct Mask_Reader {
     using Core = typename Layer::Core;
     using Component = typename Core::Component;
-    using Arithmetic = Component_Arithmetic<Component>;
+    using Arithmetic = Component_Arithmetic<Core>;
 
     explicit Mask_Reader(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters)
         : data(parameters.mask.data),
@@ -488,7 +171,7 @@ struct Circle_Sizing {
 
 // Squared distance between a point and a circle centre.
 template <class T>
-QM_LANES T squared_distance(T px, T py, T cx, T cy) {
+MORVANE_LANES T squared_distance(T px, T py, T cx, T cy) {
     const T dx = cx - px;
     const T dy = cy - py;
     return dx * dx + dy * dy;
@@ -498,12 +181,12 @@ QM_LANES T squared_distance(T px, T py, T cx, T cy) {
 // width (dividing by 1 is exact, so that case needs no branch either).
 template <class T>
 struct Border_Distance {
-    QM_LANES explicit Border_Distance(const Radii_Of<T>& radii)
+    MORVANE_LANES explicit Border_Distance(const Radii_Of<T>& radii)
         : outer_squared(radii.outer * radii.outer),
           divisor(select((radii.outer - radii.inner) == constant<T>(0.0), constant<T>(1.0),
                          (radii.outer - radii.inner) * (radii.outer - radii.inner))) {}
 
-    QM_LANES T of(T squared) const { return (squared - outer_squared) / divisor; }
+    MORVANE_LANES T of(T squared) const { return (squared - outer_squared) / divisor; }
 
     T outer_squared;
     T divisor;
@@ -512,7 +195,7 @@ struct Border_Distance {
 // Coverage weights of a pixel at distance d from the centre: how much of it lies on
 // the inner disc, on the ring and outside.
 template <class T>
-QM_LANES void coverage(T& inside, T& border, T& outside, const Radii_Of<T>& radii, T d) {
+MORVANE_LANES void coverage(T& inside, T& border, T& outside, const Radii_Of<T>& radii, T d) {
     const T zero = constant<T>(0.0);
     const T one = constant<T>(1.0);
     const T rim = radii.outer - d;
@@ -534,7 +217,7 @@ template <class Layer>
 struct Row_Setup {
     using Core = typename Layer::Core;
     using Component = typename Core::Component;
-    using Arithmetic = Component_Arithmetic<Component>;
+    using Arithmetic = Component_Arithmetic<Core>;
     using Parameters = typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In;
 
     Row_Setup(const Parameters& parameters, long y)
@@ -682,7 +365,7 @@ struct Chunk {
 
 // Grid coordinates of each pixel and its four candidate centres.
 template <int n, class Layer, Mask_Mode mode>
-QM_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
+MORVANE_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
                       double first_x, int lanes_end) {
     using V = Lanes<n>;
     const V scale_x = splat<V>(setup.scale_x);
@@ -726,7 +409,7 @@ QM_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>
 
 // The mask values the circle sizes follow, and the sizes.
 template <class Layer, Mask_Mode mode>
-QM_LANES void chunk_radii(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x, int lanes_end, long y) {
+MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x, int lanes_end, long y) {
     const double default_inner = setup.default_inner_radius;
     if constexpr (mode == Mask_Mode::per_pixel) {
         for (int i = 0; i < lanes_end; ++i) {
@@ -765,7 +448,7 @@ QM_LANES void chunk_radii(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& set
 // the earlier candidate and not-a-number never wins; with no candidate accepted the
 // pixel takes the circle at (0, 0) with mask value 0.
 template <int n, class Layer, Mask_Mode mode>
-QM_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, double row_py, int lanes_end) {
+MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, double row_py, int lanes_end) {
     using V = Lanes<n>;
     const V fallback_outer = splat<V>(setup.empty_choice_radii.outer);
     const V fallback_inner = splat<V>(setup.empty_choice_radii.inner);
@@ -819,7 +502,7 @@ struct Chunk_Colors {
 
 // Reads the input pixels a chunk needs, premultiplied when the input is straight.
 template <class Layer, Mask_Mode mode>
-QM_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x,
+MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x,
                   int lanes_end, bool needs_own, bool needs_centre) {
     if (needs_own) {
         for (int i = 0; i < lanes_end; ++i) {
@@ -851,21 +534,22 @@ QM_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk
 // One output row. The mask mode is a template argument so that each row carries
 // only the mask reads it needs.
 template <int n, class Layer, Mask_Mode mode>
-QM_LANES void compute_row_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
+MORVANE_LANES void compute_row_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
                  const Row_Setup<Layer>& setup, long y) {
     using Core = typename Layer::Core;
     using Component = typename Core::Component;
     using Layout = typename Core::Layout;
-    using Arithmetic = Component_Arithmetic<Component>;
+    using Arithmetic = Component_Arithmetic<Core>;
     constexpr double max = Arithmetic::max;
     using V = Lanes<n>;
 
     const long width = static_cast<long>(parameters.image_out.description.width);
-    const bool border_own = parameters.use_for_border == 1;
-    const bool border_centre = parameters.use_for_border != 0 && !border_own;
-    const bool inside_own = parameters.use_for_inside == 1;
-    const bool inside_centre = parameters.use_for_inside != 0 && !inside_own;
-    const bool outside_own = parameters.use_for_outside != 0;
+    using Kernel = Kernel_Morvane<Layer, Implementation_Cpu>;
+    const bool border_own = parameters.use_for_border == Kernel::input_image;
+    const bool border_centre = parameters.use_for_border != Kernel::selected_color && !border_own;
+    const bool inside_own = parameters.use_for_inside == Kernel::input_image;
+    const bool inside_centre = parameters.use_for_inside != Kernel::selected_color && !inside_own;
+    const bool outside_own = parameters.use_for_outside != Kernel::selected_color;
     const bool needs_centre = border_centre || inside_centre;
     const bool blend = parameters.blend_with_original;
     const bool needs_own = border_own || inside_own || outside_own || blend;
@@ -876,7 +560,6 @@ QM_LANES void compute_row_lanes(const typename Kernel_Morvane<Layer, Implementat
     const Row_Grid grid(setup, width, y);
     Chunk<Layer, mode> chunk;
     Chunk_Colors colors;
-    // A selected colour is the same in every lane.
     // Where each of the border, inside and outside colours is read, per component: a
     // selected colour is the same in every lane, read with step 0.
     const Rgba* fields[3] = {&setup.border_color, &setup.inside_color, &setup.outside_color};
@@ -997,16 +680,13 @@ void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Param
     else compute_row<Layer, Mask_Mode::per_pixel>(parameters, setup, y);
 }
 
-void write_origin(const char* label, const Vector_2<long>& origin) {
-    std::ostringstream message;
-    message << label << "(" << origin.x << ", " << origin.y << ")" << "\n";
-    Singleton<Log_System>::instance().write(message, Log_System::Info);
+template <class Coordinate>
+void write_origin(const char* label, const Vector_2<Coordinate>& origin) {
+    write_log_entry(Log_System::Info, label, "(", origin.x, ", ", origin.y, ")", "\n");
 }
 
 void write_description(const char* label, const Array_2d_Description& description) {
-    std::ostringstream message;
-    message << label << description << "\n";
-    Singleton<Log_System>::instance().write(message, Log_System::Info);
+    write_log_entry(Log_System::Info, label, description, "\n");
 }
 
 }  // namespace
@@ -1045,11 +725,7 @@ void kernel_morvane_cpu(const ThreadPool::Iteration& iteration, Render_Context c
 
 template <class Layer>
 void Kernel_Morvane<Layer, Implementation_Cpu>::launch(Render_Context context) {
-    {
-        std::ostringstream message;
-        message << "origin: " << "(" << parameters.origin.x << ", " << parameters.origin.y << ")" << "\n";
-        Singleton<Log_System>::instance().write(message, Log_System::Info);
-    }
+    write_origin("origin: ", parameters.origin);
     write_description("image in: ", parameters.image_in.description);
     write_origin("image in origin: ", parameters.image_in.origin);
     write_description("image out: ", parameters.image_out.description);
@@ -1074,19 +750,19 @@ std::int64_t Kernel_Morvane<Layer, Implementation_Cpu>::workload() const {
            area(parameters.mask) * 4 * pixel_size;
 }
 
-#define QM_INSTANTIATE_KERNEL_MORVANE(CORE)                                                              \
+#define MORVANE_INSTANTIATE_KERNEL(CORE)                                                              \
     template class Kernel_Morvane<Layer<CORE>, Implementation_Cpu>;                                      \
     template void kernel_morvane_cpu<Layer<CORE>, Implementation_Cpu>(                                   \
         const ThreadPool::Iteration&, Render_Context,                                                    \
         const Kernel_Morvane<Layer<CORE>, Implementation_Cpu>::Parameters_In&);
 
-QM_INSTANTIATE_KERNEL_MORVANE(Argb_8)
-QM_INSTANTIATE_KERNEL_MORVANE(Argb_16)
-QM_INSTANTIATE_KERNEL_MORVANE(Argb_32f)
-QM_INSTANTIATE_KERNEL_MORVANE(Bgra_8)
-QM_INSTANTIATE_KERNEL_MORVANE(Bgra_16)
-QM_INSTANTIATE_KERNEL_MORVANE(Bgra_32f)
+MORVANE_INSTANTIATE_KERNEL(Argb_8)
+MORVANE_INSTANTIATE_KERNEL(Argb_16)
+MORVANE_INSTANTIATE_KERNEL(Argb_32f)
+MORVANE_INSTANTIATE_KERNEL(Bgra_8)
+MORVANE_INSTANTIATE_KERNEL(Bgra_16)
+MORVANE_INSTANTIATE_KERNEL(Bgra_32f)
 
-#undef QM_INSTANTIATE_KERNEL_MORVANE
+#undef MORVANE_INSTANTIATE_KERNEL
 
 }  // namespace qm

@@ -2,7 +2,7 @@
 #include <utility>
 #include <vector>
 
-#include "effect/morvane_plugin_parameter.h"
+#include "effect/morvane_parameter.h"
 
 namespace qm {
 

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "util/singleton.h"
+
 namespace qm {
 
 // The process-wide log. It writes to "<path>.log" only while that file exists, so a
@@ -53,5 +55,14 @@ private:
 // Banners the caller puts in front of warning and error entries.
 inline constexpr const char* log_warning_banner = "-**### WARNING ###**-: ";
 inline constexpr const char* log_error_banner = "-**###  ERROR  ###**-: ";
+
+// Writes one entry made of `pieces` streamed in order, as most entries are: a banner,
+// a few words and values, the final line break.
+template <class... Pieces>
+void write_log_entry(Log_System::Level level, const Pieces&... pieces) {
+    std::ostringstream entry;
+    (entry << ... << pieces);
+    Singleton<Log_System>::instance().write(entry, level);
+}
 
 }  // namespace qm

@@ -3,7 +3,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <sstream>
 #include <thread>
 
 #include "util/assert.h"
@@ -36,10 +35,8 @@ private:
 };
 
 void log_thread_creation_failure(long number, long cpus, int error) {
-    std::ostringstream message;
-    message << log_warning_banner << "failed to create pthread nr " << number << "of " << cpus
-            << "error code: " << error << "\n";
-    Singleton<Log_System>::instance().write(message, Log_System::Warning);
+    write_log_entry(Log_System::Warning, log_warning_banner, "failed to create pthread nr ", number, "of ", cpus,
+                    "error code: ", error, "\n");
 }
 
 }  // namespace

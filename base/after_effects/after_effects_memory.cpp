@@ -2,7 +2,6 @@
 
 #include <limits>
 #include <new>
-#include <sstream>
 
 #include "base/after_effects/helper/ae_helper.h"
 #include "util/assert.h"
@@ -22,10 +21,8 @@ void give_back(void* memory, SPBasicSuite* basic_suite) noexcept {
         ae::release(memory, basic_suite);
     } catch (const std::exception& failure) {
         try {
-            std::ostringstream warning;
-            warning << log_warning_banner << "host memory could not be given back and is abandoned: "
-                    << failure.what() << "\n";
-            Singleton<Log_System>::instance().write(warning, Log_System::Warning);
+            write_log_entry(Log_System::Warning, log_warning_banner,
+                            "host memory could not be given back and is abandoned: ", failure.what(), "\n");
         } catch (...) {
         }
     } catch (...) {

@@ -1,7 +1,6 @@
 #include "base/after_effects/after_effects_parameter.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "base/after_effects/after_effects_host.h"
 #include "base/after_effects/helper/ae_helper.h"
@@ -138,10 +137,8 @@ std::shared_ptr<PF_ParamDef> Parameter_AE::checkout_record(int index, A_long wha
         delete record;
         if (checkin == PF_Err_NONE) return;
         try {
-            std::ostringstream message;
-            message << log_warning_banner << "PF_CHECKIN_PARAM() failed in AE_Param destructor. Error code: "
-                    << checkin << "\n";
-            Singleton<Log_System>::instance().write(message, Log_System::Warning);
+            write_log_entry(Log_System::Warning, log_warning_banner,
+                            "PF_CHECKIN_PARAM() failed in AE_Param destructor. Error code: ", checkin, "\n");
         } catch (...) {
             // A release runs while an owner is destroyed; nothing may leave it.
         }

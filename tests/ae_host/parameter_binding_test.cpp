@@ -7,7 +7,7 @@
 
 #include "base/after_effects/after_effects_parameter.h"
 #include "base/after_effects/helper/ae_suite.h"
-#include "effect/morvane_plugin_parameter.h"
+#include "effect/morvane_parameter.h"
 #include "tests/ae_host/adapter_test.h"
 #include "util/exception.h"
 

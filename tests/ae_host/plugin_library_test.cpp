@@ -15,13 +15,11 @@
 #include <thread>
 
 #include "effect/morvane_plugin.h"
-#include "effect/morvane_plugin_parameter.h"
+#include "effect/morvane_parameter.h"
 #include "support/test_parameter_factory.h"
 #include "tests/ae_host/adapter_test.h"
 
-#ifdef MORVANE_HAVE_OIIO
-#include <OpenImageIO/imageio.h>
-#endif
+#include "support/photograph.h"
 
 #ifndef MORVANE_PLUGIN_PATH
 #error "MORVANE_PLUGIN_PATH must name the built plug-in library"
@@ -358,27 +356,21 @@ TEST_F(Loaded_Plugin, EveryPathRendersWhatTheEffectRendersDirectly) {
     }
 }
 
-#ifdef MORVANE_HAVE_OIIO
 // The bundled photograph, every fourth pixel of every fourth row, at a depth.
 Image sample_photograph(int bits) {
-    const std::string path = std::string(MORVANE_EXAMPLES_DIR) + "/coffee.png";
-    auto file = OIIO::ImageInput::open(path);
-    if (!file) return Image();
-    const OIIO::ImageSpec& image_format = file->spec();
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(image_format.width) * image_format.height * image_format.nchannels);
-    if (!file->read_image(0, 0, 0, image_format.nchannels, OIIO::TypeDesc::UINT8, pixels.data())) return Image();
+    const Photograph photograph = load_photograph("coffee.png", 4);
     const float max = bits == 8 ? 255.0f : bits == 16 ? 32768.0f : 1.0f;
     const auto component = [&](unsigned char v) {
         const float scaled = static_cast<float>(v) * max / 255.0f;
         return bits == 32 ? scaled : std::round(scaled);
     };
-    Image image(image_format.width / 4, image_format.height / 4);
+    Image image(photograph.width, photograph.height);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
-            const unsigned char* p = &pixels[(static_cast<std::size_t>(y) * 4 * image_format.width + x * 4) * image_format.nchannels];
+            const unsigned char* p = photograph.at(x, y);
             float* q = image.at(x, y);
-            for (int c = 0; c < 3; ++c) q[c] = component(p[std::min(c, image_format.nchannels - 1)]);
-            q[3] = image_format.nchannels > 3 ? component(p[3]) : max;
+            for (int c = 0; c < 3; ++c) q[c] = component(p[c]);
+            q[3] = max;
         }
     return image;
 }
@@ -402,7 +394,6 @@ TEST_F(Loaded_Plugin, EveryPathRendersTheSamplePhotograph) {
         }
     }
 }
-#endif
 
 TEST_F(Loaded_Plugin, SeveralHostThreadsRenderAtOnce) {
     const Controls controls;

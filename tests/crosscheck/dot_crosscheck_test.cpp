@@ -8,88 +8,23 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "dot_reference.h"
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 #include "image/kernel.h"
 #include "image/layer.h"
 #include "image/render_context.h"
+#include "support/photograph.h"
+#include "support/random.h"
 #include "support/temp_home.h"
-
-// After the project's headers: OpenImageIO only defines its assertion macros when
-// no such names exist yet.
-#ifdef MORVANE_XCHECK_HAVE_OIIO
-#include <OpenImageIO/imageio.h>
-#endif
+#include "support/test_image.h"
 
 namespace qm::test {
 namespace {
-
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : engine(seed) {}
-    double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(engine); }
-    long integer(long low, long high) { return std::uniform_int_distribution<long>(low, high)(engine); }
-    bool chance(double p) { return uniform(0.0, 1.0) < p; }
-    template <class T>
-    T pick(std::initializer_list<T> values) {
-        return *(values.begin() + integer(0, long(values.size()) - 1));
-    }
-
-private:
-    std::mt19937_64 engine;
-};
-
-// An image in its own storage, with padded rows and optionally a negative pitch
-// (data then points at the last row of the storage).
-template <class Core>
-class Test_Image {
-public:
-    using T = typename Core::Component;
-    static constexpr long pixel_size = 4 * long(sizeof(T));
-
-    Test_Image() = default;
-    Test_Image(long width, long height, long padding_components, bool negative_pitch)
-        : width(width), height(height), stride(width * pixel_size + padding_components * long(sizeof(T))) {
-        words.assign(std::size_t((stride * std::max(height, 1L) + 7) / 8 + 1), 0);
-        if (negative_pitch && height > 0) {
-            first_row = (height - 1) * stride;
-            pitch = -stride;
-        } else {
-            pitch = stride;
-        }
-    }
-
-    unsigned char* bytes() { return reinterpret_cast<unsigned char*>(words.data()); }
-    const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(words.data()); }
-    std::size_t byte_count() const { return words.size() * 8; }
-    T* pixel(long x, long y) { return reinterpret_cast<T*>(bytes() + first_row + y * pitch + x * pixel_size); }
-
-    Layer<Core> layer(Vector_2<long> origin, Vector_2<float> scale, bool premultiplied) {
-        Layer<Core> l;
-        l.description = {width, height};
-        l.origin = origin;
-        l.scale = scale;
-        l.premultiplied = premultiplied;
-        l.data = reinterpret_cast<T*>(bytes() + first_row);
-        l.pitch = pitch;
-        return l;
-    }
-
-    long width = 0;
-    long height = 0;
-
-private:
-    long stride = 0;
-    long first_row = 0;
-    std::int64_t pitch = 0;
-    std::vector<std::uint64_t> words;  // 8-byte aligned for every component type
-};
 
 // A random component value; alpha favours 0, tiny values and full opacity so the
 // premultiplication and the 0.001 threshold are exercised.
@@ -242,7 +177,9 @@ Vector_2<float> random_scale(Random& random) {
 
 template <class Core>
 Test_Image<Core> random_image(Random& random, long width, long height) {
-    Test_Image<Core> image(width, height, random.chance(0.5) ? random.integer(1, 9) : 0, random.chance(0.15));
+    const long padding_components = random.chance(0.5) ? random.integer(1, 9) : 0;
+    const Row_Order order = random.chance(0.15) ? Row_Order::bottom_up : Row_Order::top_down;
+    Test_Image<Core> image(width, height, padding_components * long(sizeof(typename Core::Component)), order);
     fill_random(image, random);
     return image;
 }
@@ -262,7 +199,8 @@ void random_layers(Random& random, Case<Core>& c) {
     // Only the input's scale places the grid; the others may differ without effect.
     const auto other_scale = [&random, scale] { return random.chance(0.7) ? scale : random_scale(random); };
     c.output = random_image<Core>(random, w, h);
-    p.image_out = c.output.layer(out_origin, other_scale(), random.chance(0.5));
+    const Vector_2<float> out_scale = other_scale();
+    p.image_out = c.output.layer(random.chance(0.5), out_origin, out_scale);
     p.image_out.pixel_aspect = random.pick({1.0f, 0.9f, 2.0f});
     s << describe_layer("out", w, h, out_origin, true);
 
@@ -285,7 +223,7 @@ void random_layers(Random& random, Case<Core>& c) {
     const bool premultiplied_in = random.chance(0.5);
     if (!absent_input) {
         c.input = random_image<Core>(random, iw, ih);
-        p.image_in = c.input.layer(in_origin, scale, premultiplied_in);
+        p.image_in = c.input.layer(premultiplied_in, in_origin, scale);
         p.image_in.pixel_aspect = random.pick({1.0f, 0.9f, 2.0f});
         s << describe_layer("in", iw, ih, in_origin, true);
     } else {
@@ -304,7 +242,8 @@ void random_layers(Random& random, Case<Core>& c) {
         const long mh = random.integer(1, h + 10);
         const Vector_2<long> mask_origin{out_origin.x + random.integer(-8, 8), out_origin.y + random.integer(-8, 8)};
         c.mask = random_image<Core>(random, mw, mh);
-        p.mask = c.mask.layer(mask_origin, other_scale(), random.chance(0.5));
+        const Vector_2<float> mask_scale = other_scale();
+        p.mask = c.mask.layer(random.chance(0.5), mask_origin, mask_scale);
         s << describe_layer("mask", mw, mh, mask_origin, true);
     }
     c.description = s.str();
@@ -484,38 +423,10 @@ TYPED_TEST(Dot_Crosscheck, MaskWithoutPixels) {
         Case<TypeParam> c;
         random_layers(random, c);
         random_controls<TypeParam>(random, c.parameters);
-        c.mask = Test_Image<TypeParam>(random.chance(0.5) ? 0 : 4, 0, 2, false);
-        c.parameters.mask = c.mask.layer({0, 0}, {1, 1}, false);
+        c.mask = Test_Image<TypeParam>(random.chance(0.5) ? 0 : 4, 0, 2 * long(sizeof(typename TypeParam::Component)));
+        c.parameters.mask = c.mask.layer();
         this->check(c, "seed " + std::to_string(seed));
     }
-}
-
-#ifdef MORVANE_XCHECK_HAVE_OIIO
-
-// A photograph reduced to a few thousand pixels, 8-bit red, green, blue.
-struct Photograph {
-    long width = 0;
-    long height = 0;
-    std::vector<unsigned char> rgb;
-};
-
-Photograph load_reduced(const std::string& name, long step) {
-    Photograph photo;
-    auto file = OIIO::ImageInput::open(std::string(MORVANE_XCHECK_EXAMPLES_DIR) + "/" + name);
-    if (!file) return photo;
-    const OIIO::ImageSpec format = file->spec();
-    std::vector<unsigned char> full(std::size_t(format.width) * std::size_t(format.height) * std::size_t(format.nchannels));
-    const bool read = file->read_image(0, 0, 0, format.nchannels, OIIO::TypeDesc::UINT8, full.data());
-    file->close();
-    if (!read) return photo;
-    photo.width = format.width / step;
-    photo.height = format.height / step;
-    for (long y = 0; y < photo.height; ++y)
-        for (long x = 0; x < photo.width; ++x)
-            for (int n = 0; n < 3; ++n)
-                photo.rgb.push_back(full[std::size_t(((y * step) * format.width + x * step) * format.nchannels +
-                                                     std::min(n, format.nchannels - 1))]);
-    return photo;
 }
 
 template <class T>
@@ -531,10 +442,10 @@ template <class Core>
 Test_Image<Core> photograph_image(const Photograph& photo, long padding, bool fading_alpha) {
     using T = typename Core::Component;
     using Pos = Reference_Positions<typename Core::Layout>;
-    Test_Image<Core> image(photo.width, photo.height, padding, false);
+    Test_Image<Core> image(photo.width, photo.height, padding * long(sizeof(T)));
     for (long y = 0; y < photo.height; ++y)
         for (long x = 0; x < photo.width; ++x) {
-            const unsigned char* rgb = &photo.rgb[std::size_t((y * photo.width + x) * 3)];
+            const unsigned char* rgb = photo.at(x, y);
             T* px = image.pixel(x, y);
             px[Pos::red] = from_8_bit<T>(rgb[0]);
             px[Pos::green] = from_8_bit<T>(rgb[1]);
@@ -547,8 +458,8 @@ Test_Image<Core> photograph_image(const Photograph& photo, long padding, bool fa
 // Each photograph as input, the other as mask, under the controls' defaults and
 // under random controls.
 TYPED_TEST(Dot_Crosscheck, Photographs) {
-    const Photograph coffee = load_reduced("coffee.png", 8);
-    const Photograph astronaut = load_reduced("astronaut.png", 8);
+    const Photograph coffee = load_photograph("coffee.png", 8);
+    const Photograph astronaut = load_photograph("astronaut.png", 8);
     ASSERT_GT(coffee.width, 0);
     ASSERT_GT(astronaut.width, 0);
     const std::pair<const Photograph*, const Photograph*> pairs[] = {{&coffee, &astronaut}, {&astronaut, &coffee}};
@@ -560,11 +471,13 @@ TYPED_TEST(Dot_Crosscheck, Photographs) {
             auto& p = c.parameters;
             const Vector_2<float> scale = round == 0 ? Vector_2<float>{1, 1} : random_scale(random);
             c.input = photograph_image<TypeParam>(*photo, round % 3, round % 2 == 1);
-            c.output = Test_Image<TypeParam>(photo->width, photo->height, round % 4, false);
+            const long component_size = long(sizeof(typename TypeParam::Component));
+            c.output = Test_Image<TypeParam>(photo->width, photo->height, (round % 4) * component_size);
             c.mask = photograph_image<TypeParam>(*mask_photo, 0, round % 4 >= 2);
-            p.image_in = c.input.layer({0, 0}, scale, round % 5 == 2);
-            p.image_out = c.output.layer({0, 0}, scale, round % 3 == 1);
-            p.mask = c.mask.layer({random.integer(-5, 5), random.integer(-5, 5)}, scale, false);
+            p.image_in = c.input.layer(round % 5 == 2, {0, 0}, scale);
+            p.image_out = c.output.layer(round % 3 == 1, {0, 0}, scale);
+            const Vector_2<long> mask_origin{random.integer(-5, 5), random.integer(-5, 5)};
+            p.mask = c.mask.layer(false, mask_origin, scale);
             if (round == 0) {
                 // The controls' defaults: origin at the layer's centre, white border,
                 // clear inside, grey outside taken from the input.
@@ -585,8 +498,6 @@ TYPED_TEST(Dot_Crosscheck, Photographs) {
             this->check(c, "photograph");
         }
 }
-
-#endif
 
 }  // namespace
 }  // namespace qm::test

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 #include "image/layer.h"
 
 namespace qm::test {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "test_image.h"
+#include "support/test_image.h"
 
 namespace qm {
 namespace {

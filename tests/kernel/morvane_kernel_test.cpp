@@ -1,4 +1,4 @@
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "reference_morvane.h"
 #include "support/temp_home.h"
-#include "test_image.h"
+#include "support/test_image.h"
 #include "util/exception.h"
 #include "util/log_system.h"
 #include "util/singleton.h"

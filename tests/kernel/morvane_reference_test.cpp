@@ -3,21 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
-#include <random>
 #include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 #include "reference_morvane.h"
+#include "support/photograph.h"
+#include "support/random.h"
 #include "support/temp_home.h"
-#include "test_image.h"
+#include "support/test_image.h"
 
-#ifdef MORVANE_HAVE_OIIO
-#include <OpenImageIO/imageio.h>
-#endif
 
 namespace qm {
 namespace {
@@ -27,74 +28,59 @@ using Parameters = typename Kernel_Morvane<Layer<Core>, Implementation_Cpu>::Par
 template <class Core>
 using Image = test::Test_Image<Core>;
 
-// Random numbers for one case; the seed goes into every failure message.
-class Dice {
-public:
-    explicit Dice(unsigned seed) : engine(seed) {}
-    double real(double low, double high) { return std::uniform_real_distribution<double>(low, high)(engine); }
-    float value(float low, float high) { return static_cast<float>(real(low, high)); }
-    long integer(long low, long high) { return std::uniform_int_distribution<long>(low, high)(engine); }
-    bool chance(double p) { return real(0.0, 1.0) < p; }
-    template <class T>
-    T pick(std::initializer_list<T> values) {
-        return *(values.begin() + integer(0, static_cast<long>(values.size()) - 1));
-    }
-
-private:
-    std::mt19937 engine;
-};
+using test::Random;
 
 template <class Core>
-typename Core::Component random_component(Dice& dice, bool alpha) {
+typename Core::Component random_component(Random& random, bool alpha) {
     using C = typename Core::Component;
     const double M = static_cast<double>(Core::max_value);
-    if (alpha && dice.chance(0.15)) return dice.chance(0.5) ? C{} : static_cast<C>(M);
+    if (alpha && random.chance(0.15)) return random.chance(0.5) ? C{} : static_cast<C>(M);
     if constexpr (std::is_same_v<C, float>) {
-        if (alpha && dice.chance(0.1)) return dice.value(0.0f, 0.002f);  // around the threshold
-        return dice.value(-0.1f, 1.2f);
+        if (alpha && random.chance(0.1)) return random.uniform_float(0.0f, 0.002f);  // around the threshold
+        return random.uniform_float(-0.1f, 1.2f);
     } else {
-        return static_cast<C>(dice.integer(0, static_cast<long>(M)));
+        return static_cast<C>(random.integer(0, static_cast<long>(M)));
     }
 }
 
 template <class Core>
-void fill_random(Image<Core>& image, Dice& dice) {
+void fill_random(Image<Core>& image, Random& random) {
     for (long y = 0; y < image.height; ++y)
         for (long x = 0; x < image.width; ++x)
-            image.set(x, y, random_component<Core>(dice, false), random_component<Core>(dice, false),
-                      random_component<Core>(dice, false), random_component<Core>(dice, true));
+            image.set(x, y, random_component<Core>(random, false), random_component<Core>(random, false),
+                      random_component<Core>(random, false), random_component<Core>(random, true));
 }
 
-std::array<float, 4> random_color(Dice& dice) {
-    return {dice.value(-0.1f, 1.1f), dice.value(-0.1f, 1.1f), dice.value(-0.1f, 1.1f),
-            dice.chance(0.2) ? dice.pick({0.0f, 1.0f, 0.001f}) : dice.value(0.0f, 1.0f)};
+std::array<float, 4> random_color(Random& random) {
+    return {random.uniform_float(-0.1f, 1.1f), random.uniform_float(-0.1f, 1.1f), random.uniform_float(-0.1f, 1.1f),
+            random.chance(0.2) ? random.pick({0.0f, 1.0f, 0.001f}) : random.uniform_float(0.0f, 1.0f)};
 }
 
 // Random controls over the ranges the kernel meets and somewhat beyond.
 template <class P>
-void randomise_controls(P& p, Dice& dice) {
-    p.origin = {dice.value(-30.0f, 30.0f), dice.value(-30.0f, 30.0f)};
-    p.max_circle_size = dice.chance(0.1) ? 0.0f : dice.value(0.0f, 14.0f);
-    p.min_circle_size = dice.chance(0.3) ? 0.0f : dice.value(0.0f, 14.0f);
+void randomise_controls(P& p, Random& random) {
+    p.origin = {random.uniform_float(-30.0f, 30.0f), random.uniform_float(-30.0f, 30.0f)};
+    p.max_circle_size = random.chance(0.1) ? 0.0f : random.uniform_float(0.0f, 14.0f);
+    p.min_circle_size = random.chance(0.3) ? 0.0f : random.uniform_float(0.0f, 14.0f);
     // Thin rings give pixels that mix all three colours at once.
-    p.border_thickness = dice.chance(0.1) ? 0.0f : dice.chance(0.3) ? dice.value(0.0f, 0.1f) : dice.value(0.0f, 1.2f);
-    p.distance = dice.chance(0.2) ? 0.0f : dice.value(-3.0f, 9.0f);
-    p.direction = dice.chance(0.2) ? dice.pick({0.0f, 1.5707964f, 3.1415927f}) : dice.value(-7.0f, 7.0f);
-    p.border_color = random_color(dice);
-    p.inside_color = random_color(dice);
-    p.outside_color = random_color(dice);
-    p.relative_circle_thickness = dice.chance(0.4) ? dice.pick({0.0f, 1.0f}) : dice.value(0.0f, 1.0f);
-    p.no_warp_on_circles = dice.chance(0.5);
-    p.blend_with_original = dice.chance(0.4);
-    p.use_alpha_channel = dice.chance(0.5);
-    p.invert_mask = dice.chance(0.3);
-    p.use_for_border = dice.pick({0, 1, 2, 3, -1});
-    p.use_for_inside = dice.pick({0, 1, 2, 7});
-    p.use_for_outside = dice.pick({0, 1, 2});
+    p.border_thickness = random.chance(0.1) ? 0.0f : random.chance(0.3) ? random.uniform_float(0.0f, 0.1f) : random.uniform_float(0.0f, 1.2f);
+    p.distance = random.chance(0.2) ? 0.0f : random.uniform_float(-3.0f, 9.0f);
+    p.direction = random.chance(0.2) ? random.pick({0.0f, 1.5707964f, 3.1415927f}) : random.uniform_float(-7.0f, 7.0f);
+    p.border_color = random_color(random);
+    p.inside_color = random_color(random);
+    p.outside_color = random_color(random);
+    p.relative_circle_thickness = random.chance(0.4) ? random.pick({0.0f, 1.0f}) : random.uniform_float(0.0f, 1.0f);
+    p.no_warp_on_circles = random.chance(0.5);
+    p.blend_with_original = random.chance(0.4);
+    p.use_alpha_channel = random.chance(0.5);
+    p.invert_mask = random.chance(0.3);
+    p.use_for_border = random.pick({0, 1, 2, 3, -1});
+    p.use_for_inside = random.pick({0, 1, 2, 7});
+    p.use_for_outside = random.pick({0, 1, 2});
 }
 
-Vector_2<float> random_scale(Dice& dice) {
-    const auto axis = [&dice] { return dice.chance(0.5) ? dice.pick({1.0f, 0.5f, 0.25f}) : dice.value(0.3f, 1.0f); };
+Vector_2<float> random_scale(Random& random) {
+    const auto axis = [&random] { return random.chance(0.5) ? random.pick({1.0f, 0.5f, 0.25f}) : random.uniform_float(0.3f, 1.0f); };
     return {axis(), axis()};
 }
 
@@ -160,35 +146,35 @@ TYPED_TEST(Morvane_Reference, RandomImagesAndControlsMatchBitForBit) {
     using Core = TypeParam;
     const Render_Context context = test::serial_context();
     for (unsigned seed = 1; seed <= 1000; ++seed) {
-        Dice dice(seed * 7919u + static_cast<unsigned>(sizeof(typename Core::Component)));
+        Random random(seed * 7919u + static_cast<unsigned>(sizeof(typename Core::Component)));
         // Now and then a row longer than the kernel's chunks of 64 pixels.
-        const long out_width = dice.chance(0.05) ? 0 : dice.chance(0.1) ? dice.integer(60, 140) : dice.integer(1, 20);
-        const long out_height = dice.chance(0.05) ? 0 : dice.integer(1, 14);
-        const bool absent_input = dice.chance(0.08);
-        const long in_width = std::max(0L, out_width + dice.integer(-2, 2));
-        const long in_height = std::max(0L, out_height + dice.integer(-2, 2));
-        const bool with_mask = dice.chance(0.7);
-        const long mask_width = dice.integer(0, 24), mask_height = dice.integer(0, 16);
+        const long out_width = random.chance(0.05) ? 0 : random.chance(0.1) ? random.integer(60, 140) : random.integer(1, 20);
+        const long out_height = random.chance(0.05) ? 0 : random.integer(1, 14);
+        const bool absent_input = random.chance(0.08);
+        const long in_width = std::max(0L, out_width + random.integer(-2, 2));
+        const long in_height = std::max(0L, out_height + random.integer(-2, 2));
+        const bool with_mask = random.chance(0.7);
+        const long mask_width = random.integer(0, 24), mask_height = random.integer(0, 16);
 
-        Image<Core> in(in_width, in_height, dice.integer(0, 2) * Core::pixel_size);
-        Image<Core> out(out_width, out_height, dice.integer(0, 2) * Core::pixel_size);
-        Image<Core> mask(mask_width, mask_height, dice.integer(0, 2) * Core::pixel_size);
-        fill_random(in, dice);
-        fill_random(mask, dice);
+        Image<Core> in(in_width, in_height, random.integer(0, 2) * Core::pixel_size);
+        Image<Core> out(out_width, out_height, random.integer(0, 2) * Core::pixel_size);
+        Image<Core> mask(mask_width, mask_height, random.integer(0, 2) * Core::pixel_size);
+        fill_random(in, random);
+        fill_random(mask, random);
 
         Parameters<Core> p;
-        p.image_in = in.layer(dice.chance(0.5), {dice.integer(-6, 6), dice.integer(-6, 6)}, random_scale(dice));
+        p.image_in = in.layer(random.chance(0.5), {random.integer(-6, 6), random.integer(-6, 6)}, random_scale(random));
         if (absent_input) p.image_in = typed_layer<Core>(absent_layer());
-        p.image_out = out.layer(dice.chance(0.5), {dice.integer(-6, 6), dice.integer(-6, 6)});
+        p.image_out = out.layer(random.chance(0.5), {random.integer(-6, 6), random.integer(-6, 6)});
         p.image_out.scale = p.image_in.scale;
-        if (with_mask) p.mask = mask.layer(false, {dice.integer(-6, 6), dice.integer(-6, 6)});
-        randomise_controls(p, dice);
+        if (with_mask) p.mask = mask.layer(false, {random.integer(-6, 6), random.integer(-6, 6)});
+        randomise_controls(p, random);
 
         // The widest lanes the processor offers, then the baseline two lanes, each
         // over an output scribbled anew so that neither sees the other's pixels.
         for (const bool baseline : {false, true}) {
             const Baseline_Lanes lanes(baseline);
-            fill_random(out, dice);
+            fill_random(out, random);
             Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
             kernel.launch(context);
             const std::string label = std::string(baseline ? "baseline lanes" : "widest lanes") + " seed " +
@@ -203,23 +189,23 @@ TYPED_TEST(Morvane_Reference, RandomImagesAndControlsMatchBitForBit) {
 TYPED_TEST(Morvane_Reference, FarAnchorWithTinyCellsMatchesBitForBit) {
     using Core = TypeParam;
     for (unsigned seed = 1; seed <= 6; ++seed) {
-        Dice dice(seed * 104729u);
+        Random random(seed * 104729u);
         Image<Core> in(23, 9), out(23, 9), mask(23, 9);
-        fill_random(in, dice);
-        fill_random(mask, dice);
+        fill_random(in, random);
+        fill_random(mask, random);
         Parameters<Core> p;
-        p.image_in = in.layer(dice.chance(0.5), {0, 0}, random_scale(dice));
-        p.image_out = out.layer(dice.chance(0.5));
-        if (dice.chance(0.5)) p.mask = mask.layer();
-        randomise_controls(p, dice);
-        const float far = dice.pick({2.0e7f, -3.0e7f, 1.5e8f});
-        p.origin = {far, dice.chance(0.5) ? -far : 0.0f};
+        p.image_in = in.layer(random.chance(0.5), {0, 0}, random_scale(random));
+        p.image_out = out.layer(random.chance(0.5));
+        if (random.chance(0.5)) p.mask = mask.layer();
+        randomise_controls(p, random);
+        const float far = random.pick({2.0e7f, -3.0e7f, 1.5e8f});
+        p.origin = {far, random.chance(0.5) ? -far : 0.0f};
         p.max_circle_size = 10.0f;
-        p.distance = dice.pick({-19.99f, -19.9999f, -19.5f});  // cells of 0.01 .. 0.5
+        p.distance = random.pick({-19.99f, -19.9999f, -19.5f});  // cells of 0.01 .. 0.5
 
         for (const bool baseline : {false, true}) {
             const Baseline_Lanes lanes(baseline);
-            fill_random(out, dice);
+            fill_random(out, random);
             Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
             kernel.launch(test::serial_context());
             EXPECT_EQ(compare_with_reference(p, out, std::string(baseline ? "baseline" : "widest") +
@@ -235,16 +221,16 @@ TYPED_TEST(Morvane_Reference, PoolLaunchMatchesTheReference) {
     ThreadPool pool;
     pool.set_thread_count(4);
     for (unsigned seed = 1; seed <= 3; ++seed) {
-        Dice dice(seed);
+        Random random(seed);
         Image<Core> in(67, 45), out(67, 45, 16), mask(60, 50);
-        fill_random(in, dice);
-        fill_random(mask, dice);
+        fill_random(in, random);
+        fill_random(mask, random);
         Parameters<Core> p;
-        p.image_in = in.layer(dice.chance(0.5));
-        p.image_out = out.layer(dice.chance(0.5));
+        p.image_in = in.layer(random.chance(0.5));
+        p.image_out = out.layer(random.chance(0.5));
         p.mask = mask.layer(false, {-3, 2});
-        randomise_controls(p, dice);
-        p.max_circle_size = dice.value(4.0f, 12.0f);
+        randomise_controls(p, random);
+        p.max_circle_size = random.uniform_float(4.0f, 12.0f);
 
         Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
         kernel.launch(test::pool_context(pool));
@@ -252,36 +238,10 @@ TYPED_TEST(Morvane_Reference, PoolLaunchMatchesTheReference) {
     }
 }
 
-#ifdef MORVANE_HAVE_OIIO
-
-// A photograph's pixels as 8-bit red, green, blue.
-struct Photograph {
-    long width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-};
-
-Photograph load_photograph(const std::string& name) {
-    Photograph photo;
-    auto input = OIIO::ImageInput::open(std::string(MORVANE_EXAMPLES_DIR) + "/" + name);
-    if (!input) return photo;
-    const OIIO::ImageSpec format = input->spec();
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(format.width) * format.height * format.nchannels);
-    if (!input->read_image(0, 0, 0, format.nchannels, OIIO::TypeDesc::UINT8, pixels.data())) return photo;
-    input->close();
-    photo.width = format.width;
-    photo.height = format.height;
-    photo.rgb.resize(static_cast<std::size_t>(photo.width * photo.height * 3));
-    for (long i = 0; i < photo.width * photo.height; ++i)
-        for (int c = 0; c < 3; ++c)
-            photo.rgb[static_cast<std::size_t>(i * 3 + c)] =
-                pixels[static_cast<std::size_t>(i * format.nchannels + std::min(c, format.nchannels - 1))];
-    return photo;
-}
-
 // A crop of the photograph in the pixel type, with an alpha that falls off to the
 // right so that premultiplication matters.
 template <class Core>
-void copy_crop(const Photograph& photo, long left, long top, Image<Core>& image) {
+void copy_crop(const test::Photograph& photo, long left, long top, Image<Core>& image) {
     using C = typename Core::Component;
     const auto convert = [](double value8) {
         if constexpr (std::is_same_v<C, float>) return static_cast<float>(value8 / 255.0);
@@ -290,7 +250,7 @@ void copy_crop(const Photograph& photo, long left, long top, Image<Core>& image)
     };
     for (long y = 0; y < image.height; ++y)
         for (long x = 0; x < image.width; ++x) {
-            const unsigned char* p = &photo.rgb[static_cast<std::size_t>(((top + y) * photo.width + left + x) * 3)];
+            const unsigned char* p = photo.at(left + x, top + y);
             const double alpha8 = 255.0 - 255.0 * static_cast<double>(x) / static_cast<double>(image.width);
             image.set(x, y, convert(p[0]), convert(p[1]), convert(p[2]), convert(std::floor(alpha8)));
         }
@@ -298,8 +258,8 @@ void copy_crop(const Photograph& photo, long left, long top, Image<Core>& image)
 
 TYPED_TEST(Morvane_Reference, PhotographsMatchBitForBit) {
     using Core = TypeParam;
-    const Photograph coffee = load_photograph("coffee.png");
-    const Photograph astronaut = load_photograph("astronaut.png");
+    const test::Photograph coffee = test::load_photograph("coffee.png");
+    const test::Photograph astronaut = test::load_photograph("astronaut.png");
     ASSERT_GT(coffee.width, 0);
     ASSERT_GT(astronaut.width, 0);
 
@@ -311,23 +271,21 @@ TYPED_TEST(Morvane_Reference, PhotographsMatchBitForBit) {
     ThreadPool pool;
     pool.set_thread_count(4);
     for (unsigned seed = 1; seed <= 4; ++seed) {
-        Dice dice(seed * 31u);
+        Random random(seed * 31u);
         Image<Core> out(width, height);
         Parameters<Core> p;
         p.image_in = in.layer(seed % 2 == 0);
         p.image_out = out.layer(seed % 3 == 0);
         p.mask = mask.layer();
-        randomise_controls(p, dice);
-        p.max_circle_size = dice.value(4.0f, 16.0f);
-        p.min_circle_size = dice.value(0.0f, 3.0f);
+        randomise_controls(p, random);
+        p.max_circle_size = random.uniform_float(4.0f, 16.0f);
+        p.min_circle_size = random.uniform_float(0.0f, 3.0f);
 
         Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
         kernel.launch(test::pool_context(pool));
         EXPECT_EQ(compare_with_reference(p, out, "photograph seed " + std::to_string(seed)), 0);
     }
 }
-
-#endif
 
 }  // namespace
 }  // namespace qm

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 
 namespace qm::test {
 

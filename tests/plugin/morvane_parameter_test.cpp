@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "effect/morvane_plugin_parameter.h"
+#include "effect/morvane_parameter.h"
 #include "support/test_parameter_factory.h"
 
 namespace qm {
@@ -25,7 +25,7 @@ protected:
     Morvane_Plugin_Parameter set;
 };
 
-TEST_F(Morvane_Parameter_Set, makes_the_eighteen_controls_in_order) {
+TEST_F(Morvane_Parameter_Set, MakesTheEighteenControlsInOrder) {
     struct Row {
         const char* name;
         std::int64_t id;
@@ -72,7 +72,7 @@ TEST_F(Morvane_Parameter_Set, makes_the_eighteen_controls_in_order) {
     EXPECT_EQ(factory->slot_count(), 21);
 }
 
-TEST_F(Morvane_Parameter_Set, float_ranges_and_defaults) {
+TEST_F(Morvane_Parameter_Set, FloatRangesAndDefaults) {
     constexpr double lowest = std::numeric_limits<double>::lowest();
     constexpr double largest = std::numeric_limits<double>::max();
     struct Row {
@@ -97,7 +97,7 @@ TEST_F(Morvane_Parameter_Set, float_ranges_and_defaults) {
     }
 }
 
-TEST_F(Morvane_Parameter_Set, colours_and_their_sources) {
+TEST_F(Morvane_Parameter_Set, ColoursAndTheirSources) {
     struct Color_Row {
         const char* name;
         Color_Rgba default_color;
@@ -131,7 +131,7 @@ TEST_F(Morvane_Parameter_Set, colours_and_their_sources) {
     }
 }
 
-TEST_F(Morvane_Parameter_Set, point_angle_and_checkboxes) {
+TEST_F(Morvane_Parameter_Set, PointAngleAndCheckboxes) {
     const Point_2d_Parameter_Description& origin = kind<Point_2d_Parameter>("origin").get_description();
     EXPECT_EQ(origin.default_position.x, 0.5);
     EXPECT_EQ(origin.default_position.y, 0.5);

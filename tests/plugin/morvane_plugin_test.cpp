@@ -10,9 +10,9 @@
 #include <typeinfo>
 #include <vector>
 
-#include "effect/kernel_morvane.h"
+#include "effect/morvane_kernel.h"
 #include "effect/morvane_plugin.h"
-#include "effect/morvane_plugin_parameter.h"
+#include "effect/morvane_parameter.h"
 #include "image/layer.h"
 #include "support/temp_home.h"
 #include "support/test_parameter_factory.h"
@@ -256,7 +256,7 @@ protected:
     std::shared_ptr<Render_Record> record = std::make_shared<Render_Record>();
 };
 
-TEST_F(Morvane_Render, frame_equals_the_kernel_output_for_every_pixel_type) {
+TEST_F(Morvane_Render, FrameEqualsTheKernelOutputForEveryPixelType) {
     {
         SCOPED_TRACE("Argb_8");
         expect_frame_equals_kernel_output<Argb_8>();
@@ -283,7 +283,7 @@ TEST_F(Morvane_Render, frame_equals_the_kernel_output_for_every_pixel_type) {
     }
 }
 
-TEST_F(Morvane_Render, fills_every_field_of_the_record) {
+TEST_F(Morvane_Render, FillsEveryFieldOfTheRecord) {
     const Control_Values values;
     set_controls(values);
     Image<Argb_8> input(8, 6);
@@ -325,7 +325,7 @@ TEST_F(Morvane_Render, fills_every_field_of_the_record) {
     EXPECT_EQ(got.use_for_outside, 1);  // "input image"
 }
 
-TEST_F(Morvane_Render, reads_the_controls_once_each_in_order_at_the_current_time) {
+TEST_F(Morvane_Render, ReadsTheControlsOnceEachInOrderAtTheCurrentTime) {
     Image<Argb_8> input(4, 4);
     Image<Argb_8> output(4, 4);
     plugin<Argb_8, Implementation_Probe>().render(input.layer(), output.layer(), {});
@@ -355,7 +355,7 @@ TEST_F(Morvane_Render, reads_the_controls_once_each_in_order_at_the_current_time
     EXPECT_EQ(*factory->queries, expected);
 }
 
-TEST_F(Morvane_Render, direction_reaches_the_kernel_in_radians) {
+TEST_F(Morvane_Render, DirectionReachesTheKernelInRadians) {
     struct Case {
         double degrees;
         float radians;
@@ -370,7 +370,7 @@ TEST_F(Morvane_Render, direction_reaches_the_kernel_in_radians) {
     }
 }
 
-TEST_F(Morvane_Render, without_a_mask_entry_the_kernel_gets_an_absent_mask) {
+TEST_F(Morvane_Render, WithoutAMaskEntryTheKernelGetsAnAbsentMask) {
     Image<Argb_8> input(3, 3);
     Image<Argb_8> output(3, 3);
     plugin<Argb_8, Implementation_Probe>().render(input.layer(), output.layer(), {{"Mask Layer", input.layer()}});
@@ -384,7 +384,7 @@ TEST_F(Morvane_Render, without_a_mask_entry_the_kernel_gets_an_absent_mask) {
 }
 
 // The timing scope covers exactly the launch and counts the bytes the kernel touches.
-TEST_F(Morvane_Render, timing_scope_around_the_launch) {
+TEST_F(Morvane_Render, TimingScopeAroundTheLaunch) {
     const std::vector<std::string> around_launch = {"timer open", "launch 100", "launch done", "timer closed"};
     {
         SCOPED_TRACE("8 bits, no mask");
@@ -413,7 +413,7 @@ TEST_F(Morvane_Render, timing_scope_around_the_launch) {
     }
 }
 
-TEST_F(Morvane_Render, interrupted_render_closes_the_timing_scope_and_passes_the_abort_on) {
+TEST_F(Morvane_Render, InterruptedRenderClosesTheTimingScopeAndPassesTheAbortOn) {
     record->abort_after_rows = 3;
     Image<Argb_8> input(10, 10), output(10, 10);
     const auto morvane = plugin<Argb_8>();
@@ -423,7 +423,7 @@ TEST_F(Morvane_Render, interrupted_render_closes_the_timing_scope_and_passes_the
     EXPECT_EQ(record->events, (std::vector<std::string>{"timer open", "launch 10", "timer closed"}));
 }
 
-TEST_F(Morvane_Render, no_timer_means_no_launch) {
+TEST_F(Morvane_Render, NoTimerMeansNoLaunch) {
     Render_Context context = recording_context(record);
     context.scope_timer = nullptr;
     const Morvane_Plugin<Layer<Argb_8>, Implementation_Cpu> morvane(parameters, plugin_context(), context);
@@ -434,7 +434,7 @@ TEST_F(Morvane_Render, no_timer_means_no_launch) {
 }
 
 // A layer whose stated format is not the plug-in's would be read past its end.
-TEST_F(Morvane_Render, layers_of_another_format_are_refused_before_the_launch) {
+TEST_F(Morvane_Render, LayersOfAnotherFormatAreRefusedBeforeTheLaunch) {
     Image<Argb_32f> input(4, 4), output(4, 4);
     Image<Argb_8> small(4, 4);
     Layer_Typeless depth = input.layer();
@@ -454,7 +454,7 @@ TEST_F(Morvane_Render, layers_of_another_format_are_refused_before_the_launch) {
     EXPECT_EQ(record->events.size(), 4u);
 }
 
-TEST(Morvane_Plugin_Factory, makes_the_six_instantiations) {
+TEST(Morvane_Plugin_Factory, MakesTheSixInstantiations) {
     test::Temp_Home home;
     const auto parameters = std::make_shared<Morvane_Plugin_Parameter>();
     const auto factory = make_morvane_plugin_factory(parameters);

@@ -9,7 +9,7 @@
 namespace qm {
 namespace {
 
-TEST(Parameter_Description, empty_identifier_falls_back_to_the_name) {
+TEST(Parameter_Description, EmptyIdentifierFallsBackToTheName) {
     const Parameter_Description unnamed("Border thickness", "", 5);
     EXPECT_EQ(unnamed.identifier, "Border thickness");
     EXPECT_EQ(unnamed.name, "Border thickness");
@@ -30,7 +30,7 @@ void expect_default_flags(const Parameter_Description& description) {
     EXPECT_TRUE(description.visible);
 }
 
-TEST(Parameter_Description, every_kind_starts_with_the_default_flags) {
+TEST(Parameter_Description, EveryKindStartsWithTheDefaultFlags) {
     expect_default_flags(Parameter_Description("a", "", 1));
     expect_default_flags(Float_Parameter_Description("a", "", 1));
     expect_default_flags(Angle_Parameter_Description("a", "", 1));
@@ -42,7 +42,7 @@ TEST(Parameter_Description, every_kind_starts_with_the_default_flags) {
     expect_default_flags(Button_Parameter_Description("a", "", 1));
 }
 
-TEST(Parameter_Description, kind_defaults) {
+TEST(Parameter_Description, KindDefaults) {
     const Float_Parameter_Description floating("f", "", 1);
     EXPECT_FALSE(floating.display_as_pixels);
     EXPECT_FALSE(floating.display_as_percent);
@@ -80,7 +80,7 @@ TEST(Parameter_Description, kind_defaults) {
     EXPECT_FALSE(point.restrict_bounds);
 }
 
-TEST(Parameter_Description, opacity_control_from_alpha_id_one_on) {
+TEST(Parameter_Description, OpacityControlFromAlphaIdOneOn) {
     struct Case {
         std::int64_t alpha_id;
         bool has_control;
@@ -95,7 +95,7 @@ TEST(Parameter_Description, opacity_control_from_alpha_id_one_on) {
     }
 }
 
-TEST(Parameter_Description, copies_own_their_entries) {
+TEST(Parameter_Description, CopiesOwnTheirEntries) {
     Choice_Parameter_Description source("use for border", "", 12);
     source.choices = {"selected color", "input image"};
 
@@ -116,7 +116,7 @@ TEST(Parameter_Description, copies_own_their_entries) {
 
 // A class derived from a generic kind and from a host-style base holds one
 // Parameter, reachable through either side.
-TEST(Parameter, kind_and_host_base_share_one_parameter) {
+TEST(Parameter, KindAndHostBaseShareOneParameter) {
     test::Test_Parameter_Factory factory;
     const std::shared_ptr<Float_Parameter> value = factory.make_float(Float_Parameter_Description("distance", "", 6));
     const auto host_side = std::dynamic_pointer_cast<test::Test_Parameter_Base>(value);

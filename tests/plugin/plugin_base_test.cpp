@@ -40,7 +40,7 @@ void expect_rect(const Rectangle<long>& actual, const Rectangle<long>& expected)
     EXPECT_EQ(actual.bottom, expected.bottom);
 }
 
-TEST(Plugin, checks_every_layer_out_at_the_current_time) {
+TEST(Plugin, ChecksEveryLayerOutAtTheCurrentTime) {
     const Plugin plugin(context_at(37.5), Render_Context{});
     EXPECT_EQ(plugin.get_checkout_time("Source"), 37.5);
     EXPECT_EQ(plugin.get_checkout_time("mask layer"), 37.5);
@@ -48,7 +48,7 @@ TEST(Plugin, checks_every_layer_out_at_the_current_time) {
     EXPECT_FALSE(plugin.needs_temporal_layer_access());
 }
 
-TEST(Plugin, output_extent_is_the_source_region) {
+TEST(Plugin, OutputExtentIsTheSourceRegion) {
     const Plugin plugin(context_at(0.0), Render_Context{});
     Region_Of_Definition source = region(-4, -2, 96, 48);
     source.scale = Vector_2<float>{0.5f, 0.25f};
@@ -66,7 +66,7 @@ TEST(Plugin, output_extent_is_the_source_region) {
     EXPECT_THROW(plugin.region_of_definition({{"mask layer", source}}), std::out_of_range);
 }
 
-TEST(Plugin, region_of_interest) {
+TEST(Plugin, RegionOfInterest) {
     const Plugin plugin(context_at(0.0), Render_Context{});
     const Rectangle<long> request{10, 60, 20, 40};
 
@@ -82,7 +82,7 @@ TEST(Plugin, region_of_interest) {
     EXPECT_THROW(plugin.region_of_interest("missing", request, regions), std::out_of_range);
 }
 
-TEST(Plugin, errors_of_the_context_pass_through) {
+TEST(Plugin, ErrorsOfTheContextPassThrough) {
     const Plugin plugin(Plugin::Context{}, Render_Context{});
     EXPECT_THROW(plugin.get_checkout_time("Source"), std::bad_function_call);
     EXPECT_THROW(plugin.region_of_interest("Source", {}, {}), std::bad_function_call);
@@ -122,7 +122,7 @@ const Probe_Plugin<Layer<Core>, Implementation_Cpu>* as_probe(const Plugin& plug
     return dynamic_cast<const Probe_Plugin<Layer<Core>, Implementation_Cpu>*>(&plugin);
 }
 
-TEST(Plugin_Factory_After_Effects, picks_the_pixel_type_of_the_command) {
+TEST(Plugin_Factory_After_Effects, PicksThePixelTypeOfTheCommand) {
     struct Case {
         long bits;
         bool bgra;
@@ -154,7 +154,7 @@ TEST(Plugin_Factory_After_Effects, picks_the_pixel_type_of_the_command) {
     EXPECT_FALSE(as_probe<Argb_32f>(*argb_16));
 }
 
-TEST(Plugin_Factory_After_Effects, other_depths_are_not_implemented) {
+TEST(Plugin_Factory_After_Effects, OtherDepthsAreNotImplemented) {
     test::Temp_Home home;
     const auto parameters = std::make_shared<Params>();
     const Probe_Factory factory(parameters, 0, "");

@@ -31,10 +31,8 @@ std::string find_name(const Code_Name (&table)[N], std::int32_t code, const char
 
 void write_host_warning(const char* label, const std::string& name, std::int32_t code, const std::string& file,
                         int line, const std::string& message) {
-    std::ostringstream warning;
-    warning << log_warning_banner << label << name << " (" << code << "). Thrown in file " << file << " line "
-            << line << ". " << message << "\n";
-    Singleton<Log_System>::instance().write(warning, Log_System::Warning);
+    write_log_entry(Log_System::Warning, log_warning_banner, label, name, " (", code, "). Thrown in file ", file,
+                    " line ", line, ". ", message, "\n");
 }
 
 const Code_Name pf_errors[] = {
