@@ -95,7 +95,12 @@ Video_Writer::Video_Writer(const std::string& path, const std::string& format_pa
     if (!(container->oformat->flags & AVFMT_NOFILE))
         if (int error = avio_open(&container->pb, path.c_str(), AVIO_FLAG_WRITE); error < 0)
             fail("cannot be created", error);
-    if (int error = avformat_write_header(container, nullptr); error < 0) fail("cannot start the file", error);
+    // Animated WebP plays once unless told otherwise; an animation loops (GIF's own default).
+    AVDictionary* muxer_options = nullptr;
+    if (av_match_name(container->oformat->name, "webp,gif")) av_dict_set(&muxer_options, "loop", "0", 0);
+    code = avformat_write_header(container, &muxer_options);
+    av_dict_free(&muxer_options);
+    if (code < 0) fail("cannot start the file", code);
     header_written = true;
     converter.emplace(format.width, format.height, bits, output_colour);
 }
