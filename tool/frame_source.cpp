@@ -55,9 +55,9 @@ void Mask_Source::open(long input_frames) {
     video = std::make_unique<Video_Reader>(path, "mask");
     const Video_Info& info = video->info();
     if (input_frames > 0 && info.frame_count_exact && info.frame_count < input_frames)
-        throw Bad_Input("mask " + in_quotes(path) + ": has " + std::to_string(info.frame_count) +
-                        " frames, so frame " + std::to_string(info.frame_count) +
-                        " of the input has no mask; allowed: a mask clip at least as long as the input");
+        throw Bad_Input("mask " + in_quotes(path) + ": has no frame " + std::to_string(info.frame_count) +
+                        " for the input's frame " + std::to_string(info.frame_count) + ": it holds " +
+                        std::to_string(info.frame_count) + " frames; allowed: a mask clip at least as long as the input");
 }
 
 std::optional<standalone::Image> Mask_Source::mask_for(const Source_Frame& frame, long clip_frame, int bits) {
@@ -77,7 +77,8 @@ std::optional<standalone::Image> Mask_Source::mask_for(const Source_Frame& frame
             std::optional<standalone::Image> image = video->next(bits);
             if (!image)
                 throw Bad_Input("mask " + in_quotes(path) + ": has no frame " + std::to_string(clip_frame) +
-                                ": it ends after " + std::to_string(video->frames_read()) +
+                                " for the input's frame " + std::to_string(frame.frame) + ": it holds " +
+                                std::to_string(video->frames_read()) +
                                 " frames; allowed: a mask clip at least as long as the input");
             if (video->frames_read() > clip_frame) return image;
         }

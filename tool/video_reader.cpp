@@ -40,6 +40,25 @@ const AVCodec* decoder_for(const AVStream& stream) {
     return avcodec_find_decoder(stream.codecpar->codec_id);
 }
 
+// The video packets of a stream, one per frame, counted by reading the file through
+// once without decoding; -1 when the file cannot be read to its end.
+long count_packets(const std::string& path, int stream_index) {
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) return -1;
+    Input_Context_Ptr container(opened);
+    if (avformat_find_stream_info(container.get(), nullptr) < 0) return -1;
+    for (unsigned i = 0; i < container->nb_streams; ++i)
+        if (static_cast<int>(i) != stream_index) container->streams[i]->discard = AVDISCARD_ALL;
+    Packet_Ptr packet = new_packet();
+    long count = 0;
+    int code = 0;
+    while ((code = av_read_frame(container.get(), packet.get())) >= 0) {
+        count += packet->stream_index == stream_index;
+        av_packet_unref(packet.get());
+    }
+    return code == AVERROR_EOF ? count : -1;
+}
+
 }  // namespace
 
 Video_Reader::Video_Reader(const std::string& path, const std::string& role) : file(path), role(role) {
@@ -88,6 +107,10 @@ Video_Reader::Video_Reader(const std::string& path, const std::string& role) : f
     video.start_pts = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
     if (stream.nb_frames > 0) {
         video.frame_count = static_cast<long>(stream.nb_frames);
+        video.frame_count_exact = true;
+    } else if (long packets = count_packets(path, stream_index); packets >= 0) {
+        // Matroska and WebM give no count; their packets do.
+        video.frame_count = packets;
         video.frame_count_exact = true;
     } else if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
         video.frame_count = std::lround(stream.duration * av_q2d(stream.time_base) * av_q2d(video.frame_rate));

@@ -275,7 +275,7 @@ TEST_F(Video, BadClipsAndVideoOptionsAreRefusedWithoutTouchingTheOutput) {
     ffv1.frames = 12;
     const std::string corrupt = clip(ffv1, "corrupt.mkv");
     ffv1.frames = 3;
-    const std::string short_mkv_mask = clip(ffv1, "short.mkv");  // Matroska gives no frame count
+    const std::string short_mkv_mask = clip(ffv1, "short.mkv");  // Matroska gives no count: its packets do
     {
         std::fstream file(corrupt, std::ios::in | std::ios::out | std::ios::binary);
         file.seekg(0, std::ios::end);
@@ -311,8 +311,8 @@ TEST_F(Video, BadClipsAndVideoOptionsAreRefusedWithoutTouchingTheOutput) {
         {{"render", good, target, "--codec", "prores_ks"}, "container cannot hold codec \"prores_ks\""},
         {{"render", good, out("kept.webm")}, "cannot hold the input's audio"},
         {{"render", good, out("kept.mkv"), "--crf", "10"}, "codec \"ffv1\" has no constant quality"},
-        {{"render", good, target, "--mask", short_mask}, "frame 3 of the input has no mask"},
-        {{"render", good, target, "--mask", short_mkv_mask}, "mask \"" + short_mkv_mask + "\": has no frame 3"},
+        {{"render", good, target, "--mask", short_mask}, "\": has no frame 3 for the input's frame 3: it holds 3"},
+        {{"render", good, target, "--mask", short_mkv_mask}, "\": has no frame 3 for the input's frame 3: it holds 3"},
         {{"render", vfr, out("kept.mkv")}, "has a variable frame rate: frame 3 is at 0.200 s"},
         {{"render", good, out("kept.png")}, "is a video clip; allowed"},
         {{"render", good, target, "--fps", "30"}, "whose own frame rate is kept"},
