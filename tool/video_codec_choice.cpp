@@ -119,6 +119,8 @@ Video_Encoding choose_video_encoding(const std::string& output, const Video_Code
         encoding.codec_options.emplace_back("profile", pixel_format_has_alpha(encoding.pixel_format) ? "4444" : "hq");
         encoding.codec_options.emplace_back("vendor", "apl0");
     }
+    // x265 prints its own report on standard error unless told not to.
+    if (codec_name == "libx265") encoding.codec_options.emplace_back("x265-params", "log-level=error");
     if (codec_name == "ffv1") {
         encoding.codec_options.emplace_back("level", "3");
         encoding.codec_options.emplace_back("slicecrc", "1");
