@@ -62,11 +62,29 @@ int matrix_of(const Video_Colour& colour, int height) {
     return colour.matrix;
 }
 
+// A frame over memory that the caller owns, for swscale's frame interface (which
+// allocates where a frame has no buffer of its own).
+Frame_Ptr frame_over(const std::uint8_t* rows, std::size_t rows_bytes, AVPixelFormat format, int width, int height) {
+    Frame_Ptr frame = new_frame();
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    frame->data[0] = const_cast<std::uint8_t*>(rows);
+    frame->linesize[0] = static_cast<int>(rows_bytes);
+    frame->buf[0] = av_buffer_create(frame->data[0], rows_bytes * height, [](void*, std::uint8_t*) {}, nullptr, 0);
+    if (!frame->buf[0]) throw std::bad_alloc();
+    return frame;
+}
+
 }  // namespace
 
 Video_Frame_Converter::Video_Frame_Converter(int width, int height, int bits, const Video_Colour& colour)
-    : width(width), height(height), bits(bits), colour(colour),
-      rgba_format(bits == 8 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGBA64) {}
+    : width(width), height(height), bits(bits), colour(colour), rgba(bits == 8 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGBA64) {
+    packed->format = rgba;
+    packed->width = width;
+    packed->height = height;
+    if (av_frame_get_buffer(packed.get(), 0) < 0) throw std::bad_alloc();
+}
 
 SwsContext* Video_Frame_Converter::scaler_for(AVPixelFormat from, AVPixelFormat to, AVPixelFormat video_format,
                                               bool video_is_source) {
@@ -95,15 +113,22 @@ SwsContext* Video_Frame_Converter::scaler_for(AVPixelFormat from, AVPixelFormat 
     return s;
 }
 
-standalone::Image Video_Frame_Converter::to_image(const AVFrame& frame) {
+void Video_Frame_Converter::to_rgba(const AVFrame& frame, std::uint8_t* rows, std::size_t rows_bytes) {
     const auto format = static_cast<AVPixelFormat>(frame.format);
-    Frame_Ptr packed = new_frame();
-    packed->format = rgba_format;
-    packed->width = width;
-    packed->height = height;
-    if (int error = sws_scale_frame(scaler_for(format, rgba_format, format, true), packed.get(), &frame); error < 0)
+    Frame_Ptr target = frame_over(rows, rows_bytes, rgba, width, height);
+    if (int error = sws_scale_frame(scaler_for(format, rgba, format, true), target.get(), &frame); error < 0)
         throw Render_Failed("cannot convert a decoded frame: " + ffmpeg_error(error));
+}
 
+void Video_Frame_Converter::from_rgba(const std::uint8_t* rows, std::size_t rows_bytes, AVFrame& frame) {
+    const auto format = static_cast<AVPixelFormat>(frame.format);
+    Frame_Ptr source = frame_over(rows, rows_bytes, rgba, width, height);
+    if (int error = sws_scale_frame(scaler_for(rgba, format, format, false), &frame, source.get()); error < 0)
+        throw Render_Failed("cannot convert a rendered frame: " + ffmpeg_error(error));
+}
+
+standalone::Image Video_Frame_Converter::to_image(const AVFrame& frame) {
+    to_rgba(frame, packed->data[0], static_cast<std::size_t>(packed->linesize[0]));
     standalone::Image image;
     image.width = width;
     image.height = height;
@@ -128,11 +153,6 @@ standalone::Image Video_Frame_Converter::to_image(const AVFrame& frame) {
 }
 
 void Video_Frame_Converter::to_frame(const standalone::Image& image, AVFrame& frame) {
-    Frame_Ptr packed = new_frame();
-    packed->format = rgba_format;
-    packed->width = width;
-    packed->height = height;
-    if (av_frame_get_buffer(packed.get(), 0) < 0) throw std::bad_alloc();
     const size_t row_values = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
         const float* row = image.rgba.data() + y * row_values;
@@ -151,9 +171,7 @@ void Video_Frame_Converter::to_frame(const standalone::Image& image, AVFrame& fr
             }
         }
     }
-    const auto format = static_cast<AVPixelFormat>(frame.format);
-    if (int error = sws_scale_frame(scaler_for(rgba_format, format, format, false), &frame, packed.get()); error < 0)
-        throw Render_Failed("cannot convert a rendered frame: " + ffmpeg_error(error));
+    from_rgba(packed->data[0], static_cast<std::size_t>(packed->linesize[0]), frame);
 }
 
 }  // namespace qm::tool

@@ -3,22 +3,29 @@
 #include "standalone_host/standalone_host.h"
 #include "tool/ffmpeg_support.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace qm::tool {
 
-// Converts video frames of one size to and from host images of a render depth,
-// through swscale with the stream's matrix and range: an untagged matrix is BT.709
-// from 720 rows up and BT.601 below, an untagged YUV range limited ("tv"). Values
-// go through 8-bit RGBA for 8-bit renders and 16-bit RGBA for deeper ones; alpha is
-// straight, opaque for formats without it.
+// Converts video frames of one size to and from packed RGBA rows through swscale,
+// on its threads, with the stream's matrix and range: an untagged matrix is BT.709
+// from 720 rows up and BT.601 below, an untagged YUV range limited ("tv"). The rows
+// are 8-bit RGBA (AV_PIX_FMT_RGBA) for 8-bit renders and 16-bit RGBA
+// (AV_PIX_FMT_RGBA64, 0 to 65535) for deeper ones; alpha is straight, opaque for
+// formats without it.
 class Video_Frame_Converter {
 public:
     Video_Frame_Converter(int width, int height, int bits, const Video_Colour& colour);
 
+    AVPixelFormat rgba_format() const { return rgba; }
+    // `frame` into rows of `rows_bytes` apart at `rows`.
+    void to_rgba(const AVFrame& frame, std::uint8_t* rows, std::size_t rows_bytes);
+    // Rows into `frame`, whose format, width and height are set and buffers allocated.
+    void from_rgba(const std::uint8_t* rows, std::size_t rows_bytes, AVFrame& frame);
+
+    // The same through host images (host component units of the render depth).
     standalone::Image to_image(const AVFrame& frame);
-    // Fills `frame`, whose format, width and height are set and buffers allocated.
     void to_frame(const standalone::Image& image, AVFrame& frame);
 
 private:
@@ -26,8 +33,8 @@ private:
 
     int width, height, bits;
     Video_Colour colour;
-    AVPixelFormat rgba_format;
-    std::vector<std::uint8_t> rgba;  // one frame of packed RGBA rows
+    AVPixelFormat rgba;
+    Frame_Ptr packed = new_frame();  // the rows of to_image and to_frame
     Scaler_Ptr scaler;
     AVPixelFormat cached_from = AV_PIX_FMT_NONE, cached_to = AV_PIX_FMT_NONE;
 };
