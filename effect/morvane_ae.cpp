@@ -5,13 +5,13 @@
 #include <new>
 #include <utility>
 
+#include "AE_Effect.h"
 #include "base/after_effects/after_effects_host.h"
 #include "base/after_effects/after_effects_parameter_factory.h"
 #include "base/after_effects/after_effects_plugin_factory.h"
 #include "base/plugin_description.h"
 #include "effect/morvane_parameter.h"
 #include "effect/morvane_plugin.h"
-#include "host_sdk/host_sdk.h"
 
 namespace qm {
 
@@ -73,7 +73,8 @@ PF_Err ae_main(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef
 
 }  // namespace qm
 
-extern "C" PF_EXPORT PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
+// Exported by name; the PiPL names this symbol as the code entry of the plug-in.
+extern "C" __attribute__((visibility("default"))) PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                                            PF_ParamDef* params[], PF_LayerDef* output, void* extra) {
     return qm::ae_main(cmd, in_data, out_data, params, output, extra);
 }

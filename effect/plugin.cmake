@@ -6,8 +6,14 @@ set(morvane_plugin_exports ${CMAKE_CURRENT_BINARY_DIR}/morvane_plugin_exports.ma
 file(WRITE ${morvane_plugin_exports} "{\n  global:\n    EntryPointFunc;\n  local:\n    *;\n};\n")
 
 # The version script is the library's only listed source; the code comes whole
-# from the effect's units below.
-add_library(morvane_plugin SHARED ${morvane_plugin_exports})
+# from the effect's units below. On macOS it is the bundle Morvane.plugin
+# (macos/bundle.cmake); elsewhere a shared library that the standalone host and
+# the tool load by path.
+if(APPLE)
+  add_library(morvane_plugin MODULE ${morvane_plugin_exports})
+else()
+  add_library(morvane_plugin SHARED ${morvane_plugin_exports})
+endif()
 set_target_properties(morvane_plugin PROPERTIES
   OUTPUT_NAME Morvane
   PREFIX ""
@@ -21,6 +27,7 @@ target_link_libraries(morvane_plugin PRIVATE
 # sanitizer its runtime comes with the host, so the check is left to the load.
 if(APPLE)
   target_link_options(morvane_plugin PRIVATE "-Wl,-exported_symbol,_EntryPointFunc")
+  include(${CMAKE_SOURCE_DIR}/macos/bundle.cmake)
 else()
   target_link_options(morvane_plugin PRIVATE "-Wl,--version-script=${morvane_plugin_exports}")
   if(MORVANE_SANITIZER STREQUAL "none")

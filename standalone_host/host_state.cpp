@@ -14,21 +14,27 @@ namespace {
 
 const unsigned char padding_byte = 0xA5;
 
+// What a host fills into the fields no test sets: a registered copy's serial
+// number, and the shutter of a composition with motion blur at its defaults.
+constexpr A_long host_serial_number = 1;
+constexpr PF_Fixed composition_shutter_angle = 180 << 16;
+constexpr PF_Fixed composition_shutter_phase = -(90 << 16);
+
 bool is_interpolated(PF_ParamType type) {
     return type == PF_Param_FLOAT_SLIDER || type == PF_Param_SLIDER || type == PF_Param_ANGLE ||
            type == PF_Param_POINT || type == PF_Param_COLOR || type == PF_Param_FIX_SLIDER;
 }
 
-PF_Fixed to_fixed(double v) { return static_cast<PF_Fixed>(std::llround(v * 65536.0)); }
+PF_Fixed to_fixed(double value) { return static_cast<PF_Fixed>(std::llround(value * 65536.0)); }
 
-A_u_char to_byte(double v) { return static_cast<A_u_char>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
+A_u_char to_byte(double value) { return static_cast<A_u_char>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0)); }
 
-PF_LRect intersect(const PF_LRect& a, const PF_LRect& b) {
-    PF_LRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-               std::min(a.bottom, b.bottom)};
-    if (r.right < r.left) r.right = r.left;
-    if (r.bottom < r.top) r.bottom = r.top;
-    return r;
+PF_LRect intersect(const PF_LRect& first, const PF_LRect& second) {
+    PF_LRect overlap{std::max(first.left, second.left), std::max(first.top, second.top), std::min(first.right, second.right),
+               std::min(first.bottom, second.bottom)};
+    if (overlap.right < overlap.left) overlap.right = overlap.left;
+    if (overlap.bottom < overlap.top) overlap.bottom = overlap.top;
+    return overlap;
 }
 
 // Text pointers of a record point into the plug-in's memory, which is gone after
@@ -82,6 +88,10 @@ Standalone_Host::Impl::Impl() {
     install_callbacks(*this);
 }
 
+void Standalone_Host::Impl::report_trap(const char* entry) {
+    report(std::string("the plug-in called ") + entry + ", an entry it must never call");
+}
+
 void Standalone_Host::Impl::report(const std::string& text) {
     if (active)
         reports.push_back(command_name(cmd) + ": " + text);
@@ -99,13 +109,13 @@ std::optional<A_long> Standalone_Host::Impl::fault(const char* callback) const {
 
 const Slot& Standalone_Host::Impl::slot(const Param_Key& key) const {
     if (key.slot()) {
-        int s = *key.slot();
-        if (s < 0 || s >= static_cast<int>(slots.size()))
-            throw std::invalid_argument("no parameter slot " + std::to_string(s));
-        return slots[s];
+        int number = *key.slot();
+        if (number < 0 || number >= static_cast<int>(slots.size()))
+            throw std::invalid_argument("no parameter slot " + std::to_string(number));
+        return slots[number];
     }
-    for (std::size_t s = 1; s < slots.size(); ++s)
-        if (slots[s].record.name == key.name()) return slots[s];
+    for (std::size_t number = 1; number < slots.size(); ++number)
+        if (slots[number].record.name == key.name()) return slots[number];
     throw std::invalid_argument("no parameter named \"" + key.name() + "\"");
 }
 
@@ -118,10 +128,10 @@ void Standalone_Host::Impl::reset_parameters() {
     ui_updates.clear();
 }
 
-const Layer* Standalone_Host::Impl::layer_at(const Slot& s, A_long time) const {
-    if (s.layer_keys.empty()) return s.layer ? &*s.layer : nullptr;
-    auto after = s.layer_keys.upper_bound(time);
-    if (after == s.layer_keys.begin()) return &after->second;
+const Layer* Standalone_Host::Impl::layer_at(const Slot& parameter, A_long time) const {
+    if (parameter.layer_keys.empty()) return parameter.layer ? &*parameter.layer : nullptr;
+    auto after = parameter.layer_keys.upper_bound(time);
+    if (after == parameter.layer_keys.begin()) return &after->second;
     return &std::prev(after)->second;
 }
 
@@ -129,61 +139,66 @@ namespace {
 
 // An 8-bit colour in the unit range, red, green, blue, alpha.
 Param_Value unit_color(const PF_Pixel& pixel) {
-    Param_Value v;
-    v.v[0] = pixel.red / 255.0;
-    v.v[1] = pixel.green / 255.0;
-    v.v[2] = pixel.blue / 255.0;
-    v.v[3] = pixel.alpha / 255.0;
-    return v;
+    Param_Value color;
+    color.v[0] = pixel.red / 255.0;
+    color.v[1] = pixel.green / 255.0;
+    color.v[2] = pixel.blue / 255.0;
+    color.v[3] = pixel.alpha / 255.0;
+    return color;
 }
 
 }  // namespace
 
-Param_Value Standalone_Host::Impl::default_value(const Slot& s) const {
-    const PF_ParamDef& d = s.record.def;
-    Param_Value v;
-    switch (d.param_type) {
-        case PF_Param_FLOAT_SLIDER: v.v[0] = d.u.fs_d.dephault; break;
-        case PF_Param_SLIDER: v.v[0] = d.u.sd.dephault; break;
-        case PF_Param_ANGLE: v.v[0] = d.u.ad.dephault / 65536.0; break;
-        case PF_Param_CHECKBOX: v.v[0] = d.u.bd.dephault != 0; break;
-        case PF_Param_POPUP: v.v[0] = d.u.pd.dephault; break;
-        case PF_Param_POINT: {
-            // The default is a percentage of the input layer's full-resolution size.
-            const Layer* input = layer_at(slots[0], settings.current_time);
-            double w = input ? input->image.width : 0, h = input ? input->image.height : 0;
-            v.v[0] = d.u.td.x_dephault / 65536.0 / 100.0 * w;
-            v.v[1] = d.u.td.y_dephault / 65536.0 / 100.0 * h;
+Param_Value Standalone_Host::Impl::record_value(const PF_ParamDef& record, Record_Field field) const {
+    const bool dephault = field == Record_Field::Default;
+    const PF_ParamDefUnion& kind = record.u;
+    Param_Value result;
+    auto& values = result.v;
+    switch (record.param_type) {
+        case PF_Param_FLOAT_SLIDER: values[0] = dephault ? kind.fs_d.dephault : kind.fs_d.value; break;
+        case PF_Param_SLIDER: values[0] = dephault ? kind.sd.dephault : kind.sd.value; break;
+        case PF_Param_ANGLE: values[0] = (dephault ? kind.ad.dephault : kind.ad.value) / 65536.0; break;
+        case PF_Param_CHECKBOX: values[0] = (dephault ? kind.bd.dephault : kind.bd.value) != 0; break;
+        case PF_Param_POPUP: values[0] = dephault ? kind.pd.dephault : kind.pd.value; break;
+        case PF_Param_POINT:
+            if (dephault) {
+                // The default is a percentage of the input layer's full-resolution size.
+                const Layer* input = layer_at(slots[0], settings.current_time);
+                const double width = input ? input->image.width : 0, height = input ? input->image.height : 0;
+                values[0] = kind.td.x_dephault / 65536.0 / 100.0 * width;
+                values[1] = kind.td.y_dephault / 65536.0 / 100.0 * height;
+            } else {
+                values[0] = kind.td.x_value / 65536.0 / scale_x();
+                values[1] = kind.td.y_value / 65536.0 / scale_y();
+            }
             break;
-        }
-        case PF_Param_COLOR:
-            v = unit_color(d.u.cd.dephault);
-            break;
+        case PF_Param_COLOR: result = unit_color(dephault ? kind.cd.dephault : kind.cd.value); break;
         default: break;
     }
-    return v;
+    return result;
 }
 
-Param_Value Standalone_Host::Impl::value_at(const Slot& s, A_long time) const {
-    if (s.keys.empty()) return s.constant ? *s.constant : default_value(s);
-    auto after = s.keys.lower_bound(time);
-    if (after != s.keys.end() && after->first == time) return after->second;
-    if (after == s.keys.begin()) return after->second;
-    if (after == s.keys.end()) return std::prev(after)->second;
+Param_Value Standalone_Host::Impl::value_at(const Slot& parameter, A_long time) const {
+    if (parameter.keys.empty())
+        return parameter.constant ? *parameter.constant : record_value(parameter.record.def, Record_Field::Default);
+    auto after = parameter.keys.lower_bound(time);
+    if (after != parameter.keys.end() && after->first == time) return after->second;
+    if (after == parameter.keys.begin()) return after->second;
+    if (after == parameter.keys.end()) return std::prev(after)->second;
     auto before = std::prev(after);
-    if (!is_interpolated(s.record.def.param_type)) return before->second;
-    double f = double(time - before->first) / double(after->first - before->first);
-    Param_Value v;
-    for (int i = 0; i < 4; ++i) v.v[i] = before->second.v[i] + (after->second.v[i] - before->second.v[i]) * f;
-    return v;
+    if (!is_interpolated(parameter.record.def.param_type)) return before->second;
+    double fraction = double(time - before->first) / double(after->first - before->first);
+    Param_Value blended;
+    for (int i = 0; i < 4; ++i) blended.v[i] = before->second.v[i] + (after->second.v[i] - before->second.v[i]) * fraction;
+    return blended;
 }
 
-void Standalone_Host::Impl::store_value(Slot& s, const Param_Value& value, std::optional<A_long> time) {
+void Standalone_Host::Impl::store_value(Slot& parameter, const Param_Value& value, std::optional<A_long> time) {
     if (time) {
-        s.keys[*time] = value;
+        parameter.keys[*time] = value;
     } else {
-        s.keys.clear();
-        s.constant = value;
+        parameter.keys.clear();
+        parameter.constant = value;
     }
 }
 
@@ -195,78 +210,66 @@ double Standalone_Host::Impl::scale_y() const {
     return 1.0 / downsample_factor(settings.downsample_y);
 }
 
-Param_Value Standalone_Host::Impl::value_of_record(const PF_ParamDef& def) const {
-    Param_Value v;
-    switch (def.param_type) {
-        case PF_Param_FLOAT_SLIDER: v.v[0] = def.u.fs_d.value; break;
-        case PF_Param_SLIDER: v.v[0] = def.u.sd.value; break;
-        case PF_Param_ANGLE: v.v[0] = def.u.ad.value / 65536.0; break;
-        case PF_Param_CHECKBOX: v.v[0] = def.u.bd.value != 0; break;
-        case PF_Param_POPUP: v.v[0] = def.u.pd.value; break;
-        case PF_Param_POINT:
-            v.v[0] = def.u.td.x_value / 65536.0 / scale_x();
-            v.v[1] = def.u.td.y_value / 65536.0 / scale_y();
-            break;
-        case PF_Param_COLOR:
-            v = unit_color(def.u.cd.value);
-            break;
-        default: break;
-    }
-    return v;
+bool Standalone_Host::Impl::is_rounding_of(const PF_ParamDef& record, const Param_Value& precise) const {
+    PF_ParamDef probe = record;
+    write_value(probe, precise);
+    return std::memcmp(&probe.u.cd.value, &record.u.cd.value, sizeof(PF_Pixel)) == 0;
 }
 
+PF_LRect Standalone_Host::Impl::downsampled_extent(const Image& image) const {
+    return PF_LRect{0, 0, downsampled_length(image.width, downsample_factor(settings.downsample_x)),
+                    downsampled_length(image.height, downsample_factor(settings.downsample_y))};
+}
 void Standalone_Host::Impl::write_value(PF_ParamDef& def, const Param_Value& value) const {
-    const auto& v = value.v;
+    const auto& values = value.v;
     switch (def.param_type) {
-        case PF_Param_FLOAT_SLIDER: def.u.fs_d.value = v[0]; break;
-        case PF_Param_SLIDER: def.u.sd.value = static_cast<A_long>(std::lround(v[0])); break;
-        case PF_Param_ANGLE: def.u.ad.value = to_fixed(v[0]); break;
-        case PF_Param_CHECKBOX: def.u.bd.value = v[0] != 0; break;
-        case PF_Param_POPUP: def.u.pd.value = static_cast<A_long>(std::lround(v[0])); break;
+        case PF_Param_FLOAT_SLIDER: def.u.fs_d.value = values[0]; break;
+        case PF_Param_SLIDER: def.u.sd.value = static_cast<A_long>(std::lround(values[0])); break;
+        case PF_Param_ANGLE: def.u.ad.value = to_fixed(values[0]); break;
+        case PF_Param_CHECKBOX: def.u.bd.value = values[0] != 0; break;
+        case PF_Param_POPUP: def.u.pd.value = static_cast<A_long>(std::lround(values[0])); break;
         case PF_Param_POINT:
-            def.u.td.x_value = to_fixed(v[0] * scale_x());
-            def.u.td.y_value = to_fixed(v[1] * scale_y());
+            def.u.td.x_value = to_fixed(values[0] * scale_x());
+            def.u.td.y_value = to_fixed(values[1] * scale_y());
             break;
-        case PF_Param_COLOR: def.u.cd.value = PF_Pixel{to_byte(v[3]), to_byte(v[0]), to_byte(v[1]), to_byte(v[2])}; break;
+        case PF_Param_COLOR: def.u.cd.value = PF_Pixel{to_byte(values[3]), to_byte(values[0]), to_byte(values[1]), to_byte(values[2])}; break;
         default: break;
     }
 }
 
 PF_ParamDef Standalone_Host::Impl::fill_record(PF_ParamIndex index, A_long time) const {
-    const Slot& s = slots[index];
-    PF_ParamDef def = s.current;
+    const Slot& parameter = slots[index];
+    PF_ParamDef def = parameter.current;
     def.uu.change_flags = 0;
     if (def.param_type == PF_Param_LAYER) {
         def.u.ld = PF_LayerDef{};
-        def.u.ld.dephault = s.current.u.ld.dephault;
-        if (layer_at(s, time) != nullptr) def.u.ld.connected_layer = const_cast<Slot*>(&s);
+        def.u.ld.dephault = parameter.current.u.ld.dephault;
+        if (layer_at(parameter, time) != nullptr) def.u.ld.reserved0 = const_cast<Slot*>(&parameter);
         return def;
     }
-    write_value(def, value_at(s, time));
+    write_value(def, value_at(parameter, time));
     switch (def.param_type) {
-        case PF_Param_POPUP: def.u.pd.u.namesptr = s.names_text.c_str(); break;
-        case PF_Param_CHECKBOX: def.u.bd.u.nameptr = s.record.label.c_str(); break;
-        case PF_Param_BUTTON: def.u.button_d.u.namesptr = s.record.label.c_str(); break;
+        case PF_Param_POPUP: def.u.pd.u.namesptr = parameter.names_text.c_str(); break;
+        case PF_Param_CHECKBOX: def.u.bd.u.nameptr = parameter.record.label.c_str(); break;
+        case PF_Param_BUTTON: def.u.button_d.u.namesptr = parameter.record.label.c_str(); break;
         default: break;
     }
     return def;
 }
 
 void Standalone_Host::Impl::adopt(PF_ParamIndex index, const PF_ParamDef& def, bool value_too) {
-    Slot& s = slots[index];
-    s.current.ui_flags = def.ui_flags;
+    Slot& parameter = slots[index];
+    parameter.current.ui_flags = def.ui_flags;
     if (!value_too || def.param_type == PF_Param_LAYER) return;
-    s.current.u = def.u;
-    clear_text_pointers(s.current);
-    Param_Value v = value_of_record(def);
+    parameter.current.u = def.u;
+    clear_text_pointers(parameter.current);
+    Param_Value value = record_value(def, Record_Field::Value);
     if (def.param_type == PF_Param_COLOR) {
         // The colour keeps its full precision unless the plug-in changed its 8-bit value.
-        Param_Value now = value_at(s, settings.current_time);
-        PF_ParamDef probe = def;
-        write_value(probe, now);
-        if (std::memcmp(&probe.u.cd.value, &def.u.cd.value, sizeof(PF_Pixel)) == 0) v = now;
+        const Param_Value now = value_at(parameter, settings.current_time);
+        if (is_rounding_of(def, now)) value = now;
     }
-    store_value(s, v, s.keys.empty() ? std::nullopt : std::optional<A_long>(settings.current_time));
+    store_value(parameter, value, parameter.keys.empty() ? std::nullopt : std::optional<A_long>(settings.current_time));
 }
 
 // ---- Worlds ----------------------------------------------------------------
@@ -282,40 +285,42 @@ World_Format Standalone_Host::Impl::checkout_format() const {
 }
 
 World_Record& Standalone_Host::Impl::make_world(const Image& image, const World_Format& format, std::string what) {
-    World_Record& w = worlds.emplace_back();
-    w.format = format;
-    w.what = std::move(what);
+    World_Record& record = worlds.emplace_back();
+    record.format = format;
+    record.what = std::move(what);
     int rowbytes = image.width * format.pixel_bytes() + settings.row_padding;
-    w.memory = world_bytes(image, format, rowbytes, padding_byte);
-    w.world.data = w.memory.data();
-    w.world.rowbytes = rowbytes;
-    w.world.width = image.width;
-    w.world.height = image.height;
-    w.world.extent_hint = PF_LRect{0, 0, image.width, image.height};
-    w.world.pix_aspect_ratio = PF_RationalScale{1, 1};
-    world_by_data[w.world.data] = &w;
-    return w;
+    record.memory = world_bytes(image, format, rowbytes, padding_byte);
+    record.world.data = reinterpret_cast<PF_PixelPtr>(record.memory.data());
+    record.world.world_flags = format.bits == 16 ? PF_WorldFlag_DEEP : 0;
+    record.world.rowbytes = rowbytes;
+    record.world.width = image.width;
+    record.world.height = image.height;
+    record.world.extent_hint = PF_LRect{0, 0, image.width, image.height};
+    record.world.pix_aspect_ratio = PF_RationalScale{1, 1};
+    world_by_data[record.world.data] = &record;
+    return record;
 }
 
 World_Record& Standalone_Host::Impl::make_layer_world(const Layer& layer, const World_Format& format, std::string what) {
     Image small = downsample(layer.image, downsample_factor(settings.downsample_x),
                              downsample_factor(settings.downsample_y));
-    World_Record& w = make_world(small, format, std::move(what));
-    w.world.origin_x = layer.origin_x;
-    w.world.origin_y = layer.origin_y;
-    w.world.pix_aspect_ratio = layer.pixel_aspect;
-    w.world.connected_layer = &w;
-    w.pristine = w.memory;
-    return w;
+    World_Record& record = make_world(small, format, std::move(what));
+    record.world.origin_x = layer.origin_x;
+    record.world.origin_y = layer.origin_y;
+    record.world.pix_aspect_ratio = layer.pixel_aspect;
+    record.world.reserved0 = &record;  // the host's reference of the layer
+    record.pristine = record.memory;
+    return record;
 }
 
 World_Record& Standalone_Host::Impl::make_output_world(int width, int height, A_long origin_x, A_long origin_y) {
-    World_Record& w = make_world(Image(std::max(0, width), std::max(0, height)), render_format(), "the output");
-    w.is_output = true;
-    w.world.origin_x = origin_x;
-    w.world.origin_y = origin_y;
-    w.world.pix_aspect_ratio = settings.pixel_aspect_ratio;
-    return w;
+    World_Record& record = make_world(Image(std::max(0, width), std::max(0, height)), render_format(), "the output");
+    record.is_output = true;
+    record.world.world_flags |= PF_WorldFlag_WRITEABLE;
+    record.world.origin_x = origin_x;
+    record.world.origin_y = origin_y;
+    record.world.pix_aspect_ratio = settings.pixel_aspect_ratio;
+    return record;
 }
 
 World_Record* Standalone_Host::Impl::find_world(const PF_EffectWorld* world) {
@@ -326,9 +331,7 @@ World_Record* Standalone_Host::Impl::find_world(const PF_EffectWorld* world) {
 
 PF_LRect Standalone_Host::Impl::frame_rect() const {
     const Layer* input = layer_at(slots[0], settings.current_time);
-    if (input == nullptr) return PF_LRect{};
-    int fx = downsample_factor(settings.downsample_x), fy = downsample_factor(settings.downsample_y);
-    return PF_LRect{0, 0, (input->image.width + fx - 1) / fx, (input->image.height + fy - 1) / fy};
+    return input ? downsampled_extent(input->image) : PF_LRect{};
 }
 
 std::size_t Standalone_Host::Impl::text_capacity(const char* destination) const {
@@ -350,15 +353,40 @@ PF_Err Standalone_Host::Impl::checkout_param(PF_ParamIndex index, A_long time, A
             param->u.ld = make_layer_world(*layer, checkout_format(), "parameter " + std::to_string(index)).world;
         param->u.ld.dephault = slots[index].current.u.ld.dephault;
     }
-    param->host_ref = reinterpret_cast<void*>(next_ref++);
-    issued[param->host_ref] = Issued_Record{index, time, false};
+    issue(param, index, time, false);
     return PF_Err_NONE;
+}
+
+void Standalone_Host::Impl::issue(const PF_ParamDef* address, PF_ParamIndex index, A_long time, bool in_array) {
+    issued.push_back(Issued_Record{address, *address, index, time, in_array});
+}
+
+std::vector<Issued_Record>::iterator Standalone_Host::Impl::find_issued(const PF_ParamDef* record,
+                                                                        bool checked_out_only) {
+    const bool has_pixels = record->param_type == PF_Param_LAYER && record->u.ld.data != nullptr;
+    // The latest first: a plug-in may reuse the buffer of a record it checked in.
+    const auto find = [&](auto same) {
+        auto found = std::find_if(issued.rbegin(), issued.rend(), [&](const Issued_Record& issued_record) {
+            return !(checked_out_only && issued_record.in_array) && same(issued_record);
+        });
+        return found == issued.rend() ? issued.end() : std::prev(found.base());
+    };
+    if (has_pixels) {
+        return find([&](const Issued_Record& issued_record) {
+            return issued_record.filled.param_type == PF_Param_LAYER && issued_record.filled.u.ld.data == record->u.ld.data;
+        });
+    }
+    auto found = find([&](const Issued_Record& issued_record) {
+        return std::memcmp(&issued_record.filled, record, sizeof(PF_ParamDef)) == 0;
+    });
+    if (found != issued.end()) return found;
+    return find([&](const Issued_Record& issued_record) { return issued_record.address == record; });
 }
 
 PF_Err Standalone_Host::Impl::checkin_param(PF_ParamDef* param) {
     if (param == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    auto found = issued.find(param->host_ref);
-    if (found == issued.end() || found->second.in_array) {
+    auto found = find_issued(param, true);
+    if (found == issued.end()) {
         report("checkin_param of a record that is not checked out");
         return PF_Err_BAD_CALLBACK_PARAM;
     }
@@ -377,20 +405,19 @@ PF_Err Standalone_Host::Impl::add_param(PF_ParamIndex index, const PF_ParamDef* 
     auto slot_number = static_cast<PF_ParamIndex>(slots.size());
     std::string where = "parameter " + std::to_string(slot_number);
 
-    Slot s;
-    s.record.slot = slot_number;
-    s.record.def = *def;
-    s.record.def.host_ref = nullptr;
+    Slot added;
+    added.record.slot = slot_number;
+    added.record.def = *def;
     const char* end = static_cast<const char*>(std::memchr(def->name, '\0', sizeof(def->name)));
     if (end == nullptr) {
         report(where + ": its name fills the host's field of " + std::to_string(PF_MAX_EFFECT_PARAM_NAME_LEN) +
                " characters without an end");
-        s.record.def.name[PF_MAX_EFFECT_PARAM_NAME_LEN] = '\0';
+        added.record.def.name[PF_MAX_EFFECT_PARAM_NAME_LEN] = '\0';
     }
-    s.record.name = s.record.def.name;
+    added.record.name = added.record.def.name;
     for (std::size_t i = 1; i < slots.size(); ++i) {
         if (def->uu.id != 0 && slots[i].record.def.uu.id == def->uu.id)
-            report(where + " (\"" + s.record.name + "\") uses the persistent id " + std::to_string(def->uu.id) +
+            report(where + " (\"" + added.record.name + "\") uses the persistent id " + std::to_string(def->uu.id) +
                    " of parameter " + std::to_string(i) + " (\"" + slots[i].record.name + "\")");
     }
     switch (def->param_type) {
@@ -399,29 +426,29 @@ PF_Err Standalone_Host::Impl::add_param(PF_ParamIndex index, const PF_ParamDef* 
                 report(where + ": a popup without entries");
                 return PF_Err_BAD_CALLBACK_PARAM;
             }
-            s.names_text = def->u.pd.u.namesptr;
-            std::stringstream entries(s.names_text);
-            for (std::string entry; std::getline(entries, entry, '|');) s.record.choices.push_back(entry);
-            if (!s.names_text.empty() && s.names_text.back() == '|') s.record.choices.emplace_back();
-            if (static_cast<int>(s.record.choices.size()) != def->u.pd.num_choices)
+            added.names_text = def->u.pd.u.namesptr;
+            std::stringstream entries(added.names_text);
+            for (std::string entry; std::getline(entries, entry, '|');) added.record.choices.push_back(entry);
+            if (!added.names_text.empty() && added.names_text.back() == '|') added.record.choices.emplace_back();
+            if (static_cast<int>(added.record.choices.size()) != def->u.pd.num_choices)
                 report(where + ": num_choices is " + std::to_string(def->u.pd.num_choices) + " but the text has " +
-                       std::to_string(s.record.choices.size()) + " entries");
+                       std::to_string(added.record.choices.size()) + " entries");
             if (def->u.pd.dephault < 1 || def->u.pd.dephault > def->u.pd.num_choices)
                 report(where + ": popup default " + std::to_string(def->u.pd.dephault) + " is not among its choices");
             break;
         }
         case PF_Param_CHECKBOX:
-            if (def->u.bd.u.nameptr) s.record.label = def->u.bd.u.nameptr;
+            if (def->u.bd.u.nameptr) added.record.label = def->u.bd.u.nameptr;
             break;
         case PF_Param_BUTTON:
-            if (def->u.button_d.u.namesptr) s.record.label = def->u.button_d.u.namesptr;
+            if (def->u.button_d.u.namesptr) added.record.label = def->u.button_d.u.namesptr;
             break;
         default: break;
     }
-    clear_text_pointers(s.record.def);
-    s.current = s.record.def;
-    s.current.uu.change_flags = 0;
-    slots.push_back(std::move(s));
+    clear_text_pointers(added.record.def);
+    added.current = added.record.def;
+    added.current.uu.change_flags = 0;
+    slots.push_back(std::move(added));
     return PF_Err_NONE;
 }
 
@@ -434,23 +461,27 @@ PF_Err Standalone_Host::Impl::checkout_layer(PF_ParamIndex index, A_long id, con
     if (request == nullptr || result == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
     if (index < 0 || index >= static_cast<PF_ParamIndex>(slots.size())) return PF_Err_INVALID_INDEX;
     if (slots[index].record.def.param_type != PF_Param_LAYER) return PF_Err_BAD_CALLBACK_PARAM;
-    Layer_Checkout c;
-    c.index = index;
-    c.checkout_id = id;
-    c.request = *request;
-    c.time = time;
+    const auto nonzero = [](auto value) { return value != 0; };
+    if (std::any_of(std::begin(request->unused), std::end(request->unused), nonzero) ||
+        std::any_of(std::begin(request->reserved), std::end(request->reserved), nonzero))
+        report("checkout_layer of parameter " + std::to_string(index) + " with a request whose unused or reserved "
+               "fields are not zero");
+    Layer_Checkout checkout;
+    checkout.index = index;
+    checkout.checkout_id = id;
+    checkout.request = *request;
+    checkout.time = time;
     *result = PF_CheckoutResult{};
     if (const Layer* layer = layer_at(slots[index], time)) {
-        int fx = downsample_factor(settings.downsample_x), fy = downsample_factor(settings.downsample_y);
-        result->max_result_rect = PF_LRect{0, 0, (layer->image.width + fx - 1) / fx, (layer->image.height + fy - 1) / fy};
+        result->max_result_rect = downsampled_extent(layer->image);
         result->result_rect = intersect(request->rect, result->max_result_rect);
         result->par = layer->pixel_aspect;
         result->ref_width = layer->image.width;
         result->ref_height = layer->image.height;
-        c.connected = true;
+        checkout.connected = true;
     }
-    c.result = *result;
-    pre_render.checkouts.push_back(c);
+    checkout.result = *result;
+    pre_render.checkouts.push_back(checkout);
     return PF_Err_NONE;
 }
 
@@ -461,7 +492,7 @@ PF_Err Standalone_Host::Impl::checkout_layer_pixels(A_long id, PF_EffectWorld** 
     }
     if (pixels == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
     auto known = std::find_if(pre_render.checkouts.rbegin(), pre_render.checkouts.rend(),
-                              [&](const Layer_Checkout& c) { return c.checkout_id == id; });
+                              [&](const Layer_Checkout& checkout) { return checkout.checkout_id == id; });
     if (known == pre_render.checkouts.rend()) {
         report("checkout_layer_pixels of checkout id " + std::to_string(id) + ", which the pre-render did not check out");
         return PF_Err_BAD_CALLBACK_PARAM;
@@ -472,8 +503,8 @@ PF_Err Standalone_Host::Impl::checkout_layer_pixels(A_long id, PF_EffectWorld** 
     if (held == smart_pixels.end()) {
         const Layer* layer = layer_at(slots[known->index], known->time);
         if (layer == nullptr) return PF_Err_NONE;
-        World_Record& w = make_layer_world(*layer, render_format(), "parameter " + std::to_string(known->index));
-        held = smart_pixels.emplace(id, &w).first;
+        World_Record& record = make_layer_world(*layer, render_format(), "parameter " + std::to_string(known->index));
+        held = smart_pixels.emplace(id, &record).first;
     }
     *pixels = &held->second->world;
     return PF_Err_NONE;
@@ -486,8 +517,8 @@ PF_Err Standalone_Host::Impl::checkout_output(PF_EffectWorld** output) {
     }
     if (output == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
     if (output_world == nullptr) {
-        PF_LRect r = intersect(pre_render.output.result_rect, frame_request);
-        output_world = &make_output_world(r.right - r.left, r.bottom - r.top, r.left, r.top);
+        PF_LRect rect = intersect(pre_render.output.result_rect, frame_request);
+        output_world = &make_output_world(rect.right - rect.left, rect.bottom - rect.top, rect.left, rect.top);
     }
     *output = &output_world->world;
     return PF_Err_NONE;
@@ -510,18 +541,16 @@ PF_Err Standalone_Host::Impl::update_param_ui(PF_ParamIndex index, const PF_Para
 
 PF_Err Standalone_Host::Impl::float_color(const PF_ParamDef* def, PF_PixelFloat* color) {
     if (def == nullptr || color == nullptr || def->param_type != PF_Param_COLOR) return PF_Err_BAD_CALLBACK_PARAM;
-    const PF_Pixel& p = def->u.cd.value;
-    *color = PF_PixelFloat{p.alpha / 255.0f, p.red / 255.0f, p.green / 255.0f, p.blue / 255.0f};
-    auto found = issued.find(def->host_ref);
+    const PF_Pixel& pixel = def->u.cd.value;
+    *color = PF_PixelFloat{pixel.alpha / 255.0f, pixel.red / 255.0f, pixel.green / 255.0f, pixel.blue / 255.0f};
+    auto found = find_issued(def, false);
     if (found == issued.end()) return PF_Err_NONE;
     // The record's colour at full precision, unless the plug-in changed its 8-bit value.
-    Param_Value v = value_at(slots[found->second.slot], found->second.time);
-    PF_ParamDef probe = *def;
-    write_value(probe, v);
-    if (std::memcmp(&probe.u.cd.value, &p, sizeof(PF_Pixel)) != 0) return PF_Err_NONE;
-    color->red = static_cast<float>(v.v[0]);
-    color->green = static_cast<float>(v.v[1]);
-    color->blue = static_cast<float>(v.v[2]);
+    const Param_Value precise = value_at(slots[found->slot], found->time);
+    if (!is_rounding_of(*def, precise)) return PF_Err_NONE;
+    color->red = static_cast<float>(precise.v[0]);
+    color->green = static_cast<float>(precise.v[1]);
+    color->blue = static_cast<float>(precise.v[2]);
     return PF_Err_NONE;
 }
 
@@ -531,7 +560,7 @@ Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& opti
     if (active) throw std::logic_error("begin_command while " + command_name(cmd) + " has not ended");
     pixel_format_code(settings.kind, settings.bits);  // throws for a depth no host has
     if (settings.layer_bits) pixel_format_code(settings.kind, *settings.layer_bits);
-    int fx = downsample_factor(settings.downsample_x), fy = downsample_factor(settings.downsample_y);
+    int factor_x = downsample_factor(settings.downsample_x), factor_y = downsample_factor(settings.downsample_y);
     bool renders = new_cmd == PF_Cmd_RENDER || new_cmd == PF_Cmd_SMART_PRE_RENDER || new_cmd == PF_Cmd_SMART_RENDER;
     const Layer* input = layer_at(slots[0], settings.current_time);
     if (renders && input == nullptr) throw std::logic_error(command_name(new_cmd) + " needs an input layer (set_input)");
@@ -544,38 +573,55 @@ Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& opti
     calls.clear();
     progress_count = 0;
     if (cmd == PF_Cmd_PARAMS_SETUP) reset_parameters();
-    if (cmd == PF_Cmd_SMART_PRE_RENDER) pre_render = Pre_Render_Record{};
+    if (cmd == PF_Cmd_SMART_PRE_RENDER) {
+        dispose_pre_render_data();  // of a pre-render that no render followed
+        pre_render = Pre_Render_Record{};
+    }
 
     PF_InteractCallbacks inter = in_data.inter;
     in_data = PF_InData{};
     in_data.inter = inter;
     in_data.utils = &utils;
     in_data.effect_ref = &progress_info;
+    in_data.quality = PF_Quality_HI;
     in_data.version = settings.api_version;
+    in_data.serial_num = host_serial_number;
     in_data.appl_id = settings.appl_id != 0 ? settings.appl_id
-                      : settings.kind == Host_Kind::After_Effects ? A_long(PF_APPL_ID_AFTER_EFFECTS)
-                                                                   : A_long(PF_APPL_ID_PREMIERE);
+                      : settings.kind == Host_Kind::After_Effects ? appl_id_after_effects
+                                                                   : appl_id_premiere;
     in_data.num_params = static_cast<A_long>(slots.size());
     in_data.current_time = settings.current_time;
     in_data.time_step = settings.time_step;
     in_data.local_time_step = settings.local_time_step;
     in_data.total_time = settings.total_time;
     in_data.time_scale = settings.time_scale;
+    in_data.field = PF_Field_FRAME;
+    in_data.shutter_angle = composition_shutter_angle;
+    in_data.shutter_phase = composition_shutter_phase;
     in_data.width = input ? input->image.width : 0;
     in_data.height = input ? input->image.height : 0;
     frame_request = frame_rect();
     in_data.extent_hint = frame_request;
-    in_data.downsample_x = PF_RationalScale{1, static_cast<A_u_long>(fx)};
-    in_data.downsample_y = PF_RationalScale{1, static_cast<A_u_long>(fy)};
+    in_data.downsample_x = PF_RationalScale{1, static_cast<A_u_long>(factor_x)};
+    in_data.downsample_y = PF_RationalScale{1, static_cast<A_u_long>(factor_y)};
     in_data.pixel_aspect_ratio = settings.pixel_aspect_ratio;
+    in_data.in_flags = PF_InFlag_NONE;
     in_data.pica_basicP = &basic;
+    // The output origin and the input's origin before earlier effects are those of
+    // a layer that no effect before this one moved.
+    in_data.output_origin_x = 0;
+    in_data.output_origin_y = 0;
+    in_data.pre_effect_source_origin_x = 0;
+    in_data.pre_effect_source_origin_y = 0;
     out_data = PF_OutData{};
     out_data.num_params = in_data.num_params;
+    out_data.width = frame_request.right;
+    out_data.height = frame_request.bottom;
 
-    Command c;
-    c.cmd = cmd;
-    c.in_data = &in_data;
-    c.out_data = &out_data;
+    Command command;
+    command.cmd = cmd;
+    command.in_data = &in_data;
+    command.out_data = &out_data;
     param_storage.clear();
     param_pointers.clear();
     if (carries_params(cmd)) {
@@ -584,20 +630,19 @@ Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& opti
             PF_ParamDef& def = param_storage[i];
             def = fill_record(static_cast<PF_ParamIndex>(i), settings.current_time);
             if (i == 0 && input != nullptr) def.u.ld = make_layer_world(*input, render_format(), "the input").world;
-            def.host_ref = reinterpret_cast<void*>(next_ref++);
-            issued[def.host_ref] = Issued_Record{static_cast<PF_ParamIndex>(i), settings.current_time, true};
+            issue(&def, static_cast<PF_ParamIndex>(i), settings.current_time, true);
         }
         for (auto& def : param_storage) param_pointers.push_back(&def);
-        c.params = param_pointers.data();
+        command.params = param_pointers.data();
     }
     if (cmd == PF_Cmd_RENDER) {
         output_world = &make_output_world(frame_request.right, frame_request.bottom, 0, 0);
-        c.output = &output_world->world;
+        command.output = &output_world->world;
     }
     if (!options.null_extra) {
         if (cmd == PF_Cmd_USER_CHANGED_PARAM) {
             changed_extra.param_index = options.changed_param;
-            c.extra = &changed_extra;
+            command.extra = &changed_extra;
         } else if (cmd == PF_Cmd_SMART_PRE_RENDER || cmd == PF_Cmd_SMART_RENDER) {
             PF_RenderRequest request{};
             request.rect = settings.output_request ? *settings.output_request : frame_request;
@@ -605,44 +650,60 @@ Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& opti
             frame_request = request.rect;
             auto bits = static_cast<A_short>(settings.bits);
             if (cmd == PF_Cmd_SMART_PRE_RENDER) {
-                pre_input = PF_PreRenderInput{request, bits};
+                pre_input = PF_PreRenderInput{};
+                pre_input.output_request = request;
+                pre_input.bitdepth = bits;
+                pre_input.what_gpu = PF_GPU_Framework_NONE;
                 pre_output = PF_PreRenderOutput{};
                 pre_extra = PF_PreRenderExtra{&pre_input, &pre_output, &pre_callbacks};
-                c.extra = &pre_extra;
+                command.extra = &pre_extra;
             } else {
-                smart_input = PF_SmartRenderInput{request, bits};
+                smart_input = PF_SmartRenderInput{};
+                smart_input.output_request = request;
+                smart_input.bitdepth = bits;
+                // What the pre-render left for the render comes back to it.
+                smart_input.pre_render_data = pre_render.output.pre_render_data;
+                smart_input.what_gpu = PF_GPU_Framework_NONE;
                 smart_extra = PF_SmartRenderExtra{&smart_input, &smart_callbacks};
-                c.extra = &smart_extra;
+                command.extra = &smart_extra;
             }
         }
     }
     set_thread_host(this);
-    return c;
+    return command;
+}
+
+void Standalone_Host::Impl::dispose_pre_render_data() {
+    PF_PreRenderOutput& output = pre_render.output;
+    if (output.pre_render_data != nullptr && output.delete_pre_render_data_func != nullptr)
+        output.delete_pre_render_data_func(output.pre_render_data);
+    output.pre_render_data = nullptr;
+    output.delete_pre_render_data_func = nullptr;
 }
 
 void Standalone_Host::Impl::check_worlds() {
-    for (const World_Record& w : worlds) {
-        if (w.is_output) {
-            int row = w.world.width * w.format.pixel_bytes();
-            for (int y = 0; y < w.world.height; ++y) {
-                const unsigned char* pad = w.memory.data() + std::size_t(y) * w.world.rowbytes + row;
-                if (std::any_of(pad, pad + settings.row_padding, [](unsigned char b) { return b != padding_byte; })) {
-                    report("the plug-in wrote past the end of a row of " + w.what);
+    for (const World_Record& record : worlds) {
+        if (record.is_output) {
+            int row = record.world.width * record.format.pixel_bytes();
+            for (int y = 0; y < record.world.height; ++y) {
+                const unsigned char* pad = record.memory.data() + std::size_t(y) * record.world.rowbytes + row;
+                if (std::any_of(pad, pad + settings.row_padding, [](unsigned char byte) { return byte != padding_byte; })) {
+                    report("the plug-in wrote past the end of a row of " + record.what);
                     break;
                 }
             }
-        } else if (!w.pristine.empty() && w.memory != w.pristine) {
-            report("the plug-in wrote into " + w.what + ", which is an input");
+        } else if (!record.pristine.empty() && record.memory != record.pristine) {
+            report("the plug-in wrote into " + record.what + ", which is an input");
         }
     }
 }
 
 Command_Result Standalone_Host::Impl::end(PF_Err returned) {
     if (!active) throw std::logic_error("end_command without a command");
-    Command_Result r;
-    r.cmd = cmd;
-    r.err = returned;
-    r.out_data = out_data;
+    Command_Result result;
+    result.cmd = cmd;
+    result.err = returned;
+    result.out_data = out_data;
 
     // Take over what the plug-in changed in the params array.
     for (std::size_t i = 1; i < param_storage.size() && i < slots.size(); ++i) {
@@ -655,16 +716,19 @@ Command_Result Standalone_Host::Impl::end(PF_Err returned) {
             report("num_params is " + std::to_string(out_data.num_params) + " but " + std::to_string(slots.size()) +
                    " slots are registered, the input included");
         int depth = 0;
-        for (const Slot& s : slots) {
-            if (s.record.def.param_type == PF_Param_GROUP_START) ++depth;
-            if (s.record.def.param_type == PF_Param_GROUP_END && --depth < 0) break;
+        for (const Slot& parameter : slots) {
+            if (parameter.record.def.param_type == PF_Param_GROUP_START) ++depth;
+            if (parameter.record.def.param_type == PF_Param_GROUP_END && --depth < 0) break;
         }
         if (depth != 0) report("the parameter groups do not close as they open");
     }
     if (cmd == PF_Cmd_GLOBAL_SETUP && returned == PF_Err_NONE) global_setup_answer = out_data;
     if (cmd == PF_Cmd_SMART_PRE_RENDER) pre_render.output = pre_output;
 
-    for (const auto& [ref, record] : issued) {
+    // The render has used what the pre-render left for it; the host disposes of it.
+    if (cmd == PF_Cmd_SMART_RENDER) dispose_pre_render_data();
+
+    for (const Issued_Record& record : issued) {
         if (!record.in_array)
             report("parameter " + std::to_string(record.slot) + " checked out at time " + std::to_string(record.time) +
                    " and not checked in");
@@ -672,7 +736,7 @@ Command_Result Standalone_Host::Impl::end(PF_Err returned) {
     for (const auto& [suite, count] : acquired_suites)
         report("suite \"" + suite.first + "\" version " + std::to_string(suite.second) + " acquired " +
                std::to_string(count) + " time(s) more than released");
-    for (auto& [p, handle] : handles) {
+    for (auto& [address, handle] : handles) {
         report("handle of " + std::to_string(handle->size) + " bytes not disposed");
         leaked_handles.push_back(std::move(handle));
     }
@@ -681,26 +745,26 @@ Command_Result Standalone_Host::Impl::end(PF_Err returned) {
     check_worlds();
 
     if (output_world != nullptr) {
-        const PF_EffectWorld& w = output_world->world;
-        Image image = image_from_world(output_world->memory.data(), w.width, w.height, w.rowbytes, output_world->format);
+        const PF_EffectWorld& world = output_world->world;
+        Image image = image_from_world(output_world->memory.data(), world.width, world.height, world.rowbytes, output_world->format);
         if (cmd == PF_Cmd_SMART_RENDER) {
             // The smart output covers the result rectangle; place it in the requested frame.
             Image frame(frame_request.right - frame_request.left, frame_request.bottom - frame_request.top);
             for (int y = 0; y < image.height; ++y)
                 for (int x = 0; x < image.width; ++x) {
-                    int fx = x + w.origin_x - frame_request.left, fy = y + w.origin_y - frame_request.top;
-                    if (fx >= 0 && fy >= 0 && fx < frame.width && fy < frame.height)
-                        std::copy_n(image.at(x, y), 4, frame.at(fx, fy));
+                    int frame_x = x + world.origin_x - frame_request.left, frame_y = y + world.origin_y - frame_request.top;
+                    if (frame_x >= 0 && frame_y >= 0 && frame_x < frame.width && frame_y < frame.height)
+                        std::copy_n(image.at(x, y), 4, frame.at(frame_x, frame_y));
                 }
             image = std::move(frame);
         }
-        r.output = std::move(image);
+        result.output = std::move(image);
     } else if (cmd == PF_Cmd_SMART_RENDER) {
-        r.output = Image(frame_request.right - frame_request.left, frame_request.bottom - frame_request.top);
+        result.output = Image(frame_request.right - frame_request.left, frame_request.bottom - frame_request.top);
     }
 
-    r.reports = std::move(reports);
-    r.calls = std::move(calls);
+    result.reports = std::move(reports);
+    result.calls = std::move(calls);
     reports.clear();
     calls.clear();
     issued.clear();
@@ -715,7 +779,7 @@ Command_Result Standalone_Host::Impl::end(PF_Err returned) {
     param_pointers.clear();
     active = false;
     set_thread_host(nullptr);
-    return r;
+    return result;
 }
 
 }  // namespace qm::standalone

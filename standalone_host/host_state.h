@@ -16,14 +16,16 @@ struct PF_ProgressInfo {
     qm::standalone::Standalone_Host::Impl* host;
 };
 
-// A block of host memory handed out by "PF Handle Suite".
-struct PF_HandleOpaque {
-    std::unique_ptr<unsigned char[]> memory;
-    A_u_long size = 0;
+namespace qm::standalone {
+
+// A block of host memory handed out by "PF Handle Suite". The handle is the
+// address of `master`, which points to the memory, as a handle does.
+struct Host_Handle {
+    std::unique_ptr<char[]> memory;
+    char* master = nullptr;
+    A_HandleSize size = 0;
     int locks = 0;
 };
-
-namespace qm::standalone {
 
 // A world the host handed out during the current command.
 struct World_Record {
@@ -46,8 +48,15 @@ struct Slot {
     std::map<A_long, Layer> layer_keys;
 };
 
-// A record the host filled: checked out, or an entry of the params array.
+// Which of a parameter record's two values to read.
+enum class Record_Field { Value, Default };
+
+// A record the host filled: checked out, or an entry of the params array. A
+// plug-in may hand back a copy of the record it received, so the host knows it
+// again by its pixels (a layer), by its bytes, or else by its address.
 struct Issued_Record {
+    const PF_ParamDef* address = nullptr;
+    PF_ParamDef filled{};  // as handed out
     PF_ParamIndex slot = 0;
     A_long time = 0;
     bool in_array = false;
@@ -70,8 +79,8 @@ struct Standalone_Host::Impl {
     Pre_Render_Record pre_render;
     std::optional<PF_OutData> global_setup_answer;
     std::vector<std::string> reports_between_commands;
-    std::map<PF_HandleOpaque*, std::unique_ptr<PF_HandleOpaque>> handles;
-    std::vector<std::unique_ptr<PF_HandleOpaque>> leaked_handles;  // reported, kept until the host goes
+    std::map<PF_Handle, std::unique_ptr<Host_Handle>> handles;
+    std::vector<std::unique_ptr<Host_Handle>> leaked_handles;  // reported, kept until the host goes
 
     // ---- The current command ----
     std::atomic<bool> active{false};  // read by callbacks looking for their host
@@ -97,8 +106,7 @@ struct Standalone_Host::Impl {
     std::map<const void*, World_Record*> world_by_data;
     World_Record* output_world = nullptr;
     std::map<A_long, World_Record*> smart_pixels;
-    std::map<const void*, Issued_Record> issued;
-    std::uintptr_t next_ref = 1;
+    std::vector<Issued_Record> issued;
     std::map<const void*, Channel_Checkout> channels;
     std::map<std::pair<std::string, int>, int> acquired_suites;
     std::vector<std::string> reports;
@@ -108,20 +116,29 @@ struct Standalone_Host::Impl {
     Impl();
 
     void report(const std::string& text);
+    // Records that the plug-in called an entry it must never call.
+    void report_trap(const char* entry);
     std::optional<A_long> fault(const char* callback) const;
 
     // Parameters.
     Slot& slot(const Param_Key& key);
     const Slot& slot(const Param_Key& key) const;
     void reset_parameters();
-    Param_Value default_value(const Slot& s) const;
-    Param_Value value_at(const Slot& s, A_long time) const;
-    void store_value(Slot& s, const Param_Value& value, std::optional<A_long> time);
-    Param_Value value_of_record(const PF_ParamDef& def) const;
+
+    Param_Value value_at(const Slot& parameter, A_long time) const;
+    void store_value(Slot& parameter, const Param_Value& value, std::optional<A_long> time);
+    // A record's value or its default, as a value independent of the record.
+    Param_Value record_value(const PF_ParamDef& record, Record_Field field) const;
+    // Whether the record's 8-bit colour is what `precise` rounds to: the plug-in
+    // left the colour as the host gave it.
+    bool is_rounding_of(const PF_ParamDef& record, const Param_Value& precise) const;
     void write_value(PF_ParamDef& def, const Param_Value& value) const;
     PF_ParamDef fill_record(PF_ParamIndex index, A_long time) const;
+    void issue(const PF_ParamDef* address, PF_ParamIndex index, A_long time, bool in_array);
+    // The issued record that `record` is, or a copy of; null when there is none.
+    std::vector<Issued_Record>::iterator find_issued(const PF_ParamDef* record, bool checked_out_only);
     void adopt(PF_ParamIndex index, const PF_ParamDef& def, bool value_too);
-    const Layer* layer_at(const Slot& s, A_long time) const;
+    const Layer* layer_at(const Slot& parameter, A_long time) const;
 
     // Worlds.
     World_Format render_format() const;
@@ -133,6 +150,8 @@ struct Standalone_Host::Impl {
     World_Record& make_output_world(int width, int height, A_long origin_x, A_long origin_y);
     World_Record* find_world(const PF_EffectWorld* world);
     PF_LRect frame_rect() const;
+    // The extent of a full-resolution image at the command's downsampling.
+    PF_LRect downsampled_extent(const Image& image) const;
 
     // Callbacks, after the host was found and locked.
     PF_Err checkout_param(PF_ParamIndex index, A_long time, A_u_long time_scale, PF_ParamDef* param);
@@ -150,6 +169,9 @@ struct Standalone_Host::Impl {
     Command begin(PF_Cmd cmd, const Command_Options& options);
     Command_Result end(PF_Err returned);
     void check_worlds();
+    // Hands what the last pre-render left for its render to the plug-in's function
+    // that disposes of it.
+    void dispose_pre_render_data();
 };
 
 // Installs the callback tables of in_data and the basic suite.

@@ -12,12 +12,12 @@ Plugin_Library::Plugin_Library(const std::string& path) {
         const char* why = dlerror();
         throw std::runtime_error("cannot load plug-in library " + path + ": " + (why ? why : "unknown reason"));
     }
-    void* symbol = dlsym(handle, PF_ENTRY_POINT_NAME);
+    void* symbol = dlsym(handle, MORVANE_ENTRY_POINT_NAME);
     if (symbol == nullptr) {
         dlclose(handle);
-        throw std::runtime_error("plug-in library " + path + " does not export " PF_ENTRY_POINT_NAME);
+        throw std::runtime_error("plug-in library " + path + " does not export " MORVANE_ENTRY_POINT_NAME);
     }
-    entry = reinterpret_cast<PF_EntryPointFunc>(symbol);
+    entry = reinterpret_cast<PF_FilterProc>(symbol);
 }
 
 Plugin_Library::~Plugin_Library() { dlclose(handle); }

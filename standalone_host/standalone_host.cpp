@@ -218,7 +218,7 @@ Command_Result Standalone_Host::end_command(PF_Err returned) {
     return impl->end(returned);
 }
 
-Command_Result Standalone_Host::run(PF_EntryPointFunc entry, PF_Cmd cmd, const Command_Options& options) {
+Command_Result Standalone_Host::run(PF_FilterProc entry, PF_Cmd cmd, const Command_Options& options) {
     Command c = begin_command(cmd, options);
     PF_Err err = PF_Err_INTERNAL_STRUCT_DAMAGED;
     std::string escaped;
@@ -236,7 +236,7 @@ Command_Result Standalone_Host::run(PF_EntryPointFunc entry, PF_Cmd cmd, const C
     return end_command(err);
 }
 
-std::vector<Command_Result> Standalone_Host::start(PF_EntryPointFunc entry) {
+std::vector<Command_Result> Standalone_Host::start(PF_FilterProc entry) {
     std::vector<Command_Result> results;
     for (PF_Cmd cmd : {PF_Cmd_GLOBAL_SETUP, PF_Cmd_PARAMS_SETUP, PF_Cmd_SEQUENCE_SETUP}) {
         results.push_back(run(entry, cmd));
@@ -245,13 +245,13 @@ std::vector<Command_Result> Standalone_Host::start(PF_EntryPointFunc entry) {
     return results;
 }
 
-std::vector<Command_Result> Standalone_Host::stop(PF_EntryPointFunc entry) {
+std::vector<Command_Result> Standalone_Host::stop(PF_FilterProc entry) {
     return {run(entry, PF_Cmd_SEQUENCE_SETDOWN), run(entry, PF_Cmd_GLOBAL_SETDOWN)};
 }
 
-Command_Result Standalone_Host::about(PF_EntryPointFunc entry) { return run(entry, PF_Cmd_ABOUT); }
+Command_Result Standalone_Host::about(PF_FilterProc entry) { return run(entry, PF_Cmd_ABOUT); }
 
-Frame_Result Standalone_Host::render_frame(PF_EntryPointFunc entry, Render_Path path) {
+Frame_Result Standalone_Host::render_frame(PF_FilterProc entry, Render_Path path) {
     const Settings& s = impl->settings;
     bool classic = s.kind == Host_Kind::Premiere || path == Render_Path::Classic;
     if (classic && s.kind == Host_Kind::After_Effects && s.bits == 32)
@@ -297,7 +297,7 @@ Frame_Result Standalone_Host::render_frame(PF_EntryPointFunc entry, Render_Path 
     return frame;
 }
 
-Frame_Result Standalone_Host::render(PF_EntryPointFunc entry, const Render_Job& job) {
+Frame_Result Standalone_Host::render(PF_FilterProc entry, const Render_Job& job) {
     {
         std::lock_guard<std::recursive_mutex> lock(impl->mutex);
         impl->settings.current_time = job.time;

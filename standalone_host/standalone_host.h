@@ -5,6 +5,10 @@
 // for tests (in-process, with a fake or the real entry point) and for the
 // command-line tool (with the plug-in library loaded by path).
 //
+// It hands out complete records, as the hosts lay them out, with every field a
+// plausible value; the entries of its callback tables and suites that the plug-in
+// must never call are traps, each of which reports itself by name.
+//
 // It keeps what a host keeps: its identity and the records of each command, the
 // parameters the plug-in registered and their values over time, the layers, the
 // suites and host memory. It is strict, as a host's conformance test would be:
@@ -29,11 +33,30 @@
 #include <string>
 #include <vector>
 
-#include "host_sdk/host_sdk.h"
+#include "AE_ChannelSuites.h"
+#include "AE_Effect.h"
+#include "AE_EffectCB.h"
+#include "AE_EffectCBSuites.h"
+#include "AE_EffectSuites.h"
+#include "AE_EffectSuitesOld.h"
+#include "AE_GeneralPlugOld.h"
+#include "PrSDKAESupport.h"
+#include "PrSDKAppInfoSuite.h"
+#include "PrSDKMALErrors.h"
+#include "SPBasic.h"
+#include "SPErrorCodes.h"
+
+// The name under which a plug-in exports its entry point, and its PiPL names it.
+#define MORVANE_ENTRY_POINT_NAME "EntryPointFunc"
 
 namespace qm::standalone {
 
 enum class Host_Kind { After_Effects, Premiere };
+
+// Application ids the hosts give in in_data->appl_id.
+inline constexpr A_long appl_id_after_effects = 0x46585443;  // 'FXTC'
+inline constexpr A_long appl_id_premiere = 0x50724D72;       // 'PrMr'
+
 
 // Smart: SMART_PRE_RENDER and SMART_RENDER. Classic: FRAME_SETUP, RENDER, FRAME_SETDOWN
 // (Premiere Pro always renders classic).
@@ -142,7 +165,7 @@ struct Settings {
 struct Faults {
     std::set<std::string> missing_suites;  // by name: AcquireSuite fails with kSPSuiteNotFoundError
     std::set<std::string> null_suites;     // by name: AcquireSuite succeeds without a table
-    // By entry name as declared in host_sdk ("checkout_param", "PF_UpdateParamUI", ...):
+    // By entry name as the host headers declare it ("checkout_param", "PF_UpdateParamUI", ...):
     // the callback does nothing and returns the code. A failing check-in still
     // takes the record back.
     std::map<std::string, A_long> failing_callbacks;
@@ -288,17 +311,17 @@ public:
     // ---- Whole commands through an entry point -----------------------------------
     // One command: begin, call, end. An exception that leaves the entry point is
     // reported and answered as PF_Err_INTERNAL_STRUCT_DAMAGED.
-    Command_Result run(PF_EntryPointFunc entry, PF_Cmd cmd, const Command_Options& options = {});
+    Command_Result run(PF_FilterProc entry, PF_Cmd cmd, const Command_Options& options = {});
     // GLOBAL_SETUP, PARAMS_SETUP, SEQUENCE_SETUP; stops after the first failure.
-    std::vector<Command_Result> start(PF_EntryPointFunc entry);
+    std::vector<Command_Result> start(PF_FilterProc entry);
     // One frame at the current time, the way the host of `settings().kind` renders.
-    Frame_Result render_frame(PF_EntryPointFunc entry, Render_Path path);
+    Frame_Result render_frame(PF_FilterProc entry, Render_Path path);
     // Sets up the job's layers, controls, time and downsampling, then renders.
-    Frame_Result render(PF_EntryPointFunc entry, const Render_Job& job);
+    Frame_Result render(PF_FilterProc entry, const Render_Job& job);
     // SEQUENCE_SETDOWN, GLOBAL_SETDOWN.
-    std::vector<Command_Result> stop(PF_EntryPointFunc entry);
+    std::vector<Command_Result> stop(PF_FilterProc entry);
     // PF_Cmd_ABOUT; the text is the result's out_data.return_msg.
-    Command_Result about(PF_EntryPointFunc entry);
+    Command_Result about(PF_FilterProc entry);
 
     struct Impl;
 
@@ -310,17 +333,17 @@ private:
 class Plugin_Library {
 public:
     // Throws std::runtime_error naming the file when it cannot be loaded or does not
-    // export PF_ENTRY_POINT_NAME.
+    // export MORVANE_ENTRY_POINT_NAME.
     explicit Plugin_Library(const std::string& path);
     ~Plugin_Library();
     Plugin_Library(const Plugin_Library&) = delete;
     Plugin_Library& operator=(const Plugin_Library&) = delete;
 
-    PF_EntryPointFunc entry_point() const { return entry; }
+    PF_FilterProc entry_point() const { return entry; }
 
 private:
     void* handle = nullptr;
-    PF_EntryPointFunc entry = nullptr;
+    PF_FilterProc entry = nullptr;
 };
 
 // Name of a command selector, "PF_Cmd_RENDER"; "unknown command" for others.

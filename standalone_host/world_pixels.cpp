@@ -69,9 +69,11 @@ int downsample_factor(const PF_RationalScale& ratio) {
     return static_cast<int>(ratio.den / static_cast<A_u_long>(ratio.num));
 }
 
+int downsampled_length(int length, int factor) { return (length + factor - 1) / factor; }
+
 Image downsample(const Image& image, int fx, int fy) {
     if (fx == 1 && fy == 1) return image;
-    Image out((image.width + fx - 1) / fx, (image.height + fy - 1) / fy);
+    Image out(downsampled_length(image.width, fx), downsampled_length(image.height, fy));
     for (int y = 0; y < out.height; ++y) {
         for (int x = 0; x < out.width; ++x) {
             double sum[4] = {0, 0, 0, 0};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AE_EffectPixelFormat.h"
 #include "standalone_host/standalone_host.h"
 
 namespace qm::standalone {
@@ -21,6 +22,10 @@ struct World_Format {
 // Integer factor of a downsampling ratio 1/N; throws std::invalid_argument for a
 // ratio that is not of that form.
 int downsample_factor(const PF_RationalScale& ratio);
+
+// Pixels along an axis of `length` full-resolution pixels at 1/factor: a partial
+// box at the end still makes a pixel.
+int downsampled_length(int length, int factor);
 
 // The image averaged over boxes of fx by fy pixels (partial boxes at the right and
 // bottom edges average what they cover).

@@ -17,7 +17,7 @@ namespace {
 
 // The entry point is called through this wrapper so the tool can tell the time
 // spent inside the plug-in from the host's own work around it.
-thread_local PF_EntryPointFunc timed_target = nullptr;
+thread_local PF_FilterProc timed_target = nullptr;
 thread_local double timed_seconds = 0;
 
 PF_Err timed_entry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
@@ -30,7 +30,7 @@ PF_Err timed_entry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_Para
 
 class Timed_Scope {
 public:
-    explicit Timed_Scope(PF_EntryPointFunc target) {
+    explicit Timed_Scope(PF_FilterProc target) {
         timed_target = target;
         timed_seconds = 0;
     }
@@ -61,7 +61,7 @@ Plugin_Session::Plugin_Session(const std::string& path, const standalone::Settin
         library = std::make_unique<standalone::Plugin_Library>(library_path);
     } catch (const std::exception& error) {
         throw Bad_Input("plug-in \"" + library_path + "\": " + error.what() +
-                        "; allowed: a loadable library exporting " PF_ENTRY_POINT_NAME);
+                        "; allowed: a loadable library exporting " MORVANE_ENTRY_POINT_NAME);
     }
     standalone_host = std::make_unique<standalone::Standalone_Host>(settings);
     started = true;

@@ -1,11 +1,8 @@
 #include "util/exception.h"
 
-#include <sstream>
-
 #include "base/system.h"
 #include "util/assert.h"
 #include "util/log_system.h"
-#include "util/singleton.h"
 
 namespace qm {
 
@@ -14,11 +11,9 @@ namespace qm {
 [[gnu::noinline]] Exception_Assert::Exception_Assert(const std::string& message, const std::string& expression,
                                    const std::string& file, int line)
     : Exception_Runtime(message) {
-    std::ostringstream report;
-    report << log_error_banner << "-**### ASSERTION FAILED ###** (" << expression << ") in " << file << " line "
-           << line << ". " << message << "\n"
-           << stack_trace(3) << "\n";
-    Singleton<Log_System>::instance().write(report, Log_System::Error);
+    const std::string trace = stack_trace(3);
+    write_log_entry(Log_System::Error, log_error_banner, "-**### ASSERTION FAILED ###** (", expression, ") in ", file,
+                    " line ", line, ". ", message, "\n", trace, "\n");
 }
 
 [[gnu::noinline]] void report_assert_failure(const std::string& expression, const std::string& message, const std::string& file,

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "AE_ChannelSuites.h"
 #include "base/after_effects/helper/ae_helper.h"
 #include "base/after_effects/helper/ae_suite.h"
 
@@ -57,8 +58,8 @@ struct Channel_Checkout {
         if (!checked_out) return;
         try {
             Channel_Lock lock;
-            Suite<PF_ChannelSuite1> suite(in_data->pica_basicP, kPFChannelSuite, kPFChannelSuiteVersion1);
-            if (chunk.data) check(suite->PF_CheckinLayerChannel(in_data->effect_ref, &reference, &chunk),
+            Suite<PF_ChannelSuite1> suite(in_data->pica_basicP, kPFChannelSuite1, kPFChannelSuiteVersion1);
+            if (chunk.dataPV) check(suite->PF_CheckinLayerChannel(in_data->effect_ref, &reference, &chunk),
                                   line_channel_checkin);
         } catch (...) {
         }
@@ -75,7 +76,7 @@ std::shared_ptr<Layer_Typeless> checkout_channel(PF_InData* in_data, PF_ParamInd
     auto checkout = std::make_shared<Channel_Checkout>();
     checkout->in_data = in_data;
 
-    Suite<PF_ChannelSuite1> suite(in_data->pica_basicP, kPFChannelSuite, kPFChannelSuiteVersion1);
+    Suite<PF_ChannelSuite1> suite(in_data->pica_basicP, kPFChannelSuite1, kPFChannelSuiteVersion1);
     PF_Boolean found = 0;
     PF_ChannelDesc description{};
     check(suite->PF_GetLayerChannelTypedRefAndDesc(in_data->effect_ref, index, channel_type, &found,
@@ -91,13 +92,13 @@ std::shared_ptr<Layer_Typeless> checkout_channel(PF_InData* in_data, PF_ParamInd
     checkout->checked_out = true;
 
     Layer_Typeless& layer = checkout->layer;
-    layer.description = {checkout->chunk.width, checkout->chunk.height};
+    layer.description = {checkout->chunk.widthL, checkout->chunk.heightL};
     layer.origin = {0, 0};
     layer.scale = downsample_scale(in_data);
     layer.pixel_aspect = 1.0f;
     layer.premultiplied = false;
-    layer.data = checkout->chunk.data;
-    layer.pitch = checkout->chunk.row_bytes;
+    layer.data = checkout->chunk.dataPV;
+    layer.pitch = checkout->chunk.row_bytesL;
     layer.components = 1;
     layer.bits_per_component = data_type == PF_DataType_FLOAT ? 32 : 64;
     // The suite and the lock go before the caller can release the channel.

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "host_sdk/host_sdk.h"
+#include "AE_Effect.h"
 #include "image/layer.h"
 #include "image/render_context.h"
 #include "util/assert.h"

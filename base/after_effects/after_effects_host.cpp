@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -14,6 +13,9 @@
 #include "base/after_effects/helper/ae_suite.h"
 #include "base/environment_information.h"
 #include "base/system.h"
+#include "AE_EffectCB.h"
+#include "AE_GeneralPlugOld.h"
+#include "PrSDKAESupport.h"
 #include "util/assert.h"
 #include "util/exception.h"
 #include "util/log_system.h"
@@ -48,9 +50,7 @@ constexpr int unexpected_depth = 943;
 Log_System& log_system() { return Singleton<Log_System>::instance(); }
 
 void write_info(const std::string& text) {
-    std::ostringstream entry;
-    entry << text;
-    log_system().write(entry, Log_System::Info);
+    write_log_entry(Log_System::Info, text);
 }
 
 void check(PF_Err err, int line) {
@@ -107,10 +107,7 @@ struct Held_Layers {
 // Nothing may leave it: the exception it reports must still reach the caller.
 void report_escaped_exception() noexcept {
     try {
-        std::ostringstream entry;
-        entry << log_error_banner << "Exception escaped. Writing Error Log. Crashing now."
-              << "\n";
-        log_system().write(entry, Log_System::Error);
+        write_log_entry(Log_System::Error, log_error_banner, "Exception escaped. Writing Error Log. Crashing now.\n");
         log_system().open_crash_file();
     } catch (...) {
     }
@@ -154,14 +151,19 @@ PF_Err After_Effects_Host::main(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_
     }
 }
 
-PF_Err After_Effects_Host::dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                                    PF_LayerDef* output, void* extra) {
+void After_Effects_Host::set_command(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                                     PF_LayerDef* output, void* extra) {
     command = cmd;
     this->in_data = in_data;
     this->out_data = out_data;
     this->params = params;
     this->output = output;
     this->extra = extra;
+}
+
+PF_Err After_Effects_Host::dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                                    PF_LayerDef* output, void* extra) {
+    set_command(cmd, in_data, out_data, params, output, extra);
 
     // The timing report is written after a render whether or not it succeeded.
     const auto reported = [this](void (After_Effects_Host::*render_command)()) {
@@ -248,12 +250,15 @@ void After_Effects_Host::global_setup(PF_InData* in_data, PF_OutData* out_data) 
     write_environment_information(host_version_string(in_data), Plugin_Description(description));
 
     out_data->my_version =
-        PF_VERSION_WORD(description.major, description.minor, description.patch, PF_Stage_RELEASE, 0);
+        PF_VERSION(description.major, description.minor, description.patch, PF_Stage_RELEASE, 0);
     out_data->out_flags = PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_SEND_UPDATE_PARAMS_UI;
     if (api_version_at_least(in_data, 12, 5)) {
+        // Bit 22 is the older thread-safety flag, which hosts no longer read; bit 27
+        // is the one that lets them call the effect from their render threads.
         out_data->out_flags2 = PF_OutFlag2_REVEALS_ZERO_ALPHA | PF_OutFlag2_SUPPORTS_SMART_RENDER |
-                               PF_OutFlag2_FLOAT_COLOR_AWARE | PF_OutFlag2_SUPPORTS_THREADED_RENDERING |
-                               PF_OutFlag2_SUPPORTS_GET_FLATTENED_SEQUENCE_DATA;
+                               PF_OutFlag2_FLOAT_COLOR_AWARE | PF_OutFlag2_AE13_5_THREADSAFE |
+                               PF_OutFlag2_SUPPORTS_GET_FLATTENED_SEQUENCE_DATA |
+                               PF_OutFlag2_SUPPORTS_THREADED_RENDERING;
     }
 
     if (!host_is_premiere(in_data)) return;
@@ -267,7 +272,7 @@ void After_Effects_Host::global_setup(PF_InData* in_data, PF_OutData* out_data) 
     // Checked-out frames then come in the render's pixel format; a host that
     // cannot do that still renders, so the answer does not matter.
     Suite<PF_UtilitySuite4> utility(in_data->pica_basicP, kPFUtilitySuite, kPFUtilitySuiteVersion4);
-    utility->CheckoutsFollowRenderPixelFormat(in_data->effect_ref);
+    utility->EffectWantsCheckedOutFramesToMatchRenderPixelFormat(in_data->effect_ref);
 }
 
 void After_Effects_Host::params_setup() {
@@ -302,14 +307,11 @@ void After_Effects_Host::render() {
 
     const Layer_Typeless output_layer = layer_from_world(*output, format, scale);
     std::map<std::string, Layer_Typeless> layers;
-    std::string name;
-    for (std::int64_t i = 0;; ++i) {
-        const int index = layer_parameter(i, name);
-        if (index < 1) break;
-        std::shared_ptr<Layer_Typeless> layer = ae::checkout_layer(in_data, index, in_data->current_time);
+    for (const Layer_Slot& slot : layer_slots()) {
+        std::shared_ptr<Layer_Typeless> layer = ae::checkout_layer(in_data, slot.index, in_data->current_time);
         held.layers.push_back(layer);
         if (!layer) {
-            layers[name] = absent_layer();
+            layers[slot.name] = absent_layer();
             continue;
         }
         // The classic render centres a layer of another size on the output.
@@ -317,7 +319,7 @@ void After_Effects_Host::render() {
         centred.origin = {(output_layer.description.width - layer->description.width) / 2,
                           (output_layer.description.height - layer->description.height) / 2};
         centred.pixel_aspect = pixel_aspect_ratio(in_data);
-        layers[name] = centred;
+        layers[slot.name] = centred;
     }
 
     render_plugin(source, output_layer, layers);
@@ -350,23 +352,20 @@ void After_Effects_Host::smart_pre_render() {
     std::map<std::string, Region_Of_Definition> regions;
     regions[source_layer_name] =
         region_of(checkout(0, 10000, in_data->current_time, report_line::pre_render_input_region));
-    std::string name;
-    for (std::int64_t i = 0;; ++i) {
-        const int index = layer_parameter(i, name);
-        if (index < 1) break;
-        regions[name] =
-            region_of(checkout(index, 10000 + index, in_data->current_time, report_line::pre_render_layer_region));
+    const std::vector<Layer_Slot> slots = layer_slots();
+    for (const Layer_Slot& slot : slots) {
+        regions[slot.name] = region_of(
+            checkout(slot.index, 10000 + slot.index, in_data->current_time, report_line::pre_render_layer_region));
     }
 
     const std::shared_ptr<Plugin> p = get_plugin(0);
     const Rectangle<long> requested = rectangle_of(pre_render->input->output_request.rect);
     request.rect = host_rect_of(p->region_of_interest(source_layer_name, requested, regions));
     checkout(0, 0, host_time(in_data, p->get_checkout_time(source_layer_name)), report_line::pre_render_input);
-    for (std::int64_t i = 0;; ++i) {
-        const int index = layer_parameter(i, name);
-        if (index < 1) break;
-        request.rect = host_rect_of(p->region_of_interest(name, requested, regions));
-        checkout(index, index, host_time(in_data, p->get_checkout_time(name)), report_line::pre_render_layer);
+    for (const Layer_Slot& slot : slots) {
+        request.rect = host_rect_of(p->region_of_interest(slot.name, requested, regions));
+        checkout(slot.index, slot.index, host_time(in_data, p->get_checkout_time(slot.name)),
+                 report_line::pre_render_layer);
     }
 
     const Region_Of_Definition definition = p->region_of_definition(regions);
@@ -393,19 +392,17 @@ void After_Effects_Host::smart_render() {
     const Layer_Typeless output_layer = layer_from_world(*world, format, scale);
 
     std::map<std::string, Layer_Typeless> layers;
-    std::string name;
-    for (std::int64_t i = 0;; ++i) {
-        const int index = layer_parameter(i, name);
-        if (index < 1) break;
+    for (const Layer_Slot& slot : layer_slots()) {
         world = nullptr;
-        check(smart->cb->checkout_layer_pixels(in_data->effect_ref, index, &world), report_line::smart_render_layer);
+        check(smart->cb->checkout_layer_pixels(in_data->effect_ref, slot.index, &world),
+              report_line::smart_render_layer);
         if (!world) {
-            layers[name] = absent_layer();
+            layers[slot.name] = absent_layer();
             continue;
         }
         Layer_Typeless layer = layer_from_world(*world, format, scale);
         layer.origin = {0, 0};
-        layers[name] = layer;
+        layers[slot.name] = layer;
     }
 
     render_plugin(source, output_layer, layers);
@@ -458,7 +455,7 @@ namespace {
 // The project's depth: 0 when the project interface cannot tell, or tells an
 // index it has no depth for.
 std::int64_t project_depth(PF_InData* in_data) {
-    Suite<AEGP_ProjSuite8> projects(in_data->pica_basicP, kAEGPProjSuite, kAEGPProjSuiteVersion8);
+    Suite<AEGP_ProjSuite5> projects(in_data->pica_basicP, kAEGPProjSuite, kAEGPProjSuiteVersion5);
     try {
         AEGP_ProjectH project = nullptr;
         check(projects->AEGP_GetProjectByIndex(0, &project), __LINE__);
@@ -498,18 +495,16 @@ std::int64_t After_Effects_Host::project_bits_per_channel() {
         }
         case PF_Cmd_SMART_RENDER: bits = static_cast<const PF_SmartRenderExtra*>(extra)->input->bitdepth; break;
         default: {
-            std::ostringstream entry;
-            entry << "can't get current project depth out of this command selector: " << command << "\n";
-            log_system().write(entry, Log_System::Info);
+            write_log_entry(Log_System::Info, "can't get current project depth out of this command selector: ", command,
+                            "\n");
             report_assert_failure("ASSERT_FAIL", "", QM_SOURCE_FILE, report_line::depth_of_command);
         }
     }
     if (bits != 8 && bits != 16 && bits != 32) {
-        std::ostringstream entry;
-        entry << "there was an unexpected error when trying to get current project depth out of this command "
-                 "selector: "
-              << pf_command_name(command) << "(" << command << "). returned bits_per_channel: " << bits << "\n";
-        log_system().write(entry, Log_System::Info);
+        write_log_entry(Log_System::Info,
+                        "there was an unexpected error when trying to get current project depth out of this command "
+                        "selector: ",
+                        pf_command_name(command), "(", command, "). returned bits_per_channel: ", bits, "\n");
         report_assert_failure("ASSERT_FAIL", "", QM_SOURCE_FILE, report_line::unexpected_depth);
     }
     return bits;
@@ -517,9 +512,7 @@ std::int64_t After_Effects_Host::project_bits_per_channel() {
 
 void After_Effects_Host::write_timing_report() {
     try {
-        std::ostringstream entry;
-        entry << timing_table.report() << "\n";
-        log_system().write(entry, Log_System::Info);
+        write_log_entry(Log_System::Info, timing_table.report(), "\n");
     } catch (...) {
         // The report runs after a render that may itself have failed; its own
         // failure must not replace that outcome.
@@ -539,19 +532,20 @@ int After_Effects_Host::parameter_index(const std::string& name) const {
     return -1;
 }
 
-int After_Effects_Host::layer_parameter(std::int64_t i, std::string& name) const {
-    std::int64_t seen = 0;
+std::vector<After_Effects_Host::Layer_Slot> After_Effects_Host::layer_slots() const {
+    std::vector<Layer_Slot> slots;
     for (const auto& parameter : parameter_factory->parameters) {
-        if (!dynamic_cast<const Layer_Parameter_AE*>(parameter.get())) continue;
-        // A layer the host does not show has no slot; the render paths stop at the
-        // first index without one, so counting it would hide the layers after it.
-        if (parameter->host_index < 1) continue;
-        if (seen++ == i) {
-            name = parameter->get_description().identifier;
-            return parameter->host_index;
-        }
+        if (dynamic_cast<const Layer_Parameter_AE*>(parameter.get()) && parameter->host_index >= 1)
+            slots.push_back({parameter->host_index, parameter->get_description().identifier});
     }
-    return -1;
+    return slots;
+}
+
+int After_Effects_Host::layer_parameter(std::int64_t i, std::string& name) const {
+    const std::vector<Layer_Slot> slots = layer_slots();
+    if (i < 0 || i >= static_cast<std::int64_t>(slots.size())) return -1;
+    name = slots[static_cast<std::size_t>(i)].name;
+    return slots[static_cast<std::size_t>(i)].index;
 }
 
 // ---------------------------------------------------------------------------
@@ -644,11 +638,8 @@ void After_Effects_Host::parallel_for(long count, std::function<void(const Threa
 }
 
 void After_Effects_Host::record_type_mismatch(std::int64_t bits) {
-    std::ostringstream entry;
-    entry << "Plugin type mismatch detected. Plugin instantiated with: " << project_bits_per_channel()
-          << " bit. Mismatched type is " << bits << " bits"
-          << "\n";
-    log_system().write(entry, Log_System::Info);
+    write_log_entry(Log_System::Info, "Plugin type mismatch detected. Plugin instantiated with: ",
+                    project_bits_per_channel(), " bit. Mismatched type is ", bits, " bits\n");
     mismatched_bits = bits;
 }
 

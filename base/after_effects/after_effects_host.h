@@ -6,12 +6,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/plugin.h"
 #include "base/plugin_description.h"
 #include "base/plugin_factory.h"
 #include "base/plugin_parameter.h"
-#include "host_sdk/host_sdk.h"
+#include "AE_Effect.h"
 #include "image/layer.h"
 #include "image/render_context.h"
 #include "util/thread_pool.h"
@@ -29,9 +30,6 @@ void report_escaped_exception() noexcept;
 // destroyed before the entry point returns. It owns the host bindings of the
 // effect's parameters, the plug-in instance of the command, its thread pool and
 // its timing table; the contexts it hands to the plug-in point back to it.
-//
-// The command's records are public fields because the parameter bindings and the
-// contexts read them while the command runs.
 class After_Effects_Host {
 public:
     After_Effects_Host(std::string log_path, Plugin_Description description, std::shared_ptr<Plugin_Parameter> parameters,
@@ -59,14 +57,17 @@ public:
     // errors into host codes.
     PF_Err dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
                     void* extra);
+    // Makes the records of a command the current ones, as dispatch does first.
+    void set_command(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
+                     void* extra);
 
-    // The plug-in instance of this command, made on first need for `bits` per
-    // component (0: the command's own depth); later calls return the same instance.
-    std::shared_ptr<Plugin> get_plugin(std::int64_t bits);
+    // The records of the current command, which the parameter bindings read.
+    PF_Cmd current_command() const { return command; }
+    PF_InData* current_in_data() const { return in_data; }
+    PF_ParamDef** current_params() const { return params; }
+
     // Bits per component the current command works in.
     std::int64_t project_bits_per_channel();
-    // Writes the timing table's report to the log; never throws.
-    void write_timing_report();
 
     // Host index of the layer called `name`: 0 for "Source", -1 when unknown.
     int parameter_index(const std::string& name) const;
@@ -74,8 +75,26 @@ public:
     // `name`; -1 past the last.
     int layer_parameter(std::int64_t i, std::string& name) const;
 
+    // The contexts the plug-in instance of this command is given.
     Render_Context render_context_ae_cpu();
     Plugin::Context plugin_context();
+
+protected:
+    // The plug-in instance of this command, made on first need for `bits` per
+    // component (0: the command's own depth); later calls return the same instance.
+    std::shared_ptr<Plugin> get_plugin(std::int64_t bits);
+    // Writes the timing table's report to the log; never throws.
+    void write_timing_report();
+
+    // A layer parameter with a host slot: its host index and its identifier.
+    struct Layer_Slot {
+        int index = 0;
+        std::string name;
+    };
+    // The layer parameters with a host slot, in declaration order. A layer the host
+    // does not show has no slot and is left out, so the layers after it still count.
+    std::vector<Layer_Slot> layer_slots() const;
+
     // Throws Exception_Abort once the user interrupted; only the calling thread asks the host.
     void check_abort();
     void parallel_for(long count, std::function<void(const ThreadPool::Iteration&)> job);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host_sdk/sp_basic_suite.h"
+#include "SPBasic.h"
 #include "util/memory.h"
 #include "util/memory_2d.h"
 

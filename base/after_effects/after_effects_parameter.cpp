@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "AE_EffectCB.h"
+#include "AE_EffectSuites.h"
+#include "AE_EffectSuitesOld.h"
 #include "base/after_effects/after_effects_host.h"
 #include "base/after_effects/helper/ae_helper.h"
 #include "base/after_effects/helper/ae_suite.h"
@@ -68,12 +71,12 @@ A_long to_long(std::int64_t value) {
 // ---------------------------------------------------------------------------
 // Parameter_AE
 
-PF_InData* Parameter_AE::in_data() const { return host->in_data; }
+PF_InData* Parameter_AE::in_data() const { return host->current_in_data(); }
 
 PF_ParamDef* Parameter_AE::command_param(int index) const {
     // The smart-render commands carry no params array; a change there has nowhere to go.
-    ASSERT_MSG(host->params != nullptr, "this command carries no parameters: " << host->command);
-    return host->params[index];
+    ASSERT_MSG(host->current_params() != nullptr, "this command carries no parameters: " << host->current_command());
+    return host->current_params()[index];
 }
 
 void Parameter_AE::add_to_host() {
@@ -92,7 +95,7 @@ void Parameter_AE::set_enabled(bool enabled) {
     // A binding without a host slot (a layer with id 0) has no control to enable,
     // and its index addresses no record of the command.
     if (host_index < 1) return;
-    Suite<PF_ParamUtilsSuite2> suite(in_data()->pica_basicP, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2);
+    Suite<PF_ParamUtilsSuite1> suite(in_data()->pica_basicP, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1);
     PF_ParamDef* param = command_param(host_index);
     if (enabled) {
         param->ui_flags &= ~PF_PUI_DISABLED;
@@ -105,7 +108,7 @@ void Parameter_AE::set_enabled(bool enabled) {
 }
 
 void Parameter_AE::commit_change(int index) {
-    Suite<PF_ParamUtilsSuite2> suite(in_data()->pica_basicP, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2);
+    Suite<PF_ParamUtilsSuite1> suite(in_data()->pica_basicP, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1);
     PF_ParamDef* param = command_param(index);
     if (get_description().standard_control_only) {
         check(suite->PF_UpdateParamUI(in_data()->effect_ref, index, param), pf_api_error_message, report_line::commit_change);
@@ -117,8 +120,8 @@ void Parameter_AE::commit_change(int index) {
 std::shared_ptr<PF_ParamDef> Parameter_AE::get_ae_param(int index, int time) const {
     PF_InData* data = in_data();
     // Standard controls cannot vary over time: the command's own record is the value.
-    if (host->params && time < 0 && get_description().standard_control_only) {
-        return std::shared_ptr<PF_ParamDef>(host->params[index], [](PF_ParamDef*) {});
+    if (host->current_params() && time < 0 && get_description().standard_control_only) {
+        return std::shared_ptr<PF_ParamDef>(host->current_params()[index], [](PF_ParamDef*) {});
     }
 
     return checkout_record(index, time < 0 ? data->current_time : time);
@@ -153,7 +156,8 @@ std::shared_ptr<PF_ParamDef> Parameter_AE::record_at(int index, double time) con
 
 void Parameter_AE::copy_name(PF_ParamDef& def, const std::string& text) const {
     const std::string cut = text.substr(0, PF_MAX_EFFECT_PARAM_NAME_LEN);
-    PF_STRCPY(in_data(), def.name, cut.c_str());
+    PF_InData* const in_data = this->in_data();  // the name PF_STRCPY uses
+    PF_STRCPY(def.name, cut.c_str());
 }
 
 PF_Err Parameter_AE::add_param(PF_ParamDef& def) const { return PF_ADD_PARAM(in_data(), -1, &def); }
@@ -484,10 +488,11 @@ PF_Err Layer_Parameter_AE::add_definition(PF_ParamDef& def) {
 bool Layer_Parameter_AE::is_connected() const {
     if (!registered()) return false;
     PF_InData* data = in_data();
-    // Newer After Effects marks the connection in the command's record; without a
-    // params array (smart render) the check-out below answers the same question.
-    if (host_is_after_effects(data) && api_version_at_least(data, 13, 9) && host->params) {
-        return host->params[host_index]->u.ld.connected_layer != nullptr;
+    // Newer After Effects marks the connection in the first pointer of the command's
+    // layer record, which holds the host's reference of the layer; without a params
+    // array (smart render) the check-out below answers the same question.
+    if (host_is_after_effects(data) && api_version_at_least(data, 13, 9) && host->current_params()) {
+        return host->current_params()[host_index]->u.ld.reserved0 != nullptr;
     }
     if (api_version_at_least(data, 12, 11)) return current_record()->u.ld.data != nullptr;
     return false;

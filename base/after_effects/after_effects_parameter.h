@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "AE_Effect.h"
 #include "base/parameter.h"
-#include "host_sdk/host_sdk.h"
 
 namespace qm {
 

@@ -42,12 +42,12 @@ protected:
     }
 };
 
-TEST_F(Ae_Checkout, nothing_connected_gives_no_layer_and_leaves_nothing_checked_out) {
+TEST_F(Ae_Checkout, NothingConnectedGivesNoLayerAndLeavesNothingCheckedOut) {
     PF_InData* in_data = begin(PF_Cmd_RENDER);
     EXPECT_EQ(ae::checkout_layer(in_data, mask_slot, in_data->current_time), nullptr);
 }
 
-TEST_F(Ae_Checkout, a_connected_layer_is_described_and_checked_in_by_its_last_owner) {
+TEST_F(Ae_Checkout, AReserved0IsDescribedAndCheckedInByItsLastOwner) {
     standalone::Layer mask = layer(5, 4);
     mask.pixel_aspect = {3, 2};
     host.connect_layer("mask layer", mask);
@@ -68,7 +68,7 @@ TEST_F(Ae_Checkout, a_connected_layer_is_described_and_checked_in_by_its_last_ow
     EXPECT_NE(checked_out->data, nullptr);
 }
 
-TEST_F(Ae_Checkout, releasing_the_last_owner_checks_the_layer_in) {
+TEST_F(Ae_Checkout, ReleasingTheLastOwnerChecksTheLayerIn) {
     host.connect_layer("mask layer", layer(5, 4));
     PF_InData* in_data = begin(PF_Cmd_RENDER);
     auto checked_out = ae::checkout_layer(in_data, mask_slot, in_data->current_time);
@@ -83,7 +83,7 @@ TEST_F(Ae_Checkout, releasing_the_last_owner_checks_the_layer_in) {
     EXPECT_EQ(check_ins, 1);
 }
 
-TEST_F(Ae_Checkout, the_layer_is_the_frame_at_the_time_asked_for) {
+TEST_F(Ae_Checkout, TheLayerIsTheFrameAtTheTimeAskedFor) {
     host.connect_layer("mask layer", layer(5, 4), 0);
     host.connect_layer("mask layer", layer(2, 2), 200);
     PF_InData* in_data = begin(PF_Cmd_RENDER);
@@ -97,7 +97,7 @@ TEST_F(Ae_Checkout, the_layer_is_the_frame_at_the_time_asked_for) {
     EXPECT_EQ(input->description.width, 6);
 }
 
-TEST_F(Ae_Checkout, a_failing_check_in_only_leaves_a_warning) {
+TEST_F(Ae_Checkout, AFailingCheckInOnlyLeavesAWarning) {
     host.connect_layer("mask layer", layer(5, 4));
     host.faults().failing_callbacks["checkin_param"] = PF_Err_INVALID_INDEX;
     PF_InData* in_data = begin(PF_Cmd_RENDER);
@@ -110,7 +110,7 @@ TEST_F(Ae_Checkout, a_failing_check_in_only_leaves_a_warning) {
                                                               "line 516. After Effects api Error (PF_Err)\n"));
 }
 
-TEST_F(Ae_Checkout, a_failing_checkout_passes_the_host_code_on) {
+TEST_F(Ae_Checkout, AFailingCheckoutPassesTheHostCodeOn) {
     host.faults().failing_callbacks["checkout_param"] = PF_Err_BAD_CALLBACK_PARAM;
     PF_InData* in_data = begin(PF_Cmd_RENDER);
     Log_Watch watch;
@@ -125,7 +125,7 @@ TEST_F(Ae_Checkout, a_failing_checkout_passes_the_host_code_on) {
                                                               "line 507. After Effects api Error (PF_Err)\n"));
 }
 
-TEST_F(Ae_Checkout, a_layer_in_an_unknown_format_is_checked_in_before_the_failure_leaves) {
+TEST_F(Ae_Checkout, ALayerInAnUnknownFormatIsCheckedInBeforeTheFailureLeaves) {
     host.connect_layer("mask layer", layer(5, 4));
     host.faults().world_pixel_format = 0x12345678;
     PF_InData* in_data = begin(PF_Cmd_RENDER);
@@ -133,7 +133,7 @@ TEST_F(Ae_Checkout, a_layer_in_an_unknown_format_is_checked_in_before_the_failur
     // Nothing stays checked out: the host reports nothing.
 }
 
-TEST_F(Ae_Checkout, an_api_older_than_12_5_is_not_supported) {
+TEST_F(Ae_Checkout, AnApiOlderThan125IsNotSupported) {
     host.connect_layer("mask layer", layer(5, 4));
     host.settings().api_version = {12, 4};
     PF_InData* in_data = begin(PF_Cmd_RENDER);

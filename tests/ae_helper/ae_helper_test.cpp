@@ -17,7 +17,7 @@ using ::testing::HasSubstr;
 
 class Ae_Identity : public Host_Test {};
 
-TEST_F(Ae_Identity, after_effects_is_named_by_its_api_version_and_app_id) {
+TEST_F(Ae_Identity, AfterEffectsIsNamedByItsApiVersionAndAppId) {
     host.settings().api_version = {13, 27};
     PF_InData* in_data = begin();
     EXPECT_TRUE(host_is_after_effects(in_data));
@@ -25,20 +25,20 @@ TEST_F(Ae_Identity, after_effects_is_named_by_its_api_version_and_app_id) {
     EXPECT_EQ(host_version_string(in_data), "After Effects v13.27(app id: FXTC)");
 }
 
-TEST_F(Ae_Identity, premiere_is_named_by_its_application_version) {
+TEST_F(Ae_Identity, PremiereIsNamedByItsApplicationVersion) {
     host.settings().kind = Host_Kind::Premiere;
     host.settings().premiere_version = {25, 2, 1};
     PF_InData* in_data = begin();
     EXPECT_TRUE(host_is_premiere(in_data));
     EXPECT_FALSE(host_is_after_effects(in_data));
-    const PrAppInfoVersion version = premiere_version(in_data);
+    const Premiere_Version version = premiere_version(in_data);
     EXPECT_EQ(version.major, 25u);
     EXPECT_EQ(version.minor, 2u);
     EXPECT_EQ(version.patch, 1u);
     EXPECT_EQ(host_version_string(in_data), "Premiere v25.2.1(app id: PrMr)");
 }
 
-TEST_F(Ae_Identity, an_unknown_host_is_named_by_its_app_id_only) {
+TEST_F(Ae_Identity, AnUnknownHostIsNamedByItsAppIdOnly) {
     host.settings().appl_id = 0x41424344;  // 'ABCD'
     PF_InData* in_data = begin();
     EXPECT_FALSE(host_is_after_effects(in_data));
@@ -46,12 +46,12 @@ TEST_F(Ae_Identity, an_unknown_host_is_named_by_its_app_id_only) {
     EXPECT_EQ(host_version_string(in_data), "(app id: ABCD)");
 }
 
-TEST_F(Ae_Identity, premiere_version_outside_premiere_is_an_assertion) {
+TEST_F(Ae_Identity, PremiereVersionOutsidePremiereIsAnAssertion) {
     PF_InData* in_data = begin();
     EXPECT_THROW(premiere_version(in_data), Exception_Assert);
 }
 
-TEST_F(Ae_Identity, a_failing_app_info_suite_is_a_premiere_error) {
+TEST_F(Ae_Identity, AFailingAppInfoSuiteIsAPremiereError) {
     host.settings().kind = Host_Kind::Premiere;
     host.faults().failing_callbacks["GetAppInfo"] = suiteError_Fail;
     PF_InData* in_data = begin();
@@ -62,12 +62,12 @@ TEST_F(Ae_Identity, a_failing_app_info_suite_is_a_premiere_error) {
     } catch (const Exception_Premiere& e) {
         EXPECT_EQ(e.code, suiteError_Fail);
     }
-    EXPECT_THAT(watch.entries(), ElementsAre(warning_banner + "Premiere Error with code: suiteError_Fail (1). Thrown "
+    EXPECT_THAT(watch.entries(), ElementsAre(warning_banner + "Premiere Error with code: suiteError_Fail (-2147483648). Thrown "
                                                               "in file base/after_effects/helper/ae_helper line 212. "
                                                               "Premiere Api Error (prSuiteError)\n"));
 }
 
-TEST(Ae_Api_Version, compares_major_then_minor) {
+TEST(Ae_Api_Version, ComparesMajorThenMinor) {
     struct Case {
         A_short major, minor;
         bool at_least_12_5;
@@ -93,7 +93,7 @@ protected:
     }
 };
 
-TEST_F(Ae_Pixel_Format, the_six_host_formats_give_their_bits) {
+TEST_F(Ae_Pixel_Format, TheSixHostFormatsGiveTheirBits) {
     for (Host_Kind kind : {Host_Kind::After_Effects, Host_Kind::Premiere}) {
         for (int bits : {8, 16, 32}) {
             PF_InData* in_data = begin_render(kind, bits);
@@ -105,13 +105,13 @@ TEST_F(Ae_Pixel_Format, the_six_host_formats_give_their_bits) {
     }
 }
 
-TEST_F(Ae_Pixel_Format, an_unknown_host_is_asked_through_the_world_suite) {
+TEST_F(Ae_Pixel_Format, AnUnknownHostIsAskedThroughTheWorldSuite) {
     host.settings().appl_id = 0x41424344;
     PF_InData* in_data = begin_render(Host_Kind::After_Effects, 16);
     EXPECT_EQ(world_pixel_format(command.output, in_data).bits_per_component, 16);
 }
 
-TEST_F(Ae_Pixel_Format, an_unknown_premiere_format_is_error_514) {
+TEST_F(Ae_Pixel_Format, AnUnknownPremiereFormatIsError514) {
     host.faults().world_pixel_format = 0x12345678;
     PF_InData* in_data = begin_render(Host_Kind::Premiere, 8);
     Log_Watch watch;
@@ -129,7 +129,7 @@ TEST_F(Ae_Pixel_Format, an_unknown_premiere_format_is_error_514) {
     // The pixel format suite is released although the call failed: the host reports nothing.
 }
 
-TEST_F(Ae_Pixel_Format, an_unknown_after_effects_format_is_an_incomplete_implementation) {
+TEST_F(Ae_Pixel_Format, AnUnknownAfterEffectsFormatIsAnIncompleteImplementation) {
     host.faults().world_pixel_format = PrPixelFormat_BGRA_4444_8u;
     PF_InData* in_data = begin_render(Host_Kind::After_Effects, 8);
     try {
@@ -140,7 +140,7 @@ TEST_F(Ae_Pixel_Format, an_unknown_after_effects_format_is_an_incomplete_impleme
     }
 }
 
-TEST_F(Ae_Pixel_Format, a_failing_world_suite_passes_its_code_on) {
+TEST_F(Ae_Pixel_Format, AFailingWorldSuitePassesItsCodeOn) {
     host.faults().failing_callbacks["PF_GetPixelFormat"] = PF_Err_BAD_CALLBACK_PARAM;
     PF_InData* in_data = begin_render(Host_Kind::After_Effects, 8);
     Log_Watch watch;
@@ -156,7 +156,7 @@ TEST_F(Ae_Pixel_Format, a_failing_world_suite_passes_its_code_on) {
 
 class Ae_Format_For_Bits : public test::Log_Test {};
 
-TEST_F(Ae_Format_For_Bits, accepts_the_three_depths_only) {
+TEST_F(Ae_Format_For_Bits, AcceptsTheThreeDepthsOnly) {
     for (long bits : {8L, 16L, 32L}) {
         const Pixel_Format format = pixel_format_for_bits(bits);
         EXPECT_EQ(format.components, 4);
@@ -172,7 +172,7 @@ TEST_F(Ae_Format_For_Bits, accepts_the_three_depths_only) {
 
 // ---- Times, scales and layers -----------------------------------------------------
 
-TEST(Ae_Time, frames_and_host_units_convert_by_the_layer_frame_duration) {
+TEST(Ae_Time, FramesAndHostUnitsConvertByTheLayerFrameDuration) {
     PF_InData in_data{};
     in_data.local_time_step = 100;
     in_data.current_time = 250;
@@ -186,7 +186,7 @@ TEST(Ae_Time, frames_and_host_units_convert_by_the_layer_frame_duration) {
     EXPECT_EQ(host_time(&in_data, -1e12), std::numeric_limits<A_long>::min());
 }
 
-TEST(Ae_Scale, downsampling_and_pixel_aspect_are_ratios) {
+TEST(Ae_Scale, DownsamplingAndPixelAspectAreRatios) {
     PF_InData in_data{};
     in_data.downsample_x = {1, 2};
     in_data.downsample_y = {1, 4};
@@ -205,10 +205,10 @@ TEST(Ae_Scale, downsampling_and_pixel_aspect_are_ratios) {
     EXPECT_FLOAT_EQ(downsample_scale(&in_data).x, 1.0f);
 }
 
-TEST(Ae_Layer_From_World, copies_the_world_into_the_layer_record) {
+TEST(Ae_Layer_From_World, CopiesTheWorldIntoTheLayerRecord) {
     unsigned char pixels[64] = {};
     PF_LayerDef world{};
-    world.data = pixels + 48;
+    world.data = reinterpret_cast<PF_PixelPtr>(pixels + 48);
     world.rowbytes = -16;
     world.width = 3;
     world.height = 4;

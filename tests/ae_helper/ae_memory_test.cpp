@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -22,7 +23,7 @@ bool aligned_64(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 64
 
 class Ae_Allocate : public Host_Test {};
 
-TEST_F(Ae_Allocate, gives_aligned_writable_memory_and_takes_it_back) {
+TEST_F(Ae_Allocate, GivesAlignedWritableMemoryAndTakesItBack) {
     PF_InData* in_data = begin();
     void* blocks[4];
     const long sizes[4] = {0, 1, 100, 4097};
@@ -39,30 +40,31 @@ TEST_F(Ae_Allocate, gives_aligned_writable_memory_and_takes_it_back) {
     // Every handle was disposed and every suite released, or the host reports it.
 }
 
-TEST_F(Ae_Allocate, a_negative_size_is_an_assertion) {
+TEST_F(Ae_Allocate, ANegativeSizeIsAnAssertion) {
     PF_InData* in_data = begin();
     EXPECT_THROW(ae::allocate(-1, in_data->pica_basicP), Exception_Assert);
 }
 
-TEST_F(Ae_Allocate, memory_the_host_refuses_is_bad_alloc) {
+TEST_F(Ae_Allocate, MemoryTheHostRefusesIsBadAlloc) {
     host.faults().refuse_new_handle = true;
     PF_InData* in_data = begin();
     EXPECT_THROW(ae::allocate(16, in_data->pica_basicP), std::bad_alloc);
 }
 
-TEST_F(Ae_Allocate, a_handle_that_cannot_be_locked_is_disposed) {
+TEST_F(Ae_Allocate, AHandleThatCannotBeLockedIsDisposed) {
     host.faults().refuse_lock_handle = true;
     PF_InData* in_data = begin();
     EXPECT_THROW(ae::allocate(16, in_data->pica_basicP), std::bad_alloc);
     // No handle is left behind: the host would report it.
 }
 
-TEST_F(Ae_Allocate, more_than_the_host_can_count_is_refused_without_asking) {
+TEST_F(Ae_Allocate, ASizeWhoseSlackCannotBeCountedIsRefusedWithoutAsking) {
     PF_InData* in_data = begin();
-    EXPECT_THROW(ae::allocate(0x100000000L, in_data->pica_basicP), std::bad_alloc);
+    EXPECT_THROW(ae::allocate(std::numeric_limits<long>::max() - 8, in_data->pica_basicP), std::bad_alloc);
+    for (const auto& call : end().calls) EXPECT_NE(call.name, "host_new_handle");
 }
 
-TEST_F(Ae_Allocate, a_missing_handle_suite_is_a_suite_error) {
+TEST_F(Ae_Allocate, AMissingHandleSuiteIsASuiteError) {
     host.faults().missing_suites.insert(kPFHandleSuite);
     PF_InData* in_data = begin();
     EXPECT_THROW(ae::allocate(16, in_data->pica_basicP), Exception_Ae_Suite);
@@ -77,8 +79,10 @@ SPErr touch_release(const char*, std::int32_t) { return ++host_touches, kSPNoErr
 
 class Ae_Lazy_Memory : public Host_Test {};
 
-TEST_F(Ae_Lazy_Memory, an_unused_block_never_touches_the_host) {
-    SPBasicSuite tripwire{touch_acquire, touch_release};
+TEST_F(Ae_Lazy_Memory, AnUnusedBlockNeverTouchesTheHost) {
+    SPBasicSuite tripwire{};
+    tripwire.AcquireSuite = touch_acquire;
+    tripwire.ReleaseSuite = touch_release;
     host_touches = 0;
     Log_Watch watch;
     {
@@ -91,7 +95,7 @@ TEST_F(Ae_Lazy_Memory, an_unused_block_never_touches_the_host) {
     EXPECT_THAT(watch.entries(), IsEmpty());
 }
 
-TEST_F(Ae_Lazy_Memory, a_block_takes_memory_once_and_gives_it_back) {
+TEST_F(Ae_Lazy_Memory, ABlockTakesMemoryOnceAndGivesItBack) {
     PF_InData* in_data = begin();
     {
         Memory_Cpu_AE_Lazy empty(0, in_data->pica_basicP);
@@ -107,7 +111,7 @@ TEST_F(Ae_Lazy_Memory, a_block_takes_memory_once_and_gives_it_back) {
     }
 }
 
-TEST_F(Ae_Lazy_Memory, rows_are_padded_to_64_bytes) {
+TEST_F(Ae_Lazy_Memory, RowsArePaddedTo64Bytes) {
     struct Case {
         long width, pitch;
     };
@@ -126,13 +130,13 @@ TEST_F(Ae_Lazy_Memory, rows_are_padded_to_64_bytes) {
     EXPECT_EQ(rows.data(), data);
 }
 
-TEST_F(Ae_Lazy_Memory, negative_sizes_are_assertions) {
+TEST_F(Ae_Lazy_Memory, NegativeSizesAreAssertions) {
     EXPECT_THROW(Memory_Cpu_AE_Lazy(-1, nullptr), Exception_Assert);
     EXPECT_THROW(Memory_2d_Cpu_AE_Lazy(-1, 3, nullptr), Exception_Assert);
     EXPECT_THROW(Memory_2d_Cpu_AE_Lazy(3, -1, nullptr), Exception_Assert);
 }
 
-TEST_F(Ae_Lazy_Memory, refused_memory_is_bad_alloc_at_first_use) {
+TEST_F(Ae_Lazy_Memory, RefusedMemoryIsBadAllocAtFirstUse) {
     host.faults().refuse_new_handle = true;
     PF_InData* in_data = begin();
     Memory_Cpu_AE_Lazy block(16, in_data->pica_basicP);
@@ -141,7 +145,7 @@ TEST_F(Ae_Lazy_Memory, refused_memory_is_bad_alloc_at_first_use) {
     EXPECT_THROW(rows.data(), std::bad_alloc);
 }
 
-TEST_F(Ae_Lazy_Memory, without_the_handle_suite_at_release_the_memory_is_abandoned_with_a_warning) {
+TEST_F(Ae_Lazy_Memory, WithoutTheHandleSuiteAtReleaseTheMemoryIsAbandonedWithAWarning) {
     PF_InData* in_data = begin();
     auto block = std::make_unique<Memory_2d_Cpu_AE_Lazy>(10, 10, in_data->pica_basicP);
     block->data();

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "host_sdk/host_sdk.h"
 #include "tests/ae_helper/host_test.h"
 
 namespace qm {
@@ -27,7 +26,7 @@ struct Named_Code {
     const char* name;
 };
 
-TEST(Ae_Code_Names, pf_errors_and_commands) {
+TEST(Ae_Code_Names, PfErrorsAndCommands) {
     const Named_Code errors[] = {{0, "PF_Err_NONE"},
                                  {4, "PF_Err_OUT_OF_MEMORY"},
                                  {512, "PF_Err_INTERNAL_STRUCT_DAMAGED"},
@@ -51,7 +50,7 @@ TEST(Ae_Code_Names, pf_errors_and_commands) {
     for (const auto& c : commands) EXPECT_EQ(pf_command_name(c.code), c.name) << c.code;
 }
 
-TEST(Ae_Code_Names, basic_suite_errors_by_four_character_code) {
+TEST(Ae_Code_Names, BasicSuiteErrorsByFourCharacterCode) {
     const Named_Code errors[] = {
         {0, "kSPNoError"},
         {-148, "kSPOutOfMemoryError"},
@@ -94,24 +93,49 @@ TEST(Ae_Code_Names, basic_suite_errors_by_four_character_code) {
     EXPECT_EQ(fourcc("S!Fd"), 0x53214664);
 }
 
-TEST(Ae_Code_Names, every_premiere_suite_error_has_its_own_name) {
+TEST(Ae_Code_Names, EveryPremiereSuiteErrorHasItsOwnName) {
     EXPECT_EQ(suite_error_name(suiteError_NoError), "suiteError_NoError");
     EXPECT_EQ(suite_error_name(suiteError_Fail), "suiteError_Fail");
     EXPECT_EQ(suite_error_name(suiteError_PlayModuleDeviceControlSuiteIllegalCallSequence),
               "suiteError_PlayModuleDeviceControlSuiteIllegalCallSequence");
     EXPECT_EQ(suite_error_name(malSupports8), "malSupports8");
-    // The host declares 64 distinct values, 0 to 63; none may be missing from the table.
+    // The host declares 64 distinct values; none may be missing from the table.
+    const prSuiteError codes[] = {
+        suiteError_NoError, suiteError_Fail, suiteError_InvalidParms, suiteError_OutOfMemory, suiteError_InvalidCall,
+        suiteError_NotImplemented, suiteError_IDNotValid, suiteError_RenderPending, suiteError_RenderedFrameNotFound,
+        suiteError_RenderedFrameCanceled, suiteError_RenderInvalidPixelFormat, suiteError_RenderCompletionProcNotSet,
+        suiteError_TimeRoundedAudioRate, suiteError_CompilerCompileAbort, suiteError_CompilerCompileDone,
+        suiteError_CompilerOutputFormatAccept, suiteError_CompilerOutputFormatDecline,
+        suiteError_CompilerRebuildCutList, suiteError_CompilerIterateCompiler,
+        suiteError_CompilerIterateCompilerDone, suiteError_CompilerInternalErrorSilent,
+        suiteError_CompilerIterateCompilerCacheable, suiteError_CompilerBadFormatIndex,
+        suiteError_CompilerInternalError, suiteError_CompilerOutOfDiskSpace, suiteError_CompilerBufferFull,
+        suiteError_CompilerErrOther, suiteError_CompilerErrMemory, suiteError_CompilerErrFileNotFound,
+        suiteError_CompilerErrTooManyOpenFiles, suiteError_CompilerErrPermErr, suiteError_CompilerErrOpenErr,
+        suiteError_CompilerErrInvalidDrive, suiteError_CompilerErrDupFile, suiteError_CompilerErrIo,
+        suiteError_CompilerErrInUse, suiteError_CompilerErrCodecBadInput, suiteError_ExporterSuspended,
+        suiteError_ExporterNoMoreFrames, suiteError_FileBufferTooSmall, suiteError_FileNotImportableFileType,
+        suiteError_LegacyInvalidVideoRate, suiteError_PlayModuleAudioInitFailure,
+        suiteError_PlayModuleAudioIllegalPlaySetting, suiteError_PlayModuleAudioNotInitialized,
+        suiteError_PlayModuleAudioNotStarted, suiteError_PlayModuleAudioIllegalAction,
+        suiteError_PlayModuleDeviceControlSuiteIllegalCallSequence, suiteError_MediaAcceleratorSuitePathNotFound,
+        suiteError_MediaAcceleratorSuiteRegisterFailure, suiteError_RepositoryReadFailed,
+        suiteError_RepositoryWriteFailed, suiteError_NotActivated, suiteError_DataNotPresent,
+        suiteError_ServerCommunicationFailed, suiteError_Internal, suiteError_StringNotFound,
+        suiteError_StringBufferTooSmall, suiteError_NoKeyframeAfterInTime, suiteError_NoMoreData,
+        suiteError_InstanceDestroyed, malUnknownError, malSupports7, malSupports8};
     std::set<std::string> names;
-    for (std::int32_t code = 0; code < 64; ++code) names.insert(suite_error_name(code));
+    for (const prSuiteError code : codes) names.insert(suite_error_name(code));
     EXPECT_EQ(names.size(), 64u);
     EXPECT_EQ(names.count("unknown error"), 0u);
-    EXPECT_EQ(suite_error_name(64), "unknown error");
+    // The Premiere values, not a count from 0.
+    EXPECT_EQ(suite_error_name(1), "unknown error");
     EXPECT_EQ(suite_error_name(-1), "unknown error");
 }
 
 class Ae_Exceptions : public test::Log_Test {};
 
-TEST_F(Ae_Exceptions, each_host_error_writes_one_warning_with_the_name_of_its_code) {
+TEST_F(Ae_Exceptions, EachHostErrorWritesOneWarningWithTheNameOfItsCode) {
     Log_Watch watch;
     const Exception_After_Effects after_effects("After Effects api Error (PF_Err)", PF_Err_INVALID_INDEX,
                                                 "base/after_effects/after_effects_host", 728);
@@ -125,14 +149,14 @@ TEST_F(Ae_Exceptions, each_host_error_writes_one_warning_with_the_name_of_its_co
                 ElementsAre(warning_banner + "After Effects Error: PF_Err_INVALID_INDEX (513). Thrown in file "
                                              "base/after_effects/after_effects_host line 728. After Effects api "
                                              "Error (PF_Err)\n",
-                            warning_banner + "Premiere Error with code: suiteError_InvalidParms (2). Thrown in "
+                            warning_banner + "Premiere Error with code: suiteError_InvalidParms (-2147483647). Thrown in "
                                              "file base/after_effects/helper/ae_helper line 212. Premiere Api "
                                              "Error (prSuiteError)\n",
                             warning_banner + "After Effects Suite Error: kSPOutOfMemoryError (-148). Thrown in "
                                              "file somewhere line 1. lost\n"));
 }
 
-TEST_F(Ae_Exceptions, an_abort_writes_nothing) {
+TEST_F(Ae_Exceptions, AnAbortWritesNothing) {
     Log_Watch watch;
     const Exception_Abort abort;
     EXPECT_STREQ(abort.what(), "abort computation exception");
@@ -143,22 +167,22 @@ TEST_F(Ae_Exceptions, an_abort_writes_nothing) {
 
 class Ae_Suite : public Host_Test {};
 
-TEST_F(Ae_Suite, holds_the_table_for_its_scope_and_releases_it) {
+TEST_F(Ae_Suite, HoldsTheTableForItsScopeAndReleasesIt) {
     PF_InData* in_data = begin();
     {
-        Suite<PF_HandleSuite2> handles(in_data->pica_basicP, kPFHandleSuite, kPFHandleSuiteVersion2);
+        Suite<PF_HandleSuite1> handles(in_data->pica_basicP, kPFHandleSuite, kPFHandleSuiteVersion1);
         ASSERT_NE(handles.get(), nullptr);
         EXPECT_NE(handles->host_new_handle, nullptr);
     }
     // The strict host reports a suite that was not released.
 }
 
-TEST_F(Ae_Suite, a_missing_suite_throws_with_the_host_code_and_its_warning) {
+TEST_F(Ae_Suite, AMissingSuiteThrowsWithTheHostCodeAndItsWarning) {
     host.faults().missing_suites.insert(kPFHandleSuite);
     PF_InData* in_data = begin();
     Log_Watch watch;
     try {
-        Suite<PF_HandleSuite2> handles(in_data->pica_basicP, kPFHandleSuite, kPFHandleSuiteVersion2);
+        Suite<PF_HandleSuite1> handles(in_data->pica_basicP, kPFHandleSuite, kPFHandleSuiteVersion1);
         FAIL() << "acquired a missing suite";
     } catch (const Exception_Ae_Suite& e) {
         EXPECT_EQ(e.code, kSPSuiteNotFoundError);
@@ -170,7 +194,7 @@ TEST_F(Ae_Suite, a_missing_suite_throws_with_the_host_code_and_its_warning) {
                                              "AcquireSuite (PF Handle Suite, 2)\n"));
 }
 
-TEST_F(Ae_Suite, a_table_missing_without_an_error_is_reported_with_code_zero) {
+TEST_F(Ae_Suite, ATableMissingWithoutAnErrorIsReportedWithCodeZero) {
     host.faults().null_suites.insert(kPFWorldSuite);
     PF_InData* in_data = begin();
     Log_Watch watch;
@@ -193,18 +217,20 @@ SPErr count_release(const char*, std::int32_t) { return ++releases, kSPNoError; 
 
 class Ae_Suite_Refused : public test::Log_Test {};
 
-TEST_F(Ae_Suite_Refused, an_unnamed_code_is_an_unknown_error_and_nothing_is_released) {
-    SPBasicSuite basic{refuse_with_seven, count_release};
+TEST_F(Ae_Suite_Refused, AnUnnamedCodeIsAnUnknownErrorAndNothingIsReleased) {
+    SPBasicSuite basic{};
+    basic.AcquireSuite = refuse_with_seven;
+    basic.ReleaseSuite = count_release;
     Log_Watch watch;
     releases = 0;
-    EXPECT_THROW((Suite<PF_HandleSuite2>(&basic, kPFHandleSuite, kPFHandleSuiteVersion2)), Exception_Ae_Suite);
+    EXPECT_THROW((Suite<PF_HandleSuite1>(&basic, kPFHandleSuite, kPFHandleSuiteVersion1)), Exception_Ae_Suite);
     EXPECT_EQ(releases, 0);
     EXPECT_THAT(watch.entries(), ElementsAre(warning_banner + "After Effects Suite Error: unknown error (7). Thrown "
                                                               "in file base/after_effects/helper/ae_suite line 24. "
                                                               "Can't AcquireSuite (PF Handle Suite, 2)\n"));
 }
 
-TEST_F(Ae_Suite_Refused, no_basic_suite_is_a_suite_error_not_a_crash) {
+TEST_F(Ae_Suite_Refused, NoBasicSuiteIsASuiteErrorNotACrash) {
     try {
         Suite<PF_WorldSuite2> worlds(nullptr, kPFWorldSuite, kPFWorldSuiteVersion2);
         FAIL() << "acquired through no basic suite";

@@ -67,10 +67,18 @@ private:
 
 // What a test plug-in does, set by the test. Every hook receives the plug-in's
 // contexts; unset hooks keep the base class's behaviour.
+// The arguments of a test plug-in's render, in one record.
+struct Render_Call {
+    const Plugin::Context& plugin_context;
+    const Render_Context& render_context;
+    const Layer_Typeless& input;
+    const Layer_Typeless& output;
+    const std::map<std::string, Layer_Typeless>& layers;
+};
+using Render_Hook = std::function<void(const Render_Call&)>;
+
 struct Test_Behaviour {
-    std::function<void(const Plugin::Context&, const Render_Context&, const Layer_Typeless& input,
-                       const Layer_Typeless& output, const std::map<std::string, Layer_Typeless>& layers)>
-        render;
+    Render_Hook render;
     std::function<void(const Plugin::Context&, const std::string& identifier)> user_changed_param;
     std::function<void(const Plugin::Context&)> update_ui;
     std::function<double(const Plugin::Context&, const std::string& layer)> checkout_time;
@@ -92,7 +100,7 @@ public:
 
     void render(Layer_Typeless input, Layer_Typeless output, std::map<std::string, Layer_Typeless> layers) const override {
         ++behaviour->renders;
-        if (behaviour->render) behaviour->render(context, render_context, input, output, layers);
+        if (behaviour->render) behaviour->render({context, render_context, input, output, layers});
     }
     void user_changed_param(std::string identifier) const override {
         behaviour->changed.push_back(identifier);
@@ -158,12 +166,8 @@ protected:
     // Points the adapter's fields at the records of an open command, as dispatch
     // does, so a test can call the bindings and contexts directly.
     static void attach(After_Effects_Host& adapter, const standalone::Command& command) {
-        adapter.command = command.cmd;
-        adapter.in_data = command.in_data;
-        adapter.out_data = command.out_data;
-        adapter.params = command.params;
-        adapter.output = command.output;
-        adapter.extra = command.extra;
+        adapter.set_command(command.cmd, command.in_data, command.out_data, command.params, command.output,
+                            command.extra);
     }
 
     // One whole command through the adapter's main. An exception that leaves main

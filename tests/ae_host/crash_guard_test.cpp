@@ -68,9 +68,8 @@ TEST_F(Crash_Guard, APendingTypeMismatchAtTheEndOfARenderIsAnAssertion) {
     host.settings().layer_bits = 16;
     host.connect_layer("mask layer", layer_of(standalone::Image(4, 3)));
     std::int64_t bits_seen = 0;
-    behaviour->render = [&](const Plugin::Context& context, const Render_Context&, const Layer_Typeless&,
-                            const Layer_Typeless&, const std::map<std::string, Layer_Typeless>&) {
-        bits_seen = context.checkout_layer("mask layer", context.current_time())->bits_per_component;
+    behaviour->render = [&](const Render_Call& call) {
+        bits_seen = call.plugin_context.checkout_layer("mask layer", call.plugin_context.current_time())->bits_per_component;
     };
     const auto result = run_once(std::move(adapter), PF_Cmd_RENDER);
     EXPECT_EQ(bits_seen, 16);

@@ -88,7 +88,7 @@ TEST_F(Host_Dispatch, GlobalSetupDeclaresVersionAndCapabilities) {
     EXPECT_THAT(result.reports, IsEmpty());
     EXPECT_EQ(result.out_data.my_version, 0x90E00u);
     EXPECT_EQ(result.out_data.out_flags, 0x6000000);
-    EXPECT_EQ(result.out_data.out_flags2, 0xC01480);
+    EXPECT_EQ(result.out_data.out_flags2, 0xC01480 | PF_OutFlag2_SUPPORTS_THREADED_RENDERING);
     EXPECT_THAT(host.supported_pixel_formats(), IsEmpty());
     const auto entries = watch.entries();
     EXPECT_THAT(entries, ::testing::Contains("*** Environment Information ***\n"));
@@ -103,7 +103,7 @@ TEST_F(Host_Dispatch, GlobalSetupDeclaresVersionAndCapabilities) {
 TEST_F(Host_Dispatch, GlobalSetupUnderPremiereRegistersTheThreeBgraFormats) {
     host.settings().kind = standalone::Host_Kind::Premiere;
     // Whether checkouts can follow the render format does not matter.
-    host.faults().failing_callbacks["CheckoutsFollowRenderPixelFormat"] = PF_Err_INVALID_CALLBACK;
+    host.faults().failing_callbacks["EffectWantsCheckedOutFramesToMatchRenderPixelFormat"] = PF_Err_INVALID_CALLBACK;
     const auto result = run(*adapter, PF_Cmd_GLOBAL_SETUP);
     EXPECT_EQ(result.err, PF_Err_NONE);
     EXPECT_THAT(result.reports, IsEmpty());
@@ -173,11 +173,10 @@ TEST_F(Host_Dispatch, ClassicRenderHandsTheLayersToThePlugin) {
     host.settings().pixel_aspect_ratio = {3, 2};
     host.connect_layer("mask layer", layer_of(pattern(2, 3, 32768)));
     Layer_Typeless seen_input, seen_output, seen_mask;
-    behaviour->render = [&](const Plugin::Context&, const Render_Context&, const Layer_Typeless& input,
-                            const Layer_Typeless& output, const std::map<std::string, Layer_Typeless>& layers) {
-        seen_input = input;
-        seen_output = output;
-        seen_mask = layers.at("mask layer");
+    behaviour->render = [&](const Render_Call& call) {
+        seen_input = call.input;
+        seen_output = call.output;
+        seen_mask = call.layers.at("mask layer");
     };
     const auto result = run(fresh(), PF_Cmd_RENDER);
     EXPECT_EQ(result.err, PF_Err_NONE);
@@ -204,9 +203,8 @@ TEST_F(Host_Dispatch, ClassicRenderChecksTheInputOutAgainOnlyAtAnotherTime) {
     host.set_input(layer_of(pattern(6, 4, 255)), 0);
     host.set_input(layer_of(pattern(6, 4, 0)), 300);
     float first_red = -1;
-    behaviour->render = [&](const Plugin::Context&, const Render_Context&, const Layer_Typeless& input,
-                            const Layer_Typeless&, const std::map<std::string, Layer_Typeless>&) {
-        first_red = static_cast<const unsigned char*>(input.data)[5];
+    behaviour->render = [&](const Render_Call& call) {
+        first_red = reinterpret_cast<const unsigned char*>(call.input.data)[5];
     };
     const auto input_checkouts = [](const standalone::Command_Result& result) {
         std::vector<A_long> times;
@@ -235,8 +233,7 @@ TEST_F(Host_Dispatch, ClassicRenderKeepsTheCommandsInputWhenTheHostHasNoneAtTheO
     host.set_input(layer_of(pattern(6, 4, 255)), 200);
     behaviour->checkout_time = [](const Plugin::Context&, const std::string&) { return 0.5; };
     Layer_Typeless seen;
-    behaviour->render = [&](const Plugin::Context&, const Render_Context&, const Layer_Typeless& input,
-                            const Layer_Typeless&, const std::map<std::string, Layer_Typeless>&) { seen = input; };
+    behaviour->render = [&](const Render_Call& call) { seen = call.input; };
     const auto result = run(fresh(), PF_Cmd_RENDER);
     EXPECT_EQ(result.err, PF_Err_NONE);
     EXPECT_THAT(result.reports, IsEmpty());
@@ -295,12 +292,11 @@ TEST_F(Host_Dispatch, SmartPreRenderAndRender) {
     EXPECT_THAT(behaviour->made_bits, ElementsAre(32));
 
     Layer_Typeless seen_mask;
-    behaviour->render = [&](const Plugin::Context&, const Render_Context&, const Layer_Typeless& input,
-                            const Layer_Typeless& output, const std::map<std::string, Layer_Typeless>& layers) {
-        EXPECT_EQ(input.bits_per_component, 32);
+    behaviour->render = [&](const Render_Call& call) {
+        EXPECT_EQ(call.input.bits_per_component, 32);
         // The output world covers the part of the request the pre-render answered.
-        EXPECT_EQ(output.description.width, 4);
-        seen_mask = layers.at("mask layer");
+        EXPECT_EQ(call.output.description.width, 4);
+        seen_mask = call.layers.at("mask layer");
     };
     result = run(fresh(), PF_Cmd_SMART_RENDER);
     EXPECT_EQ(result.err, PF_Err_NONE);
@@ -422,13 +418,12 @@ TEST_F(Host_Dispatch, AnInterruptionReturnsCancelAndStillWritesTheTimingReport) 
     setup_params(*adapter);
     host.faults().cancel_after_progress_calls = 3;
     std::atomic<long> rows{0};
-    behaviour->render = [&](const Plugin::Context&, const Render_Context& render_context, const Layer_Typeless&,
-                            const Layer_Typeless&, const std::map<std::string, Layer_Typeless>&) {
-        const auto timer = render_context.scope_timer(QM_Render_Pipeline::Cpu, "rows", 0);
-        render_context.parallel_for(400, [&](const ThreadPool::Iteration&) {
+    behaviour->render = [&](const Render_Call& call) {
+        const auto timer = call.render_context.scope_timer(QM_Render_Pipeline::Cpu, "rows", 0);
+        call.render_context.parallel_for(400, [&](const ThreadPool::Iteration&) {
             std::this_thread::sleep_for(std::chrono::microseconds(50));
             ++rows;
-            render_context.check_abort();
+            call.render_context.check_abort();
         });
     };
     run(fresh(), PF_Cmd_SMART_PRE_RENDER);
@@ -444,9 +439,8 @@ TEST_F(Host_Dispatch, AnInterruptionReturnsCancelAndStillWritesTheTimingReport) 
 TEST_F(Host_Dispatch, RefusedHostMemoryReturnsOutOfMemory) {
     setup_params(*adapter);
     host.faults().refuse_new_handle = true;
-    behaviour->render = [](const Plugin::Context&, const Render_Context& render_context, const Layer_Typeless&,
-                           const Layer_Typeless&, const std::map<std::string, Layer_Typeless>&) {
-        render_context.make_memory(1000)->cpu_data();
+    behaviour->render = [](const Render_Call& call) {
+        call.render_context.make_memory(1000)->cpu_data();
     };
     const auto result = run(fresh(), PF_Cmd_RENDER);
     EXPECT_EQ(result.err, PF_Err_OUT_OF_MEMORY);
@@ -455,13 +449,12 @@ TEST_F(Host_Dispatch, RefusedHostMemoryReturnsOutOfMemory) {
 
 TEST_F(Host_Dispatch, HostMemoryIsTakenLazilyAlignedAndGivenBack) {
     setup_params(*adapter);
-    behaviour->render = [](const Plugin::Context&, const Render_Context& render_context, const Layer_Typeless&,
-                           const Layer_Typeless&, const std::map<std::string, Layer_Typeless>&) {
-        auto block = render_context.make_memory_2d(100, 3);
+    behaviour->render = [](const Render_Call& call) {
+        auto block = call.render_context.make_memory_2d(100, 3);
         EXPECT_EQ(block->cpu_pitch(), 128);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block->cpu_data()) % 64, 0u);
         EXPECT_EQ(block->cpu_data(), block->device_data());
-        auto unused = render_context.make_memory(64);
+        auto unused = call.render_context.make_memory(64);
     };
     const auto result = run(fresh(), PF_Cmd_RENDER);
     EXPECT_EQ(result.err, PF_Err_NONE);
@@ -676,9 +669,8 @@ TEST_F(Host_Dispatch, ALayerTheHostDoesNotShowHidesNoLayerAfterIt) {
     EXPECT_THAT(checkouts, ElementsAre(std::make_pair(0, 10000), std::make_pair(1, 10001), std::make_pair(0, 0),
                                        std::make_pair(1, 1)));
     bool mask_seen = false;
-    behaviour->render = [&](const Plugin::Context&, const Render_Context&, const Layer_Typeless&,
-                            const Layer_Typeless&, const std::map<std::string, Layer_Typeless>& layers) {
-        mask_seen = layers.count("mask layer") == 1 && !is_absent(layers.at("mask layer"));
+    behaviour->render = [&](const Render_Call& call) {
+        mask_seen = call.layers.count("mask layer") == 1 && !is_absent(call.layers.at("mask layer"));
     };
     const auto result = run(*make_adapter(declare), PF_Cmd_RENDER);
     EXPECT_EQ(result.err, PF_Err_NONE);
@@ -692,8 +684,9 @@ TEST_F(Host_Dispatch, ChecksAbortOnlyFromTheCallingThread) {
     attach(*adapter, command);
     const Render_Context context = adapter->render_context_ae_cpu();
     std::atomic<long> pool_rows{0};
+    const std::thread::id caller = std::this_thread::get_id();
     context.parallel_for(64, [&](const ThreadPool::Iteration& iteration) {
-        if (adapter->thread_pool.is_worker_thread()) ++pool_rows;
+        if (std::this_thread::get_id() != caller) ++pool_rows;
         context.check_abort();
         (void)iteration;
     });

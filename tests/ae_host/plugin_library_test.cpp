@@ -251,7 +251,7 @@ protected:
 
     // Renders frames of `path` through `entry` with a fresh host and checks that
     // the host has nothing to report.
-    static standalone::Frame_Result render(PF_EntryPointFunc entry, const Path& path, const Image& input,
+    static standalone::Frame_Result render(PF_FilterProc entry, const Path& path, const Image& input,
                                            const Image* mask, const Controls& controls) {
         standalone::Settings settings;
         settings.kind = path.kind;
@@ -302,7 +302,7 @@ TEST_F(Loaded_Plugin, StartAnswersVersionFlagsAndParameters) {
     }
     EXPECT_EQ(results[0].out_data.my_version, 0x90E00u);
     EXPECT_EQ(results[0].out_data.out_flags, 0x6000000);
-    EXPECT_EQ(results[0].out_data.out_flags2, 0xC01480);
+    EXPECT_EQ(results[0].out_data.out_flags2, 0xC01480 | PF_OutFlag2_SUPPORTS_THREADED_RENDERING);
     EXPECT_EQ(results[1].out_data.num_params, 22);
     std::vector<A_long> ids;
     for (const auto& parameter : host.parameters()) ids.push_back(parameter.def.uu.id);

@@ -488,7 +488,7 @@ TEST(Morvane_Plugin_Factory, MakesTheSixInstantiations) {
     EXPECT_EQ(parameters.use_count(), 2 + 6);
 }
 
-TEST(Morvane_Plugin_Description, identity) {
+TEST(Morvane_Plugin_Description, Identity) {
     const Plugin_Description description = morvane_plugin_description();
     EXPECT_EQ(description.name, "Morvane");
     EXPECT_EQ(description.maker, "Quenmar");

@@ -9,9 +9,22 @@
 #include <functional>
 #include <map>
 
-#include "host_sdk/host_sdk.h"
+#include "AE_ChannelSuites.h"
+#include "AE_Effect.h"
+#include "AE_EffectCB.h"
+#include "AE_EffectCBSuites.h"
+#include "AE_EffectSuites.h"
+#include "AE_EffectSuitesOld.h"
+#include "AE_GeneralPlugOld.h"
+#include "PrSDKAESupport.h"
+#include "PrSDKAppInfoSuite.h"
+#include "PrSDKMALErrors.h"
+#include "SPBasic.h"
+#include "SPErrorCodes.h"
 
 namespace fake {
+
+constexpr A_long premiere_appl_id = 0x50724D72;  // 'PrMr'
 
 using Handler = std::function<PF_Err(PF_InData*, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void*)>;
 
@@ -74,10 +87,10 @@ inline PF_Err params_setup(PF_InData* in, PF_OutData* out) {
 }
 
 inline PF_Err global_setup(PF_InData* in, PF_OutData* out) {
-    out->my_version = PF_VERSION_WORD(1, 2, 1, PF_Stage_RELEASE, 0);
+    out->my_version = PF_VERSION(1, 2, 1, PF_Stage_RELEASE, 0);
     out->out_flags = PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_SEND_UPDATE_PARAMS_UI;
     out->out_flags2 = PF_OutFlag2_SUPPORTS_SMART_RENDER | PF_OutFlag2_FLOAT_COLOR_AWARE;
-    if (in->appl_id != PF_APPL_ID_PREMIERE) return PF_Err_NONE;
+    if (in->appl_id != premiere_appl_id) return PF_Err_NONE;
     auto* formats = acquire<PF_PixelFormatSuite1>(in, kPFPixelFormatSuite, kPFPixelFormatSuiteVersion1);
     if (formats == nullptr) return PF_Err_INVALID_CALLBACK;
     formats->ClearSupportedPixelFormats(in->effect_ref);
@@ -87,17 +100,17 @@ inline PF_Err global_setup(PF_InData* in, PF_OutData* out) {
     in->pica_basicP->ReleaseSuite(kPFPixelFormatSuite, kPFPixelFormatSuiteVersion1);
     auto* utility = acquire<PF_UtilitySuite4>(in, kPFUtilitySuite, kPFUtilitySuiteVersion4);
     if (utility == nullptr) return PF_Err_INVALID_CALLBACK;
-    utility->CheckoutsFollowRenderPixelFormat(in->effect_ref);
+    utility->EffectWantsCheckedOutFramesToMatchRenderPixelFormat(in->effect_ref);
     in->pica_basicP->ReleaseSuite(kPFUtilitySuite, kPFUtilitySuiteVersion4);
     return PF_Err_NONE;
 }
 
 // Bytes per component of a world, asked the way each host answers it.
 inline int component_bytes(PF_InData* in, const PF_EffectWorld* world) {
-    if (in->appl_id == PF_APPL_ID_PREMIERE) {
+    if (in->appl_id == premiere_appl_id) {
         auto* suite = acquire<PF_PixelFormatSuite1>(in, kPFPixelFormatSuite, kPFPixelFormatSuiteVersion1);
-        PrPixelFormat f = 0;
-        suite->GetPixelFormat(world, &f);
+        PrPixelFormat f = PrPixelFormat_Invalid;
+        suite->GetPixelFormat(const_cast<PF_EffectWorld*>(world), &f);
         in->pica_basicP->ReleaseSuite(kPFPixelFormatSuite, kPFPixelFormatSuiteVersion1);
         return f == PrPixelFormat_BGRA_4444_32f ? 4 : f == PrPixelFormat_BGRA_4444_16u ? 2 : 1;
     }
@@ -118,8 +131,8 @@ inline PF_Err copy_scaled(PF_InData* in, const PF_EffectWorld* src, PF_EffectWor
     int cb = component_bytes(in, dst);
     for (A_long y = 0; y < dst->height && y < src->height; ++y) {
         for (A_long x = 0; x < dst->width * 4 && x < src->width * 4; ++x) {
-            const char* s = static_cast<const char*>(src->data) + y * src->rowbytes + x * cb;
-            char* d = static_cast<char*>(dst->data) + y * dst->rowbytes + x * cb;
+            const char* s = reinterpret_cast<const char*>(src->data) + y * src->rowbytes + x * cb;
+            char* d = reinterpret_cast<char*>(dst->data) + y * dst->rowbytes + x * cb;
             if (cb == 1) *reinterpret_cast<A_u_char*>(d) = A_u_char(*reinterpret_cast<const A_u_char*>(s) * g);
             if (cb == 2) *reinterpret_cast<A_u_short*>(d) = A_u_short(*reinterpret_cast<const A_u_short*>(s) * g);
             if (cb == 4) *reinterpret_cast<float*>(d) = float(*reinterpret_cast<const float*>(s) * g);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <set>
 #include <thread>
 
 #include "tests/standalone_host/fake_effect.h"
@@ -179,10 +181,10 @@ TEST_F(Standalone_Host_Test, TakesOverWhatThePluginChanged) {
         params[fake::Gain]->u.fs_d.value = 2.5;
         params[fake::Gain]->uu.change_flags = PF_ChangeFlag_CHANGED_VALUE;
         params[fake::Mode]->ui_flags |= PF_PUI_DISABLED;
-        auto* utils = fake::acquire<PF_ParamUtilsSuite2>(in, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2);
+        auto* utils = fake::acquire<PF_ParamUtilsSuite1>(in, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1);
         params[fake::Turn]->u.ad.value = 45 << 16;
         utils->PF_UpdateParamUI(in->effect_ref, fake::Turn, params[fake::Turn]);
-        in->pica_basicP->ReleaseSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2);
+        in->pica_basicP->ReleaseSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1);
         return PF_Err_NONE;
     }, Command_Options{fake::Flip});
     EXPECT_THAT(reports, IsEmpty());
@@ -254,13 +256,13 @@ TEST_F(Standalone_Host_Test, HandsOutWorldsInTheHostsLayout) {
     EXPECT_EQ(in.origin_x, 3);
     EXPECT_EQ(in.pix_aspect_ratio.num, 10);
     // Blue, green, red, alpha at 16 bits.
-    const auto* px = reinterpret_cast<const A_u_short*>(static_cast<const char*>(in.data) + 2 * in.rowbytes) + 4 * 2;
+    const auto* px = reinterpret_cast<const A_u_short*>(reinterpret_cast<const char*>(in.data) + 2 * in.rowbytes) + 4 * 2;
     EXPECT_EQ(px[0], 8192);
     EXPECT_EQ(px[1], 16384);
     EXPECT_EQ(px[2], 8192);
     EXPECT_EQ(px[3], 32768);
     EXPECT_EQ(c.output->width, 8);
-    EXPECT_EQ(c.params[fake::Mask]->u.ld.connected_layer, nullptr);
+    EXPECT_EQ(c.params[fake::Mask]->u.ld.reserved0, nullptr);
     host.end_command();
 
     // Layers checked out under Premiere Pro come in 8 bits unless the effect asks otherwise.
@@ -328,7 +330,7 @@ TEST_F(Standalone_Host_Test, OffersTheDepthChannel) {
     mask.depth = Depth_Channel{2, 2, true, {1.5, 2.5, 3.5, 4.5}};
     host.connect_layer("mask layer", mask);
     Command c = host.begin_command(PF_Cmd_RENDER);
-    auto* suite = fake::acquire<PF_ChannelSuite1>(c.in_data, kPFChannelSuite, kPFChannelSuiteVersion1);
+    auto* suite = fake::acquire<PF_ChannelSuite1>(c.in_data, kPFChannelSuite1, kPFChannelSuiteVersion1);
     PF_Boolean found = 0;
     PF_ChannelRef ref{};
     PF_ChannelDesc desc{};
@@ -340,7 +342,7 @@ TEST_F(Standalone_Host_Test, OffersTheDepthChannel) {
     PF_ChannelChunk chunk{};
     ASSERT_EQ(suite->PF_CheckoutLayerChannel(c.in_data->effect_ref, &ref, 0, 100, 2500, PF_DataType_DOUBLE, &chunk),
               PF_Err_NONE);
-    EXPECT_EQ(static_cast<const double*>(static_cast<const void*>(static_cast<const char*>(chunk.data) + chunk.row_bytes))[1],
+    EXPECT_EQ(static_cast<const double*>(static_cast<const void*>(static_cast<const char*>(chunk.dataPV) + chunk.row_bytesL))[1],
               4.5);
     suite->PF_GetLayerChannelTypedRefAndDesc(c.in_data->effect_ref, 0, PF_ChannelType_DEPTH, &found, &ref, &desc);
     EXPECT_FALSE(found);  // the input has none
@@ -373,9 +375,9 @@ TEST_F(Standalone_Host_Test, ReportsWhatThePluginLeftBehind) {
          "suite \"PF World Suite\" version 2 acquired 1 time(s) more than released"},
         {"a handle not disposed",
          [](PF_InData* in, auto...) {
-             auto* h = fake::acquire<PF_HandleSuite2>(in, kPFHandleSuite, kPFHandleSuiteVersion2);
+             auto* h = fake::acquire<PF_HandleSuite1>(in, kPFHandleSuite, kPFHandleSuiteVersion1);
              h->host_new_handle(100);
-             in->pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion2);
+             in->pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion1);
              return PF_Err_NONE;
          },
          "handle of 100 bytes not disposed"},
@@ -387,7 +389,7 @@ TEST_F(Standalone_Host_Test, ReportsWhatThePluginLeftBehind) {
          "progress was called from a thread other than the one that called the entry point"},
         {"a suite released twice",
          [](PF_InData* in, auto...) {
-             in->pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion2);
+             in->pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion1);
              return PF_Err_NONE;
          },
          "ReleaseSuite of \"PF Handle Suite\" version 2, which is not acquired"},
@@ -401,13 +403,13 @@ TEST_F(Standalone_Host_Test, ReportsWhatThePluginLeftBehind) {
          "checkin_param of a record that is not checked out"},
         {"a write into the input",
          [](PF_InData*, PF_OutData*, PF_ParamDef** params, auto...) {
-             *static_cast<char*>(params[0]->u.ld.data) = 1;
+             *reinterpret_cast<char*>(params[0]->u.ld.data) = 1;
              return PF_Err_NONE;
          },
          "the plug-in wrote into the input, which is an input"},
         {"a write past the output's rows",
          [](PF_InData*, PF_OutData*, PF_ParamDef**, PF_LayerDef* output, void*) {
-             static_cast<char*>(output->data)[output->width * 4] = 1;
+             reinterpret_cast<char*>(output->data)[output->width * 4] = 1;
              return PF_Err_NONE;
          },
          "wrote past the end of a row of the output"},
@@ -450,10 +452,10 @@ TEST_F(Standalone_Host_Test, InjectsFaults) {
     EXPECT_EQ(c.in_data->pica_basicP->AcquireSuite(kPFWorldSuite, 2, &table), kSPNoError);
     EXPECT_EQ(table, nullptr);
     c.in_data->pica_basicP->ReleaseSuite(kPFWorldSuite, 2);
-    auto* handles = fake::acquire<PF_HandleSuite2>(c.in_data, kPFHandleSuite, 2);
+    auto* handles = fake::acquire<PF_HandleSuite1>(c.in_data, kPFHandleSuite, 2);
     EXPECT_EQ(handles, nullptr);
     host.faults().missing_suites.clear();
-    handles = fake::acquire<PF_HandleSuite2>(c.in_data, kPFHandleSuite, 2);
+    handles = fake::acquire<PF_HandleSuite1>(c.in_data, kPFHandleSuite, 2);
     EXPECT_EQ(handles->host_new_handle(8), nullptr);
     c.in_data->pica_basicP->ReleaseSuite(kPFHandleSuite, 2);
     PF_ParamDef d{};
@@ -468,7 +470,7 @@ TEST_F(Standalone_Host_Test, InjectsFaults) {
 TEST_F(Standalone_Host_Test, HandlesAreHostMemory) {
     start();
     Command c = host.begin_command(PF_Cmd_RENDER);
-    auto* h = fake::acquire<PF_HandleSuite2>(c.in_data, kPFHandleSuite, 2);
+    auto* h = fake::acquire<PF_HandleSuite1>(c.in_data, kPFHandleSuite, 2);
     PF_Handle handle = h->host_new_handle(64);
     auto* p = static_cast<unsigned char*>(h->host_lock_handle(handle));
     ASSERT_NE(p, nullptr);
@@ -486,16 +488,95 @@ TEST_F(Standalone_Host_Test, TellsItsIdentity) {
     host.settings().premiere_version = {25, 0, 3};
     host.settings().time_step = 40;
     Command c = host.begin_command(PF_Cmd_GLOBAL_SETUP);
-    EXPECT_EQ(c.in_data->appl_id, PF_APPL_ID_PREMIERE);
+    EXPECT_EQ(c.in_data->appl_id, appl_id_premiere);
     EXPECT_EQ(c.in_data->time_step, 40);
     EXPECT_EQ(c.params, nullptr);
-    auto* info = fake::acquire<PrSDKAppInfoSuite2>(c.in_data, kPrSDKAppInfoSuite, kPrSDKAppInfoSuiteVersion2);
-    PrAppInfoVersion v{};
-    EXPECT_EQ(info->GetAppInfo(kAppInfo_Version, &v), suiteError_NoError);
+    auto* info = fake::acquire<PrSDKAppInfoSuite>(c.in_data, kPrSDKAppInfoSuite, 2);
+    VersionInfo v{};
+    EXPECT_EQ(info->GetAppInfo(PrSDKAppInfoSuite::kAppInfo_Version, &v), suiteError_NoError);
     EXPECT_EQ(v.major, 25u);
     EXPECT_EQ(v.patch, 3u);
-    c.in_data->pica_basicP->ReleaseSuite(kPrSDKAppInfoSuite, kPrSDKAppInfoSuiteVersion2);
+    c.in_data->pica_basicP->ReleaseSuite(kPrSDKAppInfoSuite, 2);
     host.end_command();
+}
+
+TEST_F(Standalone_Host_Test, FillsEveryFieldOfTheRecordsItHandsOut) {
+    start();
+    Command c = host.begin_command(PF_Cmd_RENDER);
+    const PF_InData& in = *c.in_data;
+    EXPECT_EQ(in.quality, PF_Quality_HI);
+    EXPECT_EQ(in.field, PF_Field_FRAME);
+    EXPECT_EQ(in.shutter_angle, 180 << 16);
+    EXPECT_EQ(in.in_flags, PF_InFlag_NONE);
+    EXPECT_EQ(in.output_origin_x, 0);
+    EXPECT_EQ(in.extent_hint.right, 20);
+    EXPECT_EQ(c.out_data->width, 20);
+    EXPECT_EQ(c.output->world_flags & PF_WorldFlag_WRITEABLE, PF_WorldFlag_WRITEABLE);
+    // Every entry of the callback tables leads somewhere: to the host or to a trap.
+    // Data slots (a deprecated pointer, the ANSI block's trailing number) are skipped.
+    const auto all_set = [](const void* table, std::size_t size, std::set<std::size_t> data_offsets = {}) {
+        const auto* slots = static_cast<void* const*>(table);
+        for (std::size_t i = 0; i < size / sizeof(void*); ++i)
+            if (data_offsets.count(i * sizeof(void*)) == 0 && slots[i] == nullptr) return false;
+        return true;
+    };
+    EXPECT_TRUE(all_set(&in.inter, offsetof(PF_InteractCallbacks, reserved_str)));
+    EXPECT_TRUE(all_set(in.utils, offsetof(PF_UtilCallbacks, reserved),
+                        {offsetof(PF_UtilCallbacks, get_batch_func_is_deprecated),
+                         offsetof(PF_UtilCallbacks, ansi) + offsetof(PF_ANSICallbacks, ansi_procs)}));
+    EXPECT_TRUE(all_set(in.pica_basicP, sizeof(SPBasicSuite)));
+    auto* worlds = fake::acquire<PF_WorldSuite2>(c.in_data, kPFWorldSuite, kPFWorldSuiteVersion2);
+    EXPECT_TRUE(all_set(worlds, sizeof(PF_WorldSuite2)));
+    c.in_data->pica_basicP->ReleaseSuite(kPFWorldSuite, kPFWorldSuiteVersion2);
+    EXPECT_THAT(host.end_command().reports, IsEmpty());
+}
+
+TEST_F(Standalone_Host_Test, AnEntryThePluginMustNeverCallIsATrapThatNamesItself) {
+    start();
+    auto reports = reports_of(PF_Cmd_SEQUENCE_SETUP, [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void*) {
+        EXPECT_EQ(in->utils->ansi.sin(0.5), 0.0);
+        EXPECT_EQ(in->inter.abort(in->effect_ref), PF_Err_INVALID_CALLBACK);
+        auto* worlds = fake::acquire<PF_WorldSuite2>(in, kPFWorldSuite, kPFWorldSuiteVersion2);
+        PF_EffectWorld world{};
+        EXPECT_EQ(worlds->PF_NewWorld(in->effect_ref, 4, 4, 1, PF_PixelFormat_ARGB32, &world), PF_Err_INVALID_CALLBACK);
+        in->pica_basicP->ReleaseSuite(kPFWorldSuite, kPFWorldSuiteVersion2);
+        EXPECT_EQ(in->utils->host_new_handle(16), nullptr);
+        return PF_Err(PF_Err_NONE);
+    });
+    EXPECT_THAT(reports,
+                ElementsAre("PF_Cmd_SEQUENCE_SETUP: the plug-in called in_data->utils->ansi.sin, an entry it must "
+                            "never call",
+                            "PF_Cmd_SEQUENCE_SETUP: the plug-in called in_data->inter.abort, an entry it must never call",
+                            "PF_Cmd_SEQUENCE_SETUP: the plug-in called \"PF World Suite\" PF_NewWorld, an entry it must "
+                            "never call",
+                            "PF_Cmd_SEQUENCE_SETUP: the plug-in called in_data->utils->host_new_handle, an entry it "
+                            "must never call"));
+}
+
+TEST_F(Standalone_Host_Test, HandsThePreRenderDataToTheRenderAndDisposesOfIt) {
+    start();
+    static int disposed = 0;
+    static int data = 7;
+    disposed = 0;
+    fake::overrides()[PF_Cmd_SMART_PRE_RENDER] = [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*,
+                                                    void* extra) {
+        auto* pre = static_cast<PF_PreRenderExtra*>(extra);
+        const PF_Err err = fake::pre_render(in, pre);
+        pre->output->pre_render_data = &data;
+        pre->output->delete_pre_render_data_func = [](void* p) { disposed += p == &data ? 1 : 100; };
+        return err;
+    };
+    fake::overrides()[PF_Cmd_SMART_RENDER] = [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*,
+                                                void* extra) {
+        auto* smart = static_cast<PF_SmartRenderExtra*>(extra);
+        EXPECT_EQ(smart->input->pre_render_data, &data);
+        EXPECT_EQ(disposed, 0);
+        return fake::smart_render(in, smart);
+    };
+    const Frame_Result frame = host.render_frame(fake::entry, Render_Path::Smart);
+    EXPECT_EQ(frame.err, PF_Err_NONE);
+    EXPECT_THAT(frame.reports(), IsEmpty());
+    EXPECT_EQ(disposed, 1);
 }
 
 TEST_F(Standalone_Host_Test, RunsTheSequencesOfEachHost) {

@@ -2,7 +2,8 @@
 // render does. 0 copies the 8-bit input, 1 answers PF_Err_OUT_OF_MEMORY, 2 copies
 // but leaves a parameter checked out (a conformance fault the host reports).
 
-#include "host_sdk/host_sdk.h"
+#include "AE_Effect.h"
+#include "AE_EffectCB.h"
 
 #include <cstring>
 
@@ -35,8 +36,8 @@ PF_Err render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output) {
     }
     const PF_LayerDef& input = params[0]->u.ld;
     for (A_long y = 0; y < output->height && y < input.height; ++y)
-        std::memcpy(static_cast<char*>(output->data) + y * output->rowbytes,
-                    static_cast<const char*>(input.data) + y * input.rowbytes, 4 * output->width);
+        std::memcpy(reinterpret_cast<char*>(output->data) + y * output->rowbytes,
+                    reinterpret_cast<const char*>(input.data) + y * input.rowbytes, 4 * output->width);
     return PF_Err_NONE;
 }
 

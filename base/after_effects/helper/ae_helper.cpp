@@ -8,6 +8,9 @@
 #include <new>
 #include <sstream>
 
+#include "AE_EffectCBSuites.h"
+#include "PrSDKAESupport.h"
+#include "PrSDKAppInfoSuite.h"
 #include "base/after_effects/helper/ae_suite.h"
 #include "util/assert.h"
 #include "util/mutex_lock.h"
@@ -18,6 +21,11 @@
 namespace qm {
 
 namespace {
+
+// The app-info suite's version that answers kAppInfo_Version as three numbers; the
+// host headers name only the first and the newest version.
+constexpr std::int32_t app_info_suite_version = 2;
+static_assert(sizeof(Premiere_Version) == 12, "the suite writes three 32-bit numbers");
 
 [[noreturn]] void fail(const char* expression, const std::string& message, int line) {
     report_assert_failure(expression, message, QM_SOURCE_FILE, line);
@@ -81,9 +89,9 @@ private:
 
 // ---- Host identity ----------------------------------------------------------
 
-bool host_is_premiere(const PF_InData* in_data) { return in_data->appl_id == PF_APPL_ID_PREMIERE; }
+bool host_is_premiere(const PF_InData* in_data) { return in_data->appl_id == premiere_appl_id; }
 
-bool host_is_after_effects(const PF_InData* in_data) { return in_data->appl_id == PF_APPL_ID_AFTER_EFFECTS; }
+bool host_is_after_effects(const PF_InData* in_data) { return in_data->appl_id == after_effects_appl_id; }
 
 bool api_version_at_least(const PF_InData* in_data, int major, int minor) {
     const int host_major = in_data->version.major;
@@ -91,11 +99,11 @@ bool api_version_at_least(const PF_InData* in_data, int major, int minor) {
     return host_major > major || (host_major == major && host_minor >= minor);
 }
 
-PrAppInfoVersion premiere_version(const PF_InData* in_data) {
+Premiere_Version premiere_version(const PF_InData* in_data) {
     if (!host_is_premiere(in_data)) fail("host_is_premiere(in_data)", "ASSERT()", 207);
-    Suite<PrSDKAppInfoSuite2> app_info(in_data->pica_basicP, kPrSDKAppInfoSuite, kPrSDKAppInfoSuiteVersion2);
-    PrAppInfoVersion version{};
-    const prSuiteError error = app_info->GetAppInfo(kAppInfo_Version, &version);
+    Suite<PrSDKAppInfoSuite> app_info(in_data->pica_basicP, kPrSDKAppInfoSuite, app_info_suite_version);
+    Premiere_Version version;
+    const prSuiteError error = app_info->GetAppInfo(PrSDKAppInfoSuite::kAppInfo_Version, &version);
     if (error != suiteError_NoError)
         throw Exception_Premiere("Premiere Api Error (prSuiteError)", error, QM_SOURCE_FILE, 212);
     return version;
@@ -104,7 +112,7 @@ PrAppInfoVersion premiere_version(const PF_InData* in_data) {
 std::string host_version_string(const PF_InData* in_data) {
     std::ostringstream text;
     if (host_is_premiere(in_data)) {
-        const PrAppInfoVersion version = premiere_version(in_data);
+        const Premiere_Version version = premiere_version(in_data);
         text << "Premiere v" << version.major << "." << version.minor << "." << version.patch;
     } else if (host_is_after_effects(in_data)) {
         text << "After Effects v" << in_data->version.major << "." << in_data->version.minor;
@@ -122,7 +130,8 @@ Pixel_Format world_pixel_format(const PF_EffectWorld* world, const PF_InData* in
     if (host_is_premiere(in_data)) {
         Suite<PF_PixelFormatSuite1> formats(in_data->pica_basicP, kPFPixelFormatSuite, kPFPixelFormatSuiteVersion1);
         PrPixelFormat format = PrPixelFormat_BGRA_4444_8u;
-        formats->GetPixelFormat(world, &format);
+        // The suite's entry takes a mutable world but only reads it.
+        formats->GetPixelFormat(const_cast<PF_EffectWorld*>(world), &format);
         switch (format) {
             case PrPixelFormat_BGRA_4444_32f: return {4, 32};
             case PrPixelFormat_BGRA_4444_16u: return {4, 16};
@@ -193,13 +202,13 @@ namespace ae {
 
 void* allocate(long size, SPBasicSuite* basic_suite) {
     if (!(size >= 0)) fail("size >= 0", "ASSERT()", 380);
-    // The host counts handle sizes in 32 bits; a larger block cannot be had.
+    // A block with its slack must be expressible; no host has more to give.
     constexpr long overhead = alignment + handle_slot;
-    if (size > static_cast<long>(std::numeric_limits<A_u_long>::max()) - overhead) throw std::bad_alloc();
+    if (size > std::numeric_limits<long>::max() - overhead) throw std::bad_alloc();
 
     Mutex_Lock guard(allocation_lock.mutex);
-    Suite<PF_HandleSuite2> handles(basic_suite, kPFHandleSuite, kPFHandleSuiteVersion2);
-    PF_Handle handle = handles->host_new_handle(static_cast<A_u_long>(overhead + size));
+    Suite<PF_HandleSuite1> handles(basic_suite, kPFHandleSuite, kPFHandleSuiteVersion1);
+    PF_Handle handle = handles->host_new_handle(static_cast<A_HandleSize>(overhead + size));
     if (!handle) throw std::bad_alloc();
     void* locked = handles->host_lock_handle(handle);
     if (!locked) {
@@ -216,7 +225,7 @@ void* allocate(long size, SPBasicSuite* basic_suite) {
 void release(void* memory, SPBasicSuite* basic_suite) {
     if (!memory) return;
     Mutex_Lock guard(allocation_lock.mutex);
-    Suite<PF_HandleSuite2> handles(basic_suite, kPFHandleSuite, kPFHandleSuiteVersion2);
+    Suite<PF_HandleSuite1> handles(basic_suite, kPFHandleSuite, kPFHandleSuiteVersion1);
     PF_Handle handle = nullptr;
     std::memcpy(&handle, static_cast<unsigned char*>(memory) - handle_slot, sizeof(handle));
     handles->host_unlock_handle(handle);

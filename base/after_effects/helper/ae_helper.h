@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "host_sdk/pf_effect.h"
-#include "host_sdk/pf_suites.h"
+#include "AE_Effect.h"
+#include "SPBasic.h"
 #include "image/geometry.h"
 #include "image/layer.h"
 
@@ -19,8 +19,19 @@ bool host_is_after_effects(const PF_InData* in_data);
 // Whether the host's effect API version is major.minor or later.
 bool api_version_at_least(const PF_InData* in_data, int major, int minor);
 
-// Premiere Pro's application version (major, minor, patch), from its app-info suite.
-PrAppInfoVersion premiere_version(const PF_InData* in_data);
+// Application ids of the hosts (in_data->appl_id), first character most significant.
+inline constexpr A_long after_effects_appl_id = 0x46585443; // 'FXTC'
+inline constexpr A_long premiere_appl_id = 0x50724D72;      // 'PrMr'
+
+// An application version as the app-info suite answers it: three 32-bit numbers.
+struct Premiere_Version {
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::uint32_t patch = 0;
+};
+
+// Premiere Pro's application version, from its app-info suite.
+Premiere_Version premiere_version(const PF_InData* in_data);
 
 // "Premiere v<a>.<b>.<c>" or "After Effects v<major>.<minor>" (nothing for any
 // other host), then "(app id: XXXX)".

@@ -2,7 +2,8 @@
 
 #include <sstream>
 
-#include "host_sdk/pr_suite_error.h"
+#include "PrSDKMALErrors.h"
+#include "SPErrorCodes.h"
 #include "util/assert.h"
 #include "util/log_system.h"
 #include "util/singleton.h"
@@ -111,7 +112,7 @@ const Code_Name sp_errors[] = {
     QM_CODE_NAME(kSPBadSuiteListIteratorError),
     QM_CODE_NAME(kSPTroubleAddingFilesError),
     QM_CODE_NAME(kSPTroubleInitializingError),
-    {kSPGeneralProgrammingError, "fbar - general programming error"},
+    {kSPLogicError, "fbar - general programming error"},
     QM_CODE_NAME(kSPOperationInterrupted),
     QM_CODE_NAME(kSPPluginCachesFlushResponse),
     QM_CODE_NAME(kSPUserCanceledError),

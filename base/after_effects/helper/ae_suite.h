@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host_sdk/pf_effect.h"
-#include "host_sdk/sp_basic_suite.h"
+#include "AE_Effect.h"
+#include "SPBasic.h"
 #include "util/exception.h"
 
 namespace qm {
