@@ -165,12 +165,13 @@ bool Video_Reader::receive() {
     }
 }
 
-std::optional<standalone::Image> Video_Reader::next(int bits) {
+bool Video_Reader::next_frame() {
+    av_frame_unref(decoded.get());
     if (ended || !receive()) {
         if (video.frame_count_exact && returned < video.frame_count)
             corrupt("it ends after " + std::to_string(returned) + " of its " + std::to_string(video.frame_count) +
                     " frames");
-        return std::nullopt;
+        return false;
     }
     const std::string frame_name = "frame " + std::to_string(returned);
     if ((decoded->flags & AV_FRAME_FLAG_CORRUPT) || decoded->decode_error_flags) corrupt(frame_name + " is damaged");
@@ -191,11 +192,24 @@ std::optional<standalone::Image> Video_Reader::next(int bits) {
                             seconds_text(expected) +
                             "; allowed: a clip at a constant frame rate (ffmpeg -i IN -fps_mode cfr OUT makes one)");
     }
-    if (!converter) converter.emplace(video.width, video.height, bits, video.colour);
-    standalone::Image image = converter->to_image(*decoded);
-    av_frame_unref(decoded.get());
     ++returned;
-    return image;
+    return true;
+}
+
+Video_Frame_Converter& Video_Reader::converter_for(int bits) {
+    if (!converter) converter.emplace(video.width, video.height, bits, video.colour);
+    return *converter;
+}
+
+bool Video_Reader::next_rgba(int bits, std::uint8_t* rows, std::size_t rows_bytes) {
+    if (!next_frame()) return false;
+    converter_for(bits).to_rgba(*decoded, rows, rows_bytes);
+    return true;
+}
+
+std::optional<standalone::Image> Video_Reader::next(int bits) {
+    if (!next_frame()) return std::nullopt;
+    return converter_for(bits).to_image(*decoded);
 }
 
 }  // namespace qm::tool

@@ -40,11 +40,16 @@ public:
 
     // The next frame at render depth `bits`; nothing after the last.
     std::optional<standalone::Image> next(int bits);
+    // The next frame as the converter's RGBA rows for render depth `bits`, rows
+    // `rows_bytes` apart; false after the last.
+    bool next_rgba(int bits, std::uint8_t* rows, std::size_t rows_bytes);
     // Frames returned so far.
     long frames_read() const { return returned; }
 
 private:
     bool receive();
+    bool next_frame();  // decodes and checks the next frame into `decoded`
+    Video_Frame_Converter& converter_for(int bits);
     [[noreturn]] void corrupt(const std::string& what) const;
 
     std::string file, role;

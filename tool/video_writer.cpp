@@ -197,13 +197,28 @@ void Video_Writer::encode(const AVFrame* frame) {
     }
 }
 
-void Video_Writer::write(const standalone::Image& image) {
+Frame_Ptr Video_Writer::new_encoder_frame() const {
     Frame_Ptr frame = new_frame();
     frame->format = encoder->pix_fmt;
     frame->width = format.width;
     frame->height = format.height;
     if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::bad_alloc();
+    return frame;
+}
+
+void Video_Writer::write(const standalone::Image& image) {
+    Frame_Ptr frame = new_encoder_frame();
     converter->to_frame(image, *frame);
+    send(std::move(frame));
+}
+
+void Video_Writer::write_rgba(const std::uint8_t* rows, std::size_t rows_bytes) {
+    Frame_Ptr frame = new_encoder_frame();
+    converter->from_rgba(rows, rows_bytes, *frame);
+    send(std::move(frame));
+}
+
+void Video_Writer::send(Frame_Ptr frame) {
     frame->pts = av_rescale_q(format.start_pts, format.time_base, encoder->time_base) + frames_written;
     frame->color_primaries = output_colour.primaries;
     frame->color_trc = output_colour.transfer;

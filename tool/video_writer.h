@@ -39,13 +39,17 @@ public:
     Video_Writer(const Video_Writer&) = delete;
     Video_Writer& operator=(const Video_Writer&) = delete;
 
-    // Frame after frame, in order, each the next frame duration on.
+    // Frame after frame, in order, each the next frame duration on: a host image of
+    // the render depth, or the converter's RGBA rows for it, `rows_bytes` apart.
     void write(const standalone::Image& image);
+    void write_rgba(const std::uint8_t* rows, std::size_t rows_bytes);
     // Drains the encoder, copies the rest of the audio and closes the file.
     void finish();
 
 private:
     void open_audio(const std::string& audio_source);
+    Frame_Ptr new_encoder_frame() const;
+    void send(Frame_Ptr frame);
     void encode(const AVFrame* frame);
     // Copies the audio packets up to `timestamp`; AV_NOPTS_VALUE: all that are left.
     void copy_audio_until(std::int64_t timestamp, AVRational time_base);
