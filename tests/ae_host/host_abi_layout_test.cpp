@@ -1,5 +1,5 @@
 // The layout of the host interface headers, checked while this file compiles: the
-// size and alignment of every record, the offset and size of every field and
+// size and alignment of every record, the offset, size and type of every field and
 // table entry, and the value of every constant, as After Effects and Premiere Pro
 // lay them out on macOS x86-64. The numbers are the hosts' published ones; a record
 // that drifts fails the build. It holds for host_sdk/ and for the published
@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "AE_ChannelSuites.h"
 #include "AE_Effect.h"
@@ -32,6 +33,11 @@ namespace {
 #define MORVANE_VALUE(name, value) \
     static_assert(static_cast<std::uint32_t>(name) == std::uint32_t{value}, #name)
 
+// A field or entry of the right size can still be of the wrong type: a signed number
+// where the host stores an unsigned one, a 32-bit parameter where it passes 64 bits.
+#define MORVANE_TYPE(record, member, ...) \
+    static_assert(std::is_same<decltype(record::member), __VA_ARGS__>::value, #record "::" #member)
+
 // ---- Scalar types ---------------------------------------------------------------
 
 static_assert(sizeof(A_long) == 4 && sizeof(A_u_long) == 4 && sizeof(A_short) == 2 && sizeof(A_char) == 1);
@@ -44,6 +50,30 @@ static_assert(sizeof(PF_PixelFormat) == 4 && sizeof(PrPixelFormat) == 4);
 static_assert(sizeof(SPErr) == 4 && sizeof(SPBoolean) == 1 && sizeof(prSuiteError) == 4);
 static_assert(sizeof(AEGP_ProjBitDepth) == 1 && sizeof(PF_TimeDisplay) == 4 && sizeof(PrTime) == 8);
 static_assert(sizeof(PrSDKString) == 16);
+
+// The types themselves, signedness included.
+static_assert(std::is_same<A_long, std::int32_t>::value && std::is_same<A_u_long, std::uint32_t>::value);
+static_assert(std::is_same<A_short, std::int16_t>::value && std::is_same<A_u_short, std::uint16_t>::value);
+static_assert(std::is_same<A_char, char>::value && std::is_signed<A_char>::value);
+static_assert(std::is_same<A_u_char, std::uint8_t>::value && std::is_same<A_Boolean, std::uint8_t>::value);
+static_assert(std::is_same<A_FpLong, double>::value && std::is_same<A_FpShort, float>::value);
+static_assert(std::is_same<A_u_longlong, std::uint64_t>::value && std::is_same<A_HandleSize, std::uint64_t>::value);
+static_assert(std::is_same<A_intptr_t, std::intptr_t>::value && std::is_same<A_Handle, void*>::value);
+static_assert(std::is_same<PF_Boolean, unsigned char>::value && std::is_same<PF_Fixed, std::int32_t>::value);
+static_assert(std::is_same<PF_UFixed, std::uint32_t>::value && std::is_same<PF_Handle, char**>::value);
+static_assert(std::is_same<PF_ProgPtr, struct PF_ProgressInfo*>::value && std::is_same<PF_PixelPtr, PF_Pixel*>::value);
+static_assert(std::is_same<PF_ParamList, PF_ParamDef**>::value && std::is_same<PF_FSliderFlags, std::uint32_t>::value);
+static_assert(std::is_same<PF_ValueDisplayFlags, std::int16_t>::value);
+static_assert(std::is_same<PF_RenderOutputFlags, short>::value);
+static_assert(std::is_same<PF_PixelFormat, std::int32_t>::value && std::is_same<PF_NewWorldFlags, std::int32_t>::value);
+static_assert(std::is_same<SPErr, std::int32_t>::value && std::is_same<SPBoolean, std::uint8_t>::value);
+static_assert(std::is_same<prSuiteError, std::int32_t>::value && std::is_same<PrTime, std::int64_t>::value);
+static_assert(std::is_same<PF_TimeDisplay, std::uint32_t>::value && std::is_same<AEGP_ProjBitDepth, char>::value);
+static_assert(std::is_same<AEGP_ProjectH, struct _AEGP_Project**>::value);
+
+// The entry point every command goes through.
+static_assert(std::is_same<PF_FilterProc,
+                           PF_Err (*)(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamList, PF_LayerDef*, void*)>::value);
 
 // ---- Records and tables -----------------------------------------------------------
 
@@ -676,6 +706,16 @@ MORVANE_FIELD(PF_ColorParamSuite1, PF_GetFloatingPointColorFromColorDef, 0, 8);
 static_assert(sizeof(AEGP_ProjSuite5) == 112);
 MORVANE_FIELD(AEGP_ProjSuite5, AEGP_GetNumProjects, 0, 8);
 MORVANE_FIELD(AEGP_ProjSuite5, AEGP_GetProjectByIndex, 8, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_GetProjectName, 16, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_GetProjectPath, 24, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_GetProjectRootFolder, 32, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_SaveProjectToPath, 40, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_GetProjectTimeDisplay, 48, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_SetProjectTimeDisplay, 56, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_ProjectIsDirty, 64, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_SaveProjectAs, 72, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_NewProject, 80, 8);
+MORVANE_FIELD(AEGP_ProjSuite5, AEGP_OpenProjectFromPath, 88, 8);
 MORVANE_FIELD(AEGP_ProjSuite5, AEGP_GetProjectBitDepth, 96, 8);
 MORVANE_FIELD(AEGP_ProjSuite5, AEGP_SetProjectBitDepth, 104, 8);
 
@@ -693,6 +733,593 @@ MORVANE_VALUE(PrSDKAppInfoSuite::kAppInfo_AppFourCC, 0);
 MORVANE_VALUE(PrSDKAppInfoSuite::kAppInfo_Version, 1);
 MORVANE_VALUE(PrSDKAppInfoSuite::kAppInfo_Build, 2);
 MORVANE_VALUE(PrSDKAppInfoSuite::kAppInfo_Language, 3);
+
+// ---- Types of fields and entries ---------------------------------------------------
+
+// PF_InData
+MORVANE_TYPE(PF_InData, inter, PF_InteractCallbacks);
+MORVANE_TYPE(PF_InData, utils, struct _PF_UtilCallbacks*);
+MORVANE_TYPE(PF_InData, effect_ref, PF_ProgPtr);
+MORVANE_TYPE(PF_InData, quality, PF_Quality);
+MORVANE_TYPE(PF_InData, version, PF_SpecVersion);
+MORVANE_TYPE(PF_InData, serial_num, A_long);
+MORVANE_TYPE(PF_InData, appl_id, A_long);
+MORVANE_TYPE(PF_InData, num_params, A_long);
+MORVANE_TYPE(PF_InData, reserved, A_long);
+MORVANE_TYPE(PF_InData, what_cpu, A_long);
+MORVANE_TYPE(PF_InData, what_fpu, A_long);
+MORVANE_TYPE(PF_InData, current_time, A_long);
+MORVANE_TYPE(PF_InData, time_step, A_long);
+MORVANE_TYPE(PF_InData, total_time, A_long);
+MORVANE_TYPE(PF_InData, local_time_step, A_long);
+MORVANE_TYPE(PF_InData, time_scale, A_u_long);
+MORVANE_TYPE(PF_InData, field, PF_Field);
+MORVANE_TYPE(PF_InData, shutter_angle, PF_Fixed);
+MORVANE_TYPE(PF_InData, width, A_long);
+MORVANE_TYPE(PF_InData, height, A_long);
+MORVANE_TYPE(PF_InData, extent_hint, PF_Rect);
+MORVANE_TYPE(PF_InData, output_origin_x, A_long);
+MORVANE_TYPE(PF_InData, output_origin_y, A_long);
+MORVANE_TYPE(PF_InData, downsample_x, PF_RationalScale);
+MORVANE_TYPE(PF_InData, downsample_y, PF_RationalScale);
+MORVANE_TYPE(PF_InData, pixel_aspect_ratio, PF_RationalScale);
+MORVANE_TYPE(PF_InData, in_flags, PF_InFlags);
+MORVANE_TYPE(PF_InData, global_data, PF_Handle);
+MORVANE_TYPE(PF_InData, sequence_data, PF_Handle);
+MORVANE_TYPE(PF_InData, frame_data, PF_Handle);
+MORVANE_TYPE(PF_InData, start_sampL, A_long);
+MORVANE_TYPE(PF_InData, dur_sampL, A_long);
+MORVANE_TYPE(PF_InData, total_sampL, A_long);
+MORVANE_TYPE(PF_InData, src_snd, PF_SoundWorld);
+MORVANE_TYPE(PF_InData, pica_basicP, struct SPBasicSuite*);
+MORVANE_TYPE(PF_InData, pre_effect_source_origin_x, A_long);
+MORVANE_TYPE(PF_InData, pre_effect_source_origin_y, A_long);
+MORVANE_TYPE(PF_InData, shutter_phase, PF_Fixed);
+
+// PF_OutData
+MORVANE_TYPE(PF_OutData, my_version, A_u_long);
+MORVANE_TYPE(PF_OutData, name, A_char[32]);
+MORVANE_TYPE(PF_OutData, global_data, PF_Handle);
+MORVANE_TYPE(PF_OutData, num_params, A_long);
+MORVANE_TYPE(PF_OutData, sequence_data, PF_Handle);
+MORVANE_TYPE(PF_OutData, flat_sdata_size, A_long);
+MORVANE_TYPE(PF_OutData, frame_data, PF_Handle);
+MORVANE_TYPE(PF_OutData, width, A_long);
+MORVANE_TYPE(PF_OutData, height, A_long);
+MORVANE_TYPE(PF_OutData, origin, PF_Point);
+MORVANE_TYPE(PF_OutData, out_flags, PF_OutFlags);
+MORVANE_TYPE(PF_OutData, return_msg, A_char[256]);
+MORVANE_TYPE(PF_OutData, start_sampL, A_long);
+MORVANE_TYPE(PF_OutData, dur_sampL, A_long);
+MORVANE_TYPE(PF_OutData, dest_snd, PF_SoundWorld);
+MORVANE_TYPE(PF_OutData, out_flags2, PF_OutFlags2);
+
+// PF_SpecVersion
+MORVANE_TYPE(PF_SpecVersion, major, A_short);
+MORVANE_TYPE(PF_SpecVersion, minor, A_short);
+
+// PF_SoundFormatInfo
+MORVANE_TYPE(PF_SoundFormatInfo, rateF, PF_FpLong);
+MORVANE_TYPE(PF_SoundFormatInfo, num_channels, PF_SoundChannels);
+MORVANE_TYPE(PF_SoundFormatInfo, format, PF_SoundFormat);
+MORVANE_TYPE(PF_SoundFormatInfo, sample_size, PF_SoundSampleSize);
+
+// PF_SoundWorld
+MORVANE_TYPE(PF_SoundWorld, fi, PF_SoundFormatInfo);
+MORVANE_TYPE(PF_SoundWorld, num_samples, A_long);
+MORVANE_TYPE(PF_SoundWorld, dataP, void*);
+
+// PF_ParamDef
+MORVANE_TYPE(PF_ParamDef, ui_flags, PF_ParamUIFlags);
+MORVANE_TYPE(PF_ParamDef, ui_width, A_short);
+MORVANE_TYPE(PF_ParamDef, ui_height, A_short);
+MORVANE_TYPE(PF_ParamDef, param_type, PF_ParamType);
+MORVANE_TYPE(PF_ParamDef, name, A_char[32]);
+MORVANE_TYPE(PF_ParamDef, flags, PF_ParamFlags);
+MORVANE_TYPE(PF_ParamDef, unused, A_long);
+MORVANE_TYPE(PF_ParamDef, u, PF_ParamDefUnion);
+
+// PF_ParamDefUnion
+MORVANE_TYPE(PF_ParamDefUnion, ld, PF_LayerDef);
+MORVANE_TYPE(PF_ParamDefUnion, sd, PF_SliderDef);
+MORVANE_TYPE(PF_ParamDefUnion, fd, PF_FixedSliderDef);
+MORVANE_TYPE(PF_ParamDefUnion, ad, PF_AngleDef);
+MORVANE_TYPE(PF_ParamDefUnion, bd, PF_CheckBoxDef);
+MORVANE_TYPE(PF_ParamDefUnion, cd, PF_ColorDef);
+MORVANE_TYPE(PF_ParamDefUnion, td, PF_PointDef);
+MORVANE_TYPE(PF_ParamDefUnion, pd, PF_PopupDef);
+MORVANE_TYPE(PF_ParamDefUnion, fs_d, PF_FloatSliderDef);
+MORVANE_TYPE(PF_ParamDefUnion, arb_d, PF_ArbitraryDef);
+MORVANE_TYPE(PF_ParamDefUnion, path_d, PF_PathDef);
+MORVANE_TYPE(PF_ParamDefUnion, button_d, PF_ButtonDef);
+MORVANE_TYPE(PF_ParamDefUnion, point3d_d, PF_Point3DDef);
+
+// PF_LayerDef
+MORVANE_TYPE(PF_LayerDef, reserved0, void*);
+MORVANE_TYPE(PF_LayerDef, reserved1, void*);
+MORVANE_TYPE(PF_LayerDef, world_flags, PF_WorldFlags);
+MORVANE_TYPE(PF_LayerDef, data, PF_PixelPtr);
+MORVANE_TYPE(PF_LayerDef, rowbytes, A_long);
+MORVANE_TYPE(PF_LayerDef, width, A_long);
+MORVANE_TYPE(PF_LayerDef, height, A_long);
+MORVANE_TYPE(PF_LayerDef, extent_hint, PF_UnionableRect);
+MORVANE_TYPE(PF_LayerDef, platform_ref, void*);
+MORVANE_TYPE(PF_LayerDef, reserved_long1, A_long);
+MORVANE_TYPE(PF_LayerDef, reserved_long4, void*);
+MORVANE_TYPE(PF_LayerDef, pix_aspect_ratio, PF_RationalScale);
+MORVANE_TYPE(PF_LayerDef, reserved_long2, void*);
+MORVANE_TYPE(PF_LayerDef, origin_x, A_long);
+MORVANE_TYPE(PF_LayerDef, origin_y, A_long);
+MORVANE_TYPE(PF_LayerDef, reserved_long3, A_long);
+MORVANE_TYPE(PF_LayerDef, dephault, A_long);
+
+// PF_SliderDef
+MORVANE_TYPE(PF_SliderDef, value, PF_ParamValue);
+MORVANE_TYPE(PF_SliderDef, value_str, A_char[32]);
+MORVANE_TYPE(PF_SliderDef, value_desc, A_char[32]);
+MORVANE_TYPE(PF_SliderDef, valid_min, PF_ParamValue);
+MORVANE_TYPE(PF_SliderDef, valid_max, PF_ParamValue);
+MORVANE_TYPE(PF_SliderDef, slider_min, PF_ParamValue);
+MORVANE_TYPE(PF_SliderDef, slider_max, PF_ParamValue);
+MORVANE_TYPE(PF_SliderDef, dephault, PF_ParamValue);
+
+// PF_FixedSliderDef
+MORVANE_TYPE(PF_FixedSliderDef, value, PF_Fixed);
+MORVANE_TYPE(PF_FixedSliderDef, value_str, A_char[32]);
+MORVANE_TYPE(PF_FixedSliderDef, value_desc, A_char[32]);
+MORVANE_TYPE(PF_FixedSliderDef, valid_min, PF_Fixed);
+MORVANE_TYPE(PF_FixedSliderDef, valid_max, PF_Fixed);
+MORVANE_TYPE(PF_FixedSliderDef, slider_min, PF_Fixed);
+MORVANE_TYPE(PF_FixedSliderDef, slider_max, PF_Fixed);
+MORVANE_TYPE(PF_FixedSliderDef, dephault, PF_Fixed);
+MORVANE_TYPE(PF_FixedSliderDef, precision, A_short);
+MORVANE_TYPE(PF_FixedSliderDef, display_flags, PF_ValueDisplayFlags);
+
+// PF_FloatSliderDef
+MORVANE_TYPE(PF_FloatSliderDef, value, PF_FpLong);
+MORVANE_TYPE(PF_FloatSliderDef, phase, PF_FpLong);
+MORVANE_TYPE(PF_FloatSliderDef, value_desc, A_char[32]);
+MORVANE_TYPE(PF_FloatSliderDef, valid_min, PF_FpShort);
+MORVANE_TYPE(PF_FloatSliderDef, valid_max, PF_FpShort);
+MORVANE_TYPE(PF_FloatSliderDef, slider_min, PF_FpShort);
+MORVANE_TYPE(PF_FloatSliderDef, slider_max, PF_FpShort);
+MORVANE_TYPE(PF_FloatSliderDef, dephault, PF_FpShort);
+MORVANE_TYPE(PF_FloatSliderDef, precision, A_short);
+MORVANE_TYPE(PF_FloatSliderDef, display_flags, PF_ValueDisplayFlags);
+MORVANE_TYPE(PF_FloatSliderDef, fs_flags, PF_FSliderFlags);
+MORVANE_TYPE(PF_FloatSliderDef, curve_tolerance, PF_FpShort);
+MORVANE_TYPE(PF_FloatSliderDef, useExponent, PF_Boolean);
+MORVANE_TYPE(PF_FloatSliderDef, exponent, PF_FpShort);
+
+// PF_AngleDef
+MORVANE_TYPE(PF_AngleDef, value, PF_Fixed);
+MORVANE_TYPE(PF_AngleDef, dephault, PF_Fixed);
+MORVANE_TYPE(PF_AngleDef, valid_min, PF_Fixed);
+MORVANE_TYPE(PF_AngleDef, valid_max, PF_Fixed);
+
+// PF_CheckBoxDef
+MORVANE_TYPE(PF_CheckBoxDef, value, PF_ParamValue);
+MORVANE_TYPE(PF_CheckBoxDef, dephault, PF_Boolean);
+MORVANE_TYPE(PF_CheckBoxDef, reserved, A_char);
+MORVANE_TYPE(PF_CheckBoxDef, reserved1, A_short);
+
+// PF_ColorDef
+MORVANE_TYPE(PF_ColorDef, value, PF_UnionablePixel);
+MORVANE_TYPE(PF_ColorDef, dephault, PF_UnionablePixel);
+
+// PF_PointDef
+MORVANE_TYPE(PF_PointDef, x_value, PF_Fixed);
+MORVANE_TYPE(PF_PointDef, y_value, PF_Fixed);
+MORVANE_TYPE(PF_PointDef, reserved, A_char[3]);
+MORVANE_TYPE(PF_PointDef, restrict_bounds, PF_Boolean);
+MORVANE_TYPE(PF_PointDef, x_dephault, PF_Fixed);
+MORVANE_TYPE(PF_PointDef, y_dephault, PF_Fixed);
+
+// PF_PopupDef
+MORVANE_TYPE(PF_PopupDef, value, PF_ParamValue);
+MORVANE_TYPE(PF_PopupDef, num_choices, A_short);
+MORVANE_TYPE(PF_PopupDef, dephault, A_short);
+
+// PF_ButtonDef
+MORVANE_TYPE(PF_ButtonDef, value, PF_ParamValue);
+
+// PF_ArbitraryDef
+MORVANE_TYPE(PF_ArbitraryDef, id, A_short);
+MORVANE_TYPE(PF_ArbitraryDef, pad, A_short);
+MORVANE_TYPE(PF_ArbitraryDef, dephault, PF_ArbitraryH);
+MORVANE_TYPE(PF_ArbitraryDef, value, PF_ArbitraryH);
+MORVANE_TYPE(PF_ArbitraryDef, refconPV, void*);
+
+// PF_PathDef
+MORVANE_TYPE(PF_PathDef, path_id, PF_PathID);
+MORVANE_TYPE(PF_PathDef, reserved0, A_long);
+MORVANE_TYPE(PF_PathDef, dephault, A_long);
+
+// PF_Point3DDef
+MORVANE_TYPE(PF_Point3DDef, x_value, PF_FpLong);
+MORVANE_TYPE(PF_Point3DDef, y_value, PF_FpLong);
+MORVANE_TYPE(PF_Point3DDef, z_value, PF_FpLong);
+MORVANE_TYPE(PF_Point3DDef, x_dephault, PF_FpLong);
+MORVANE_TYPE(PF_Point3DDef, y_dephault, PF_FpLong);
+MORVANE_TYPE(PF_Point3DDef, z_dephault, PF_FpLong);
+MORVANE_TYPE(PF_Point3DDef, reserved, char[16]);
+
+// PF_Pixel
+MORVANE_TYPE(PF_Pixel, alpha, A_u_char);
+MORVANE_TYPE(PF_Pixel, red, A_u_char);
+MORVANE_TYPE(PF_Pixel, green, A_u_char);
+MORVANE_TYPE(PF_Pixel, blue, A_u_char);
+
+// PF_Pixel16
+MORVANE_TYPE(PF_Pixel16, alpha, A_u_short);
+MORVANE_TYPE(PF_Pixel16, red, A_u_short);
+MORVANE_TYPE(PF_Pixel16, green, A_u_short);
+MORVANE_TYPE(PF_Pixel16, blue, A_u_short);
+
+// PF_PixelFloat
+MORVANE_TYPE(PF_PixelFloat, alpha, PF_FpShort);
+MORVANE_TYPE(PF_PixelFloat, red, PF_FpShort);
+MORVANE_TYPE(PF_PixelFloat, green, PF_FpShort);
+MORVANE_TYPE(PF_PixelFloat, blue, PF_FpShort);
+
+// PF_LRect
+MORVANE_TYPE(PF_LRect, left, A_long);
+MORVANE_TYPE(PF_LRect, top, A_long);
+MORVANE_TYPE(PF_LRect, right, A_long);
+MORVANE_TYPE(PF_LRect, bottom, A_long);
+
+// PF_RationalScale
+MORVANE_TYPE(PF_RationalScale, num, A_long);
+MORVANE_TYPE(PF_RationalScale, den, A_u_long);
+
+// PF_Point
+MORVANE_TYPE(PF_Point, h, A_long);
+MORVANE_TYPE(PF_Point, v, A_long);
+
+// PF_InteractCallbacks
+MORVANE_TYPE(PF_InteractCallbacks, checkout_param, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long,
+    PF_ParamDef*));
+MORVANE_TYPE(PF_InteractCallbacks, checkin_param, PF_Err (*)(PF_ProgPtr, PF_ParamDef*));
+MORVANE_TYPE(PF_InteractCallbacks, add_param, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_ParamDefPtr));
+MORVANE_TYPE(PF_InteractCallbacks, abort, PF_Err (*)(PF_ProgPtr));
+MORVANE_TYPE(PF_InteractCallbacks, progress, PF_Err (*)(PF_ProgPtr, A_long, A_long));
+MORVANE_TYPE(PF_InteractCallbacks, register_ui, PF_Err (*)(PF_ProgPtr, PF_CustomUIInfo*));
+MORVANE_TYPE(PF_InteractCallbacks, checkout_layer_audio, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long,
+    A_u_long, PF_UFixed, A_long, A_long, A_long, PF_LayerAudio*));
+MORVANE_TYPE(PF_InteractCallbacks, checkin_layer_audio, PF_Err (*)(PF_ProgPtr, PF_LayerAudio));
+MORVANE_TYPE(PF_InteractCallbacks, get_audio_data, PF_Err (*)(PF_ProgPtr, PF_LayerAudio, PF_SndSamplePtr*, A_long*,
+    PF_UFixed*, A_long*, A_long*, A_long*));
+MORVANE_TYPE(PF_InteractCallbacks, reserved_str, void*[3]);
+MORVANE_TYPE(PF_InteractCallbacks, reserved, void*[10]);
+
+// PF_UtilCallbacks
+MORVANE_TYPE(PF_UtilCallbacks, begin_sampling, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_SampPB*));
+MORVANE_TYPE(PF_UtilCallbacks, subpixel_sample, PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*,
+    PF_Pixel*));
+MORVANE_TYPE(PF_UtilCallbacks, area_sample, PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel*));
+MORVANE_TYPE(PF_UtilCallbacks, get_batch_func_is_deprecated, void*);
+MORVANE_TYPE(PF_UtilCallbacks, end_sampling, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_SampPB*));
+MORVANE_TYPE(PF_UtilCallbacks, composite_rect, PF_Err (*)(PF_ProgPtr, PF_Rect*, A_long, PF_EffectWorld*, A_long,
+    A_long, PF_Field, PF_XferMode, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, blend, PF_Err (*)(PF_ProgPtr, const PF_EffectWorld*, const PF_EffectWorld*, PF_Fixed,
+    PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, convolve, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Rect*, PF_KernelFlags,
+    A_long, void*, void*, void*, void*, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, copy, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, PF_EffectWorld*, PF_Rect*, PF_Rect*));
+MORVANE_TYPE(PF_UtilCallbacks, fill, PF_Err (*)(PF_ProgPtr, const PF_Pixel*, const PF_Rect*, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, gaussian_kernel, PF_Err (*)(PF_ProgPtr, A_FpLong, PF_KernelFlags, A_FpLong, A_long*,
+    void*));
+MORVANE_TYPE(PF_UtilCallbacks, iterate, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*,
+    PF_IteratePixel8Func, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, premultiply, PF_Err (*)(PF_ProgPtr, A_long, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, premultiply_color, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Pixel*, A_long,
+    PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, new_world, PF_Err (*)(PF_ProgPtr, A_long, A_long, PF_NewWorldFlags, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, dispose_world, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, iterate_origin, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*,
+    const PF_Point*, void*, PF_IteratePixel8Func, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, iterate_lut, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*,
+    A_u_char*, A_u_char*, A_u_char*, A_u_char*, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, transfer_rect, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field,
+    const PF_Rect*, const PF_EffectWorld*, const PF_CompositeMode*, const PF_MaskWorld*, A_long, A_long,
+    PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, transform_world, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field,
+    const PF_EffectWorld*, const PF_CompositeMode*, const PF_MaskWorld*, const PF_FloatMatrix*, A_long, PF_Boolean,
+    const PF_Rect*, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, host_new_handle, PF_Handle (*)(A_u_longlong));
+MORVANE_TYPE(PF_UtilCallbacks, host_lock_handle, void* (*)(PF_Handle));
+MORVANE_TYPE(PF_UtilCallbacks, host_unlock_handle, void (*)(PF_Handle));
+MORVANE_TYPE(PF_UtilCallbacks, host_dispose_handle, void (*)(PF_Handle));
+MORVANE_TYPE(PF_UtilCallbacks, get_callback_addr, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_CallbackID,
+    PF_CallbackFunc*));
+MORVANE_TYPE(PF_UtilCallbacks, app, PF_Err (*)(PF_ProgPtr, A_long, ...));
+MORVANE_TYPE(PF_UtilCallbacks, ansi, PF_ANSICallbacks);
+MORVANE_TYPE(PF_UtilCallbacks, colorCB, PF_ColorCallbacks);
+MORVANE_TYPE(PF_UtilCallbacks, get_platform_data, PF_Err (*)(PF_ProgPtr, PF_PlatDataID, void*));
+MORVANE_TYPE(PF_UtilCallbacks, host_get_handle_size, A_u_longlong (*)(PF_Handle));
+MORVANE_TYPE(PF_UtilCallbacks, iterate_origin_non_clip_src, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*,
+    const PF_Rect*, const PF_Point*, void*, PF_IteratePixel8Func, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, iterate_generic, PF_Err (*)(A_long, void*, PF_Err (*)(void*, A_long, A_long, A_long)));
+MORVANE_TYPE(PF_UtilCallbacks, host_resize_handle, PF_Err (*)(A_u_longlong, PF_Handle*));
+MORVANE_TYPE(PF_UtilCallbacks, subpixel_sample16, PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*,
+    PF_Pixel16*));
+MORVANE_TYPE(PF_UtilCallbacks, area_sample16, PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*,
+    PF_Pixel16*));
+MORVANE_TYPE(PF_UtilCallbacks, fill16, PF_Err (*)(PF_ProgPtr, const PF_Pixel16*, const PF_Rect*, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, premultiply_color16, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Pixel16*, A_long,
+    PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, iterate16, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*,
+    void*, PF_IteratePixel16Func, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, iterate_origin16, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*,
+    const PF_Rect*, const PF_Point*, void*, PF_IteratePixel16Func, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, iterate_origin_non_clip_src16, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*,
+    const PF_Rect*, const PF_Point*, void*, PF_IteratePixel16Func, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, get_pixel_data8, PF_Err (*)(PF_EffectWorld*, PF_PixelPtr, PF_Pixel8**));
+MORVANE_TYPE(PF_UtilCallbacks, get_pixel_data16, PF_Err (*)(PF_EffectWorld*, PF_PixelPtr, PF_Pixel16**));
+MORVANE_TYPE(PF_UtilCallbacks, reserved, A_long[1]);
+
+// PF_ANSICallbacks
+MORVANE_TYPE(PF_ANSICallbacks, atan, A_FpLong (*)(A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, atan2, A_FpLong (*)(A_FpLong, A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, ceil, A_FpLong (*)(A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, cos, A_FpLong (*)(A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, exp, A_FpLong (*)(A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, fabs, A_FpLong (*)(A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, floor, A_FpLong (*)(A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, fmod, A_FpLong (*)(A_FpLong, A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, hypot, A_FpLong (*)(A_FpLong, A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, log, A_FpLong (*)(A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, log10, A_FpLong (*)(A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, pow, A_FpLong (*)(A_FpLong, A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, sin, A_FpLong (*)(A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, sqrt, A_FpLong (*)(A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, tan, A_FpLong (*)(A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, sprintf, int (*)(A_char*, const A_char*, ...));
+MORVANE_TYPE(PF_ANSICallbacks, strcpy, A_char* (*)(A_char*, const A_char*));
+MORVANE_TYPE(PF_ANSICallbacks, asin, A_FpLong (*)(A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, acos, A_FpLong (*)(A_FpLong));
+MORVANE_TYPE(PF_ANSICallbacks, ansi_procs, A_long[1]);
+
+// PF_ColorCallbacks
+MORVANE_TYPE(PF_ColorCallbacks, RGBtoHLS, PF_Err (*)(PF_ProgPtr, PF_Pixel*, PF_HLS_Pixel));
+MORVANE_TYPE(PF_ColorCallbacks, HLStoRGB, PF_Err (*)(PF_ProgPtr, PF_HLS_Pixel, PF_Pixel*));
+MORVANE_TYPE(PF_ColorCallbacks, RGBtoYIQ, PF_Err (*)(PF_ProgPtr, PF_Pixel*, PF_YIQ_Pixel));
+MORVANE_TYPE(PF_ColorCallbacks, YIQtoRGB, PF_Err (*)(PF_ProgPtr, PF_YIQ_Pixel, PF_Pixel*));
+MORVANE_TYPE(PF_ColorCallbacks, Luminance, PF_Err (*)(PF_ProgPtr, PF_Pixel*, A_long*));
+MORVANE_TYPE(PF_ColorCallbacks, Hue, PF_Err (*)(PF_ProgPtr, PF_Pixel*, A_long*));
+MORVANE_TYPE(PF_ColorCallbacks, Lightness, PF_Err (*)(PF_ProgPtr, PF_Pixel*, A_long*));
+MORVANE_TYPE(PF_ColorCallbacks, Saturation, PF_Err (*)(PF_ProgPtr, PF_Pixel*, A_long*));
+
+// PF_PreRenderExtra
+MORVANE_TYPE(PF_PreRenderExtra, input, PF_PreRenderInput*);
+MORVANE_TYPE(PF_PreRenderExtra, output, PF_PreRenderOutput*);
+MORVANE_TYPE(PF_PreRenderExtra, cb, PF_PreRenderCallbacks*);
+
+// PF_PreRenderInput
+MORVANE_TYPE(PF_PreRenderInput, output_request, PF_RenderRequest);
+MORVANE_TYPE(PF_PreRenderInput, bitdepth, short);
+MORVANE_TYPE(PF_PreRenderInput, gpu_data, const void*);
+MORVANE_TYPE(PF_PreRenderInput, what_gpu, PF_GPU_Framework);
+MORVANE_TYPE(PF_PreRenderInput, device_index, A_u_long);
+
+// PF_PreRenderOutput
+MORVANE_TYPE(PF_PreRenderOutput, result_rect, PF_LRect);
+MORVANE_TYPE(PF_PreRenderOutput, max_result_rect, PF_LRect);
+MORVANE_TYPE(PF_PreRenderOutput, solid, PF_Boolean);
+MORVANE_TYPE(PF_PreRenderOutput, reserved, PF_Boolean);
+MORVANE_TYPE(PF_PreRenderOutput, flags, PF_RenderOutputFlags);
+MORVANE_TYPE(PF_PreRenderOutput, pre_render_data, void*);
+MORVANE_TYPE(PF_PreRenderOutput, delete_pre_render_data_func, PF_DeletePreRenderDataFunc);
+
+// PF_PreRenderCallbacks
+MORVANE_TYPE(PF_PreRenderCallbacks, checkout_layer, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long,
+    const PF_RenderRequest*, A_long, A_long, A_u_long, PF_CheckoutResult*));
+MORVANE_TYPE(PF_PreRenderCallbacks, GuidMixInPtr, PF_Err (*)(PF_ProgPtr, A_u_long, const void*));
+
+// PF_RenderRequest
+MORVANE_TYPE(PF_RenderRequest, rect, PF_LRect);
+MORVANE_TYPE(PF_RenderRequest, field, PF_Field);
+MORVANE_TYPE(PF_RenderRequest, channel_mask, PF_ChannelMask);
+MORVANE_TYPE(PF_RenderRequest, preserve_rgb_of_zero_alpha, PF_Boolean);
+MORVANE_TYPE(PF_RenderRequest, unused, char[3]);
+MORVANE_TYPE(PF_RenderRequest, reserved, A_long[4]);
+
+// PF_CheckoutResult
+MORVANE_TYPE(PF_CheckoutResult, result_rect, PF_LRect);
+MORVANE_TYPE(PF_CheckoutResult, max_result_rect, PF_LRect);
+MORVANE_TYPE(PF_CheckoutResult, par, PF_RationalScale);
+MORVANE_TYPE(PF_CheckoutResult, solid, PF_Boolean);
+MORVANE_TYPE(PF_CheckoutResult, reservedB, PF_Boolean[3]);
+MORVANE_TYPE(PF_CheckoutResult, ref_width, A_long);
+MORVANE_TYPE(PF_CheckoutResult, ref_height, A_long);
+MORVANE_TYPE(PF_CheckoutResult, reserved, A_long[6]);
+
+// PF_SmartRenderExtra
+MORVANE_TYPE(PF_SmartRenderExtra, input, PF_SmartRenderInput*);
+MORVANE_TYPE(PF_SmartRenderExtra, cb, PF_SmartRenderCallbacks*);
+
+// PF_SmartRenderInput
+MORVANE_TYPE(PF_SmartRenderInput, output_request, PF_RenderRequest);
+MORVANE_TYPE(PF_SmartRenderInput, bitdepth, short);
+MORVANE_TYPE(PF_SmartRenderInput, pre_render_data, void*);
+MORVANE_TYPE(PF_SmartRenderInput, gpu_data, const void*);
+MORVANE_TYPE(PF_SmartRenderInput, what_gpu, PF_GPU_Framework);
+MORVANE_TYPE(PF_SmartRenderInput, device_index, A_u_long);
+
+// PF_SmartRenderCallbacks
+MORVANE_TYPE(PF_SmartRenderCallbacks, checkout_layer_pixels, PF_Err (*)(PF_ProgPtr, A_long, PF_EffectWorld**));
+MORVANE_TYPE(PF_SmartRenderCallbacks, checkin_layer_pixels, PF_Err (*)(PF_ProgPtr, A_long));
+MORVANE_TYPE(PF_SmartRenderCallbacks, checkout_output, PF_Err (*)(PF_ProgPtr, PF_EffectWorld**));
+
+// PF_UserChangedParamExtra
+MORVANE_TYPE(PF_UserChangedParamExtra, param_index, PF_ParamIndex);
+
+// PF_ChannelRef
+MORVANE_TYPE(PF_ChannelRef, opaque, A_intptr_t[8]);
+
+// PF_ChannelDesc
+MORVANE_TYPE(PF_ChannelDesc, channel_type, PF_ChannelType);
+MORVANE_TYPE(PF_ChannelDesc, name, A_char[64]);
+MORVANE_TYPE(PF_ChannelDesc, data_type, PF_DataType);
+MORVANE_TYPE(PF_ChannelDesc, dimension, A_long);
+
+// PF_ChannelChunk
+MORVANE_TYPE(PF_ChannelChunk, channel_ref, PF_ChannelRef);
+MORVANE_TYPE(PF_ChannelChunk, widthL, A_long);
+MORVANE_TYPE(PF_ChannelChunk, heightL, A_long);
+MORVANE_TYPE(PF_ChannelChunk, dimensionL, A_long);
+MORVANE_TYPE(PF_ChannelChunk, row_bytesL, A_long);
+MORVANE_TYPE(PF_ChannelChunk, data_type, PF_DataType);
+MORVANE_TYPE(PF_ChannelChunk, dataH, PF_Handle);
+MORVANE_TYPE(PF_ChannelChunk, dataPV, void*);
+
+// SPBasicSuite
+MORVANE_TYPE(SPBasicSuite, AcquireSuite, SPErr (*)(const char*, int32, const void**));
+MORVANE_TYPE(SPBasicSuite, ReleaseSuite, SPErr (*)(const char*, int32));
+MORVANE_TYPE(SPBasicSuite, IsEqual, SPBoolean (*)(const char*, const char*));
+MORVANE_TYPE(SPBasicSuite, AllocateBlock, SPErr (*)(size_t, void**));
+MORVANE_TYPE(SPBasicSuite, FreeBlock, SPErr (*)(void*));
+MORVANE_TYPE(SPBasicSuite, ReallocateBlock, SPErr (*)(void*, size_t, void**));
+MORVANE_TYPE(SPBasicSuite, Undefined, SPErr (*)(void));
+
+// A_Time
+MORVANE_TYPE(A_Time, value, A_long);
+MORVANE_TYPE(A_Time, scale, A_u_long);
+
+// PF_State
+MORVANE_TYPE(PF_State, reservedAL, A_long[4]);
+
+// PF_WorldSuite2
+MORVANE_TYPE(PF_WorldSuite2, PF_NewWorld, PF_Err (*)(PF_ProgPtr, A_long, A_long, PF_Boolean, PF_PixelFormat,
+    PF_EffectWorld*));
+MORVANE_TYPE(PF_WorldSuite2, PF_DisposeWorld, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*));
+MORVANE_TYPE(PF_WorldSuite2, PF_GetPixelFormat, PF_Err (*)(const PF_EffectWorld*, PF_PixelFormat*));
+
+// PF_PixelFormatSuite
+MORVANE_TYPE(PF_PixelFormatSuite, AddSupportedPixelFormat, PF_Err (*)(PF_ProgPtr, PrPixelFormat));
+MORVANE_TYPE(PF_PixelFormatSuite, ClearSupportedPixelFormats, PF_Err (*)(PF_ProgPtr));
+MORVANE_TYPE(PF_PixelFormatSuite, NewWorldOfPixelFormat, PF_Err (*)(PF_ProgPtr, A_u_long, A_u_long, PF_NewWorldFlags,
+    PrPixelFormat, PF_EffectWorld*));
+MORVANE_TYPE(PF_PixelFormatSuite, DisposeWorld, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*));
+MORVANE_TYPE(PF_PixelFormatSuite, GetPixelFormat, PF_Err (*)(PF_EffectWorld*, PrPixelFormat*));
+MORVANE_TYPE(PF_PixelFormatSuite, GetBlackForPixelFormat, PF_Err (*)(PrPixelFormat, void*));
+MORVANE_TYPE(PF_PixelFormatSuite, GetWhiteForPixelFormat, PF_Err (*)(PrPixelFormat, void*));
+MORVANE_TYPE(PF_PixelFormatSuite, ConvertColorToPixelFormattedData, PF_Err (*)(PrPixelFormat, float, float, float,
+    float, void*));
+
+// PF_PixelFormatSuite2
+MORVANE_TYPE(PF_PixelFormatSuite2, PF_AddSupportedPixelFormat, PF_Err (*)(PF_ProgPtr, PF_PixelFormat));
+MORVANE_TYPE(PF_PixelFormatSuite2, PF_ClearSupportedPixelFormats, PF_Err (*)(PF_ProgPtr));
+
+// AEGP_ProjSuite6
+MORVANE_TYPE(AEGP_ProjSuite6, AEGP_GetNumProjects, A_Err (*)(A_long*));
+MORVANE_TYPE(AEGP_ProjSuite6, AEGP_GetProjectByIndex, A_Err (*)(A_long, AEGP_ProjectH*));
+MORVANE_TYPE(AEGP_ProjSuite6, AEGP_GetProjectName, A_Err (*)(AEGP_ProjectH, A_char*));
+MORVANE_TYPE(AEGP_ProjSuite6, AEGP_GetProjectPath, A_Err (*)(AEGP_ProjectH, AEGP_MemHandle*));
+MORVANE_TYPE(AEGP_ProjSuite6, AEGP_GetProjectRootFolder, A_Err (*)(AEGP_ProjectH, AEGP_ItemH*));
+MORVANE_TYPE(AEGP_ProjSuite6, AEGP_SaveProjectToPath, A_Err (*)(AEGP_ProjectH, const A_UTF16Char*));
+MORVANE_TYPE(AEGP_ProjSuite6, AEGP_GetProjectTimeDisplay, A_Err (*)(AEGP_ProjectH, AEGP_TimeDisplay3*));
+MORVANE_TYPE(AEGP_ProjSuite6, AEGP_SetProjectTimeDisplay, A_Err (*)(AEGP_ProjectH, const AEGP_TimeDisplay3*));
+MORVANE_TYPE(AEGP_ProjSuite6, AEGP_ProjectIsDirty, A_Err (*)(AEGP_ProjectH, A_Boolean*));
+MORVANE_TYPE(AEGP_ProjSuite6, AEGP_SaveProjectAs, A_Err (*)(AEGP_ProjectH, const A_UTF16Char*));
+MORVANE_TYPE(AEGP_ProjSuite6, AEGP_NewProject, A_Err (*)(AEGP_ProjectH*));
+MORVANE_TYPE(AEGP_ProjSuite6, AEGP_OpenProjectFromPath, A_Err (*)(const A_UTF16Char*, AEGP_ProjectH*));
+MORVANE_TYPE(AEGP_ProjSuite6, AEGP_GetProjectBitDepth, A_Err (*)(AEGP_ProjectH, AEGP_ProjBitDepth*));
+MORVANE_TYPE(AEGP_ProjSuite6, AEGP_SetProjectBitDepth, A_Err (*)(AEGP_ProjectH, AEGP_ProjBitDepth));
+
+// PF_HandleSuite1
+MORVANE_TYPE(PF_HandleSuite1, host_new_handle, PF_Handle (*)(A_HandleSize));
+MORVANE_TYPE(PF_HandleSuite1, host_lock_handle, void* (*)(PF_Handle));
+MORVANE_TYPE(PF_HandleSuite1, host_unlock_handle, void (*)(PF_Handle));
+MORVANE_TYPE(PF_HandleSuite1, host_dispose_handle, void (*)(PF_Handle));
+MORVANE_TYPE(PF_HandleSuite1, host_get_handle_size, A_HandleSize (*)(PF_Handle));
+MORVANE_TYPE(PF_HandleSuite1, host_resize_handle, PF_Err (*)(A_HandleSize, PF_Handle*));
+
+// PF_ChannelSuite1
+MORVANE_TYPE(PF_ChannelSuite1, PF_GetLayerChannelCount, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long*));
+MORVANE_TYPE(PF_ChannelSuite1, PF_GetLayerChannelIndexedRefAndDesc, PF_Err (*)(PF_ProgPtr, PF_ParamIndex,
+    PF_ChannelIndex, PF_Boolean*, PF_ChannelRef*, PF_ChannelDesc*));
+MORVANE_TYPE(PF_ChannelSuite1, PF_GetLayerChannelTypedRefAndDesc, PF_Err (*)(PF_ProgPtr, PF_ParamIndex,
+    PF_ChannelType, PF_Boolean*, PF_ChannelRef*, PF_ChannelDesc*));
+MORVANE_TYPE(PF_ChannelSuite1, PF_CheckoutLayerChannel, PF_Err (*)(PF_ProgPtr, PF_ChannelRefPtr, A_long, A_long,
+    A_u_long, PF_DataType, PF_ChannelChunk*));
+MORVANE_TYPE(PF_ChannelSuite1, PF_CheckinLayerChannel, PF_Err (*)(PF_ProgPtr, PF_ChannelRefPtr, PF_ChannelChunk*));
+
+// PF_UtilitySuite4
+MORVANE_TYPE(PF_UtilitySuite4, GetFilterInstanceID, PF_Err (*)(PF_ProgPtr, A_long*));
+MORVANE_TYPE(PF_UtilitySuite4, GetMediaTimecode, PF_Err (*)(PF_ProgPtr, A_long*, PF_TimeDisplay*));
+MORVANE_TYPE(PF_UtilitySuite4, GetClipSpeed, PF_Err (*)(PF_ProgPtr, double*));
+MORVANE_TYPE(PF_UtilitySuite4, GetClipDuration, PF_Err (*)(PF_ProgPtr, A_long*));
+MORVANE_TYPE(PF_UtilitySuite4, GetClipStart, PF_Err (*)(PF_ProgPtr, A_long*));
+MORVANE_TYPE(PF_UtilitySuite4, GetUnscaledClipDuration, PF_Err (*)(PF_ProgPtr, A_long*));
+MORVANE_TYPE(PF_UtilitySuite4, GetUnscaledClipStart, PF_Err (*)(PF_ProgPtr, A_long*));
+MORVANE_TYPE(PF_UtilitySuite4, GetTrackItemStart, PF_Err (*)(PF_ProgPtr, A_long*));
+MORVANE_TYPE(PF_UtilitySuite4, GetMediaFieldType, PF_Err (*)(PF_ProgPtr, prFieldType*));
+MORVANE_TYPE(PF_UtilitySuite4, GetMediaFrameRate, PF_Err (*)(PF_ProgPtr, PrTime*));
+MORVANE_TYPE(PF_UtilitySuite4, GetContainingTimelineID, PF_Err (*)(PF_ProgPtr, PrTimelineID*));
+MORVANE_TYPE(PF_UtilitySuite4, GetClipName, PF_Err (*)(PF_ProgPtr, PrSDKString*));
+MORVANE_TYPE(PF_UtilitySuite4, EffectWantsCheckedOutFramesToMatchRenderPixelFormat, PF_Err (*)(PF_ProgPtr));
+
+// PF_ParamUtilsSuite3
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_UpdateParamUI, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, const PF_ParamDef*));
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_GetCurrentState, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, const A_Time*,
+    const A_Time*, PF_State*));
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_AreStatesIdentical, PF_Err (*)(PF_ProgPtr, const PF_State*, const PF_State*,
+    A_Boolean*));
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_IsIdenticalCheckout, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long,
+    A_u_long, A_long, A_long, A_u_long, PF_Boolean*));
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_FindKeyframeTime, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_u_long,
+    PF_TimeDir, PF_Boolean*, PF_KeyIndex*, A_long*, A_u_long*));
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_GetKeyframeCount, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex*));
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_CheckoutKeyframe, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long*,
+    A_u_long*, PF_ParamDef*));
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_CheckinKeyframe, PF_Err (*)(PF_ProgPtr, PF_ParamDef*));
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_KeyIndexToTime, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long*,
+    A_u_long*));
+
+// PF_ParamUtilsSuite1
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_UpdateParamUI, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, const PF_ParamDef*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_GetCurrentStateObsolete, PF_Err (*)(PF_ProgPtr, PF_State*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_HasParamChangedObsolete, PF_Err (*)(PF_ProgPtr, const PF_State*, PF_ParamIndex,
+    PF_Boolean*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_HaveInputsChangedOverTimeSpanObsolete, PF_Err (*)(PF_ProgPtr, const PF_State*,
+    const A_Time*, const A_Time*, PF_Boolean*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_IsIdenticalCheckout, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long,
+    A_u_long, A_long, A_long, A_u_long, PF_Boolean*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_FindKeyframeTime, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_u_long,
+    PF_TimeDir, PF_Boolean*, PF_KeyIndex*, A_long*, A_u_long*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_GetKeyframeCount, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_CheckoutKeyframe, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long*,
+    A_u_long*, PF_ParamDef*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_CheckinKeyframe, PF_Err (*)(PF_ProgPtr, PF_ParamDef*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_KeyIndexToTime, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long*,
+    A_u_long*));
+
+// PF_ColorParamSuite1
+MORVANE_TYPE(PF_ColorParamSuite1, PF_GetFloatingPointColorFromColorDef, PF_Err (*)(PF_ProgPtr, const PF_ParamDef*,
+    PF_PixelFloat*));
+
+// "AEGP Proj Suite" 8: entries 6 and 7 take the older time display record.
+MORVANE_TYPE(AEGP_ProjSuite5, AEGP_GetNumProjects, A_Err (*)(A_long*));
+MORVANE_TYPE(AEGP_ProjSuite5, AEGP_GetProjectByIndex, A_Err (*)(A_long, AEGP_ProjectH*));
+MORVANE_TYPE(AEGP_ProjSuite5, AEGP_GetProjectName, A_Err (*)(AEGP_ProjectH, A_char*));
+MORVANE_TYPE(AEGP_ProjSuite5, AEGP_GetProjectPath, A_Err (*)(AEGP_ProjectH, AEGP_MemHandle*));
+MORVANE_TYPE(AEGP_ProjSuite5, AEGP_GetProjectRootFolder, A_Err (*)(AEGP_ProjectH, AEGP_ItemH*));
+MORVANE_TYPE(AEGP_ProjSuite5, AEGP_SaveProjectToPath, A_Err (*)(AEGP_ProjectH, const A_UTF16Char*));
+MORVANE_TYPE(AEGP_ProjSuite5, AEGP_GetProjectTimeDisplay, A_Err (*)(AEGP_ProjectH, AEGP_TimeDisplay2*));
+MORVANE_TYPE(AEGP_ProjSuite5, AEGP_SetProjectTimeDisplay, A_Err (*)(AEGP_ProjectH, const AEGP_TimeDisplay2*));
+MORVANE_TYPE(AEGP_ProjSuite5, AEGP_ProjectIsDirty, A_Err (*)(AEGP_ProjectH, A_Boolean*));
+MORVANE_TYPE(AEGP_ProjSuite5, AEGP_SaveProjectAs, A_Err (*)(AEGP_ProjectH, const A_UTF16Char*));
+MORVANE_TYPE(AEGP_ProjSuite5, AEGP_NewProject, A_Err (*)(AEGP_ProjectH*));
+MORVANE_TYPE(AEGP_ProjSuite5, AEGP_OpenProjectFromPath, A_Err (*)(const A_UTF16Char*, AEGP_ProjectH*));
+MORVANE_TYPE(AEGP_ProjSuite5, AEGP_GetProjectBitDepth, A_Err (*)(AEGP_ProjectH, AEGP_ProjBitDepth*));
+MORVANE_TYPE(AEGP_ProjSuite5, AEGP_SetProjectBitDepth, A_Err (*)(AEGP_ProjectH, AEGP_ProjBitDepth));
+
+// "MediaCore App Info Suite"
+MORVANE_TYPE(PrSDKAppInfoSuite, GetAppInfo, prSuiteError (*)(int, void*));
+MORVANE_TYPE(VersionInfo, major, unsigned int);
+MORVANE_TYPE(VersionInfo, minor, unsigned int);
+MORVANE_TYPE(VersionInfo, patch, unsigned int);
 
 // ---- Constants ----------------------------------------------------------------------
 
@@ -1098,6 +1725,29 @@ MORVANE_VALUE(suiteError_NoMoreData, 0x000C0000);
 MORVANE_VALUE(suiteError_InstanceDestroyed, 0x800D0000);
 MORVANE_VALUE(kSPOutOfMemoryError, 0xFFFFFF6C);
 MORVANE_VALUE(kAppAfterEffects, 0x46585443);
+MORVANE_VALUE(kAppPremierePro, 0x5050726F);
+MORVANE_VALUE(kAppPremiereElements, 0x5072456C);
+MORVANE_VALUE(kAppMediaEncoder, 0x414D4520);
+MORVANE_VALUE(kAppPrelude, 0x50524C44);
+MORVANE_VALUE(kAppAudition, 0x41644175);
+MORVANE_VALUE(kAppCharacterAnimator, 0x416E6D6C);
+MORVANE_VALUE(malNoError, 0);
+MORVANE_VALUE(malUnknownError, 99);
+MORVANE_VALUE(malSupports7, 100);
+MORVANE_VALUE(malSupports8, 101);
+MORVANE_VALUE(malSupportsPerInstancePrefs, 102);
+
+// Suites are acquired by name: one character off and the host has no such suite.
+constexpr bool same_text(const char* a, const char* b) { return *a == *b && (*a == '\0' || same_text(a + 1, b + 1)); }
+static_assert(same_text(kPFWorldSuite, "PF World Suite"));
+static_assert(same_text(kPFPixelFormatSuite, "PF Pixel Format Suite"));
+static_assert(same_text(kAEGPProjSuite, "AEGP Proj Suite"));
+static_assert(same_text(kPFHandleSuite, "PF Handle Suite"));
+static_assert(same_text(kPFChannelSuite1, "PF AE Channel Suite"));
+static_assert(same_text(kPFUtilitySuite, "PF Utility Suite"));
+static_assert(same_text(kPrSDKAppInfoSuite, "MediaCore App Info Suite"));
+static_assert(same_text(kPFParamUtilsSuite, "PF Param Utils Suite"));
+static_assert(same_text(kPFColorParamSuite, "PF ColorParamSuite"));
 
 // The version word of 1.2.1, release stage, build 0.
 static_assert(PF_VERSION(1, 2, 1, PF_Stage_RELEASE, 0) == 0x90E00);
@@ -1105,6 +1755,7 @@ static_assert(PF_VERSION(1, 2, 1, PF_Stage_RELEASE, 0) == 0x90E00);
 static_assert(PF_VERSION(13, 0, 0, PF_Stage_DEVELOP, 0) == ((1u << 26) | (5u << 19)));
 
 #undef MORVANE_FIELD
+#undef MORVANE_TYPE
 #undef MORVANE_VALUE
 
 }  // namespace
