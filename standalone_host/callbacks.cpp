@@ -128,6 +128,7 @@ PF_Err cb_progress(PF_ProgPtr ref, A_long, A_long) {
         MORVANE_FAULT(host, "progress");
         if (host.faults.cancel_after_progress_calls && host.progress_count > *host.faults.cancel_after_progress_calls)
             return PF_Err(PF_Interrupt_CANCEL);
+        if (host.settings.user_cancelled && host.settings.user_cancelled()) return PF_Err(PF_Interrupt_CANCEL);
         return PF_Err(PF_Err_NONE);
     });
 }

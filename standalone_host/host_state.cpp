@@ -164,7 +164,7 @@ Param_Value Standalone_Host::Impl::record_value(const PF_ParamDef& record, Recor
             if (dephault) {
                 // The default is a percentage of the input layer's full-resolution size.
                 const Layer* input = layer_at(slots[0], settings.current_time);
-                const double width = input ? input->image.width : 0, height = input ? input->image.height : 0;
+                const double width = input ? input->width() : 0, height = input ? input->height() : 0;
                 values[0] = kind.td.x_dephault / 65536.0 / 100.0 * width;
                 values[1] = kind.td.y_dephault / 65536.0 / 100.0 * height;
             } else {
@@ -216,9 +216,9 @@ bool Standalone_Host::Impl::is_rounding_of(const PF_ParamDef& record, const Para
     return std::memcmp(&probe.u.cd.value, &record.u.cd.value, sizeof(PF_Pixel)) == 0;
 }
 
-PF_LRect Standalone_Host::Impl::downsampled_extent(const Image& image) const {
-    return PF_LRect{0, 0, downsampled_length(image.width, downsample_factor(settings.downsample_x)),
-                    downsampled_length(image.height, downsample_factor(settings.downsample_y))};
+PF_LRect Standalone_Host::Impl::downsampled_extent(const Layer& layer) const {
+    return PF_LRect{0, 0, downsampled_length(layer.width(), downsample_factor(settings.downsample_x)),
+                    downsampled_length(layer.height(), downsample_factor(settings.downsample_y))};
 }
 void Standalone_Host::Impl::write_value(PF_ParamDef& def, const Param_Value& value) const {
     const auto& values = value.v;
@@ -284,37 +284,80 @@ World_Format Standalone_Host::Impl::checkout_format() const {
     return render_format();
 }
 
-World_Record& Standalone_Host::Impl::make_world(const Image& image, const World_Format& format, std::string what) {
+World_Record& Standalone_Host::Impl::add_world(int width, int height, const World_Format& format, void* data,
+                                              std::size_t rowbytes, std::string what) {
     World_Record& record = worlds.emplace_back();
     record.format = format;
     record.what = std::move(what);
-    int rowbytes = image.width * format.pixel_bytes() + settings.row_padding;
-    record.memory = world_bytes(image, format, rowbytes, padding_byte);
-    record.world.data = reinterpret_cast<PF_PixelPtr>(record.memory.data());
+    record.world.data = reinterpret_cast<PF_PixelPtr>(data);
     record.world.world_flags = format.bits == 16 ? PF_WorldFlag_DEEP : 0;
-    record.world.rowbytes = rowbytes;
-    record.world.width = image.width;
-    record.world.height = image.height;
-    record.world.extent_hint = PF_LRect{0, 0, image.width, image.height};
+    record.world.rowbytes = static_cast<A_long>(rowbytes);
+    record.world.width = width;
+    record.world.height = height;
+    record.world.extent_hint = PF_LRect{0, 0, width, height};
     record.world.pix_aspect_ratio = PF_RationalScale{1, 1};
     world_by_data[record.world.data] = &record;
     return record;
 }
 
+World_Record& Standalone_Host::Impl::make_world(const Image& image, const World_Format& format, std::string what) {
+    const std::size_t rowbytes = world_rowbytes(format, image.width, settings.row_padding);
+    std::vector<unsigned char> memory = world_bytes(image, format, static_cast<int>(rowbytes), padding_byte);
+    World_Record& record = add_world(image.width, image.height, format, memory.data(), rowbytes, std::move(what));
+    record.memory = std::move(memory);
+    return record;
+}
+
+std::uint64_t Standalone_Host::Impl::layer_checksum(const World_Pixels& pixels) {
+    auto known = layer_checksums.find(&pixels);
+    if (known != layer_checksums.end()) return known->second;
+    return layer_checksums[&pixels] = pixel_checksum(pixels);
+}
+
 World_Record& Standalone_Host::Impl::make_layer_world(const Layer& layer, const World_Format& format, std::string what) {
-    Image small = downsample(layer.image, downsample_factor(settings.downsample_x),
-                             downsample_factor(settings.downsample_y));
-    World_Record& record = make_world(small, format, std::move(what));
+    const int fx = downsample_factor(settings.downsample_x), fy = downsample_factor(settings.downsample_y);
+    const World_Pixels* pixels = layer.pixels.get();
+    World_Record* made = nullptr;
+    if (pixels && pixels->format == format && fx == 1 && fy == 1 &&
+        pixels->rowbytes == world_rowbytes(format, pixels->width, settings.row_padding) &&
+        world_by_data.count(reinterpret_cast<PF_PixelPtr>(const_cast<unsigned char*>(pixels->bytes.data()))) == 0) {
+        // Handed out in place, as a host hands out a frame it holds; the checksum
+        // shows afterwards whether the plug-in wrote into it.
+        made = &add_world(pixels->width, pixels->height, format, const_cast<unsigned char*>(pixels->bytes.data()),
+                          pixels->rowbytes, std::move(what));
+        made->source = pixels;
+        made->source_checksum = layer_checksum(*pixels);
+    } else {
+        made = &make_world(downsample(pixels ? image_from_world(*pixels) : layer.image, fx, fy), format, std::move(what));
+        made->pristine = made->memory;
+    }
+    World_Record& record = *made;
     record.world.origin_x = layer.origin_x;
     record.world.origin_y = layer.origin_y;
     record.world.pix_aspect_ratio = layer.pixel_aspect;
     record.world.reserved0 = &record;  // the host's reference of the layer
-    record.pristine = record.memory;
     return record;
 }
 
 World_Record& Standalone_Host::Impl::make_output_world(int width, int height, A_long origin_x, A_long origin_y) {
-    World_Record& record = make_world(Image(std::max(0, width), std::max(0, height)), render_format(), "the output");
+    width = std::max(0, width);
+    height = std::max(0, height);
+    World_Record* made = nullptr;
+    if (output_target != nullptr) {
+        // The caller's buffer, reused: only the padding after each row is set, which
+        // shows whether the plug-in wrote past a row's end.
+        World_Pixels& target = *output_target;
+        const World_Format format = render_format();
+        const std::size_t rowbytes = world_rowbytes(format, width, settings.row_padding);
+        target.reshape(format, width, height, rowbytes);
+        const std::size_t row = static_cast<std::size_t>(width) * format.pixel_bytes();
+        for (int y = 0; y < height; ++y) std::memset(target.row(y) + row, padding_byte, rowbytes - row);
+        made = &add_world(width, height, format, target.bytes.data(), rowbytes, "the output");
+        made->memory.swap(target.bytes);
+    } else {
+        made = &make_world(Image(width, height), render_format(), "the output");
+    }
+    World_Record& record = *made;
     record.is_output = true;
     record.world.world_flags |= PF_WorldFlag_WRITEABLE;
     record.world.origin_x = origin_x;
@@ -331,7 +374,7 @@ World_Record* Standalone_Host::Impl::find_world(const PF_EffectWorld* world) {
 
 PF_LRect Standalone_Host::Impl::frame_rect() const {
     const Layer* input = layer_at(slots[0], settings.current_time);
-    return input ? downsampled_extent(input->image) : PF_LRect{};
+    return input ? downsampled_extent(*input) : PF_LRect{};
 }
 
 std::size_t Standalone_Host::Impl::text_capacity(const char* destination) const {
@@ -473,11 +516,11 @@ PF_Err Standalone_Host::Impl::checkout_layer(PF_ParamIndex index, A_long id, con
     checkout.time = time;
     *result = PF_CheckoutResult{};
     if (const Layer* layer = layer_at(slots[index], time)) {
-        result->max_result_rect = downsampled_extent(layer->image);
+        result->max_result_rect = downsampled_extent(*layer);
         result->result_rect = intersect(request->rect, result->max_result_rect);
         result->par = layer->pixel_aspect;
-        result->ref_width = layer->image.width;
-        result->ref_height = layer->image.height;
+        result->ref_width = layer->width();
+        result->ref_height = layer->height();
         checkout.connected = true;
     }
     checkout.result = *result;
@@ -598,8 +641,8 @@ Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& opti
     in_data.field = PF_Field_FRAME;
     in_data.shutter_angle = composition_shutter_angle;
     in_data.shutter_phase = composition_shutter_phase;
-    in_data.width = input ? input->image.width : 0;
-    in_data.height = input ? input->image.height : 0;
+    in_data.width = input ? input->width() : 0;
+    in_data.height = input ? input->height() : 0;
     frame_request = frame_rect();
     in_data.extent_hint = frame_request;
     in_data.downsample_x = PF_RationalScale{1, static_cast<A_u_long>(factor_x)};
@@ -692,6 +735,12 @@ void Standalone_Host::Impl::check_worlds() {
                     break;
                 }
             }
+        } else if (record.source != nullptr) {
+            const std::uint64_t now = pixel_checksum(*record.source);
+            if (now != record.source_checksum) {
+                report("the plug-in wrote into " + record.what + ", which is an input");
+                layer_checksums[record.source] = now;  // reported once, not again by every later command
+            }
         } else if (!record.pristine.empty() && record.memory != record.pristine) {
             report("the plug-in wrote into " + record.what + ", which is an input");
         }
@@ -744,7 +793,32 @@ Command_Result Standalone_Host::Impl::end(PF_Err returned) {
         report("a channel of parameter " + std::to_string(channel.slot) + " checked out and not checked in");
     check_worlds();
 
-    if (output_world != nullptr) {
+    if (output_world != nullptr && output_target != nullptr) {
+        World_Pixels& target = *output_target;
+        target.bytes.swap(output_world->memory);
+        const PF_EffectWorld& world = output_world->world;
+        if (cmd == PF_Cmd_SMART_RENDER && (world.origin_x != frame_request.left || world.origin_y != frame_request.top ||
+                                           world.width != frame_request.right - frame_request.left ||
+                                           world.height != frame_request.bottom - frame_request.top)) {
+            // The smart output covers the result rectangle; place it in the requested frame.
+            World_Pixels placed;
+            placed.reshape(target.format, frame_request.right - frame_request.left,
+                           frame_request.bottom - frame_request.top,
+                           world_rowbytes(target.format, frame_request.right - frame_request.left, 0));
+            std::fill(placed.bytes.begin(), placed.bytes.end(), 0);
+            const int pixel = target.format.pixel_bytes();
+            const int left = std::max(0, frame_request.left - world.origin_x);
+            const int right = std::min(world.width, frame_request.right - world.origin_x);
+            for (int y = 0; y < world.height && right > left; ++y) {
+                const int frame_y = y + world.origin_y - frame_request.top;
+                if (frame_y < 0 || frame_y >= placed.height) continue;
+                std::memcpy(placed.row(frame_y) + static_cast<std::size_t>(left + world.origin_x - frame_request.left) * pixel,
+                            target.row(y) + static_cast<std::size_t>(left) * pixel,
+                            static_cast<std::size_t>(right - left) * pixel);
+            }
+            target = std::move(placed);
+        }
+    } else if (output_world != nullptr) {
         const PF_EffectWorld& world = output_world->world;
         Image image = image_from_world(output_world->memory.data(), world.width, world.height, world.rowbytes, output_world->format);
         if (cmd == PF_Cmd_SMART_RENDER) {
@@ -759,6 +833,11 @@ Command_Result Standalone_Host::Impl::end(PF_Err returned) {
             image = std::move(frame);
         }
         result.output = std::move(image);
+    } else if (cmd == PF_Cmd_SMART_RENDER && output_target != nullptr) {
+        output_target->reshape(render_format(), frame_request.right - frame_request.left,
+                               frame_request.bottom - frame_request.top,
+                               world_rowbytes(render_format(), frame_request.right - frame_request.left, 0));
+        std::fill(output_target->bytes.begin(), output_target->bytes.end(), 0);
     } else if (cmd == PF_Cmd_SMART_RENDER) {
         result.output = Image(frame_request.right - frame_request.left, frame_request.bottom - frame_request.top);
     }

@@ -33,6 +33,10 @@ struct World_Record {
     World_Format format;
     std::vector<unsigned char> memory;
     std::vector<unsigned char> pristine;  // input worlds: the bytes as handed out
+    // An input world handed out in place from a layer's World_Pixels, and their
+    // checksum then; `memory` stays empty.
+    const World_Pixels* source = nullptr;
+    std::uint64_t source_checksum = 0;
     bool is_output = false;
     std::string what;  // for reports: "the output", "parameter 3"
 };
@@ -112,6 +116,10 @@ struct Standalone_Host::Impl {
     std::vector<std::string> reports;
     std::vector<Call> calls;
     long progress_count = 0;
+    // Of a render job: where its output goes, and the checksums of its layers'
+    // pixels, taken before the commands.
+    World_Pixels* output_target = nullptr;
+    std::map<const World_Pixels*, std::uint64_t> layer_checksums;
 
     Impl();
 
@@ -146,12 +154,15 @@ struct Standalone_Host::Impl {
     double scale_x() const;
     double scale_y() const;
     World_Record& make_world(const Image& full_resolution, const World_Format& format, std::string what);
+    World_Record& add_world(int width, int height, const World_Format& format, void* data, std::size_t rowbytes,
+                            std::string what);
+    std::uint64_t layer_checksum(const World_Pixels& pixels);
     World_Record& make_layer_world(const Layer& layer, const World_Format& format, std::string what);
     World_Record& make_output_world(int width, int height, A_long origin_x, A_long origin_y);
     World_Record* find_world(const PF_EffectWorld* world);
     PF_LRect frame_rect() const;
     // The extent of a full-resolution image at the command's downsampling.
-    PF_LRect downsampled_extent(const Image& image) const;
+    PF_LRect downsampled_extent(const Layer& layer) const;
 
     // Callbacks, after the host was found and locked.
     PF_Err checkout_param(PF_ParamIndex index, A_long time, A_u_long time_scale, PF_ParamDef* param);

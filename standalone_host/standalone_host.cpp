@@ -283,7 +283,7 @@ Frame_Result Standalone_Host::render_frame(PF_FilterProc entry, Render_Path path
         if (frame.commands.size() == 1)
             for (const auto& c : capability) r.reports.insert(r.reports.begin(), command_name(cmd) + ": a render in " + c);
         if (frame.err == PF_Err_NONE) frame.err = r.err;
-        if (r.output) frame.output = *r.output;
+        if (r.output) frame.output = std::move(*r.output);
         return r.err == PF_Err_NONE;
     };
     if (classic) {
@@ -298,11 +298,24 @@ Frame_Result Standalone_Host::render_frame(PF_FilterProc entry, Render_Path path
 }
 
 Frame_Result Standalone_Host::render(PF_FilterProc entry, const Render_Job& job) {
+    // The job's buffers belong to this render only.
+    struct Job_Buffers {
+        Impl& host;
+        ~Job_Buffers() {
+            std::lock_guard<std::recursive_mutex> lock(host.mutex);
+            host.output_target = nullptr;
+            host.layer_checksums.clear();
+        }
+    } job_buffers{*impl};
     {
         std::lock_guard<std::recursive_mutex> lock(impl->mutex);
         impl->settings.current_time = job.time;
         impl->settings.downsample_x = job.downsample_x;
         impl->settings.downsample_y = job.downsample_y;
+        impl->output_target = job.output_into;
+        // Taken before the commands, so the time in the plug-in holds none of it.
+        for (const Layer* layer : {&job.input, job.mask ? &*job.mask : nullptr})
+            if (layer != nullptr && layer->pixels) impl->layer_checksum(*layer->pixels);
     }
     set_input(job.input);
     if (job.mask)
@@ -310,6 +323,15 @@ Frame_Result Standalone_Host::render(PF_FilterProc entry, const Render_Job& job)
     else if (slot_of("mask layer") > 0)
         disconnect_layer("mask layer");
     for (const Control_Setting& c : job.controls) set_value(c.key, c.value, c.time);
+    if (job.output_into != nullptr) {
+        // Sized for the whole frame before the commands, so the time in the plug-in
+        // holds no first touch of new memory.
+        std::lock_guard<std::recursive_mutex> lock(impl->mutex);
+        const PF_LRect frame = impl->frame_rect();
+        const World_Format format = impl->render_format();
+        job.output_into->reshape(format, frame.right, frame.bottom,
+                                 world_rowbytes(format, frame.right, impl->settings.row_padding));
+    }
     return render_frame(entry, job.path);
 }
 

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,15 +86,23 @@ struct Depth_Channel {
     std::vector<double> values;
 };
 
+struct World_Pixels;
+
 // A layer as the host hands it out: a full-resolution image (the host shrinks it by
 // the downsampling of the command, averaging boxes of pixels), the place of its
-// first pixel, its pixel aspect ratio and optional auxiliary channels.
+// first pixel, its pixel aspect ratio and optional auxiliary channels. The image is
+// `pixels` when they are given, already in the layout of the host's worlds, and
+// `image` otherwise.
 struct Layer {
     Image image;
+    std::shared_ptr<const World_Pixels> pixels;
     A_long origin_x = 0;
     A_long origin_y = 0;
     PF_RationalScale pixel_aspect{1, 1};
     std::optional<Depth_Channel> depth;
+
+    int width() const;
+    int height() const;
 };
 
 // A control's value, independent of its record: float slider and slider: v[0];
@@ -159,6 +168,9 @@ struct Settings {
     // Bits per component of layers checked out with checkout_param; unset: those of
     // the render (Premiere Pro: 8 until the effect asks checkouts to follow the render).
     std::optional<int> layer_bits;
+    // Asked by the progress callback, as a host asks whether its user cancelled:
+    // true answers PF_Interrupt_CANCEL. Unset: never.
+    std::function<bool()> user_cancelled;
 };
 
 // Faults the host injects until they are cleared.
@@ -247,6 +259,9 @@ struct Render_Job {
     PF_RationalScale downsample_x{1, 1};
     PF_RationalScale downsample_y{1, 1};
     Render_Path path = Render_Path::Smart;
+    // Where the output goes, laid out as the render's world, instead of the result's
+    // Image; its memory is reused.
+    World_Pixels* output_into = nullptr;
 };
 
 class Standalone_Host {

@@ -62,6 +62,9 @@ Image::Image(int w, int h, float red, float green, float blue, float alpha) : wi
     }
 }
 
+int Layer::width() const { return pixels ? pixels->width : image.width; }
+int Layer::height() const { return pixels ? pixels->height : image.height; }
+
 int downsample_factor(const PF_RationalScale& ratio) {
     if (ratio.num <= 0 || ratio.den == 0 || ratio.den % static_cast<A_u_long>(ratio.num) != 0)
         throw std::invalid_argument("downsampling must be 1/N, not " + std::to_string(ratio.num) + "/" +
@@ -121,6 +124,42 @@ Image image_from_world(const unsigned char* data, int width, int height, int row
         }
     }
     return image;
+}
+
+void World_Pixels::reshape(const World_Format& new_format, int new_width, int new_height, std::size_t new_rowbytes) {
+    format = new_format;
+    width = new_width;
+    height = new_height;
+    rowbytes = new_rowbytes;
+    bytes.resize(std::max<std::size_t>(1, rowbytes * static_cast<std::size_t>(std::max(0, height))));
+}
+
+Image image_from_world(const World_Pixels& pixels) {
+    return image_from_world(pixels.bytes.data(), pixels.width, pixels.height, static_cast<int>(pixels.rowbytes),
+                            pixels.format);
+}
+
+std::uint64_t pixel_checksum(const World_Pixels& pixels) {
+    // Four independent lanes of 64-bit words, so the loop runs at memory speed; the
+    // tail of a row is folded in byte by byte.
+    const std::size_t row_bytes = static_cast<std::size_t>(pixels.width) * pixels.format.pixel_bytes();
+    std::uint64_t lanes[4] = {0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u, 0x27D4EB2F165667C5u};
+    for (int y = 0; y < pixels.height; ++y) {
+        const unsigned char* row = pixels.row(y);
+        std::size_t i = 0;
+        for (; i + 32 <= row_bytes; i += 32) {
+            for (int lane = 0; lane < 4; ++lane) {
+                std::uint64_t word;
+                std::memcpy(&word, row + i + 8 * lane, 8);
+                lanes[lane] = (lanes[lane] ^ word) * 0x100000001B3u;
+            }
+        }
+        for (; i < row_bytes; ++i) lanes[0] = (lanes[0] ^ row[i]) * 0x100000001B3u;
+        lanes[1] = (lanes[1] ^ static_cast<std::uint64_t>(y)) * 0x100000001B3u;
+    }
+    std::uint64_t sum = lanes[0];
+    for (int lane = 1; lane < 4; ++lane) sum = (sum ^ lanes[lane]) * 0x100000001B3u;
+    return sum;
 }
 
 A_long format_code(const World_Format& format) { return pixel_format_code(format.kind, format.bits); }

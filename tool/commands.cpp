@@ -2,23 +2,28 @@
 
 #include "tool/control_settings.h"
 #include "tool/ffmpeg_support.h"
-#include "tool/frame_sink.h"
-#include "tool/frame_source.h"
 #include "tool/host_controls.h"
+#include "tool/frame_pipeline.h"
+#include "tool/image_frames.h"
 #include "tool/image_io.h"
+#include "tool/interruption.h"
+#include "tool/output_path.h"
 #include "tool/plugin_session.h"
 #include "tool/progress.h"
 #include "tool/sequence.h"
+#include "tool/stderr_capture.h"
 #include "tool/tool_error.h"
+#include "tool/video_codec_choice.h"
+#include "tool/video_frames.h"
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <limits>
-#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -27,25 +32,14 @@ namespace qm::tool {
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void on_interrupt(int) { interrupted = 1; }
-
-// Ctrl-C ends the render after the frame in hand, leaving nothing behind; a second
-// one ends the tool at once.
-void catch_interrupts() {
-    struct sigaction action {};
-    action.sa_handler = on_interrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+// What was printed reached standard output (not a full disk, not a closed pipe).
+void check_standard_output() {
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0)
+        throw Write_Failed(std::string("standard output: cannot be written: ") +
+                           (errno ? std::strerror(errno) : "the stream failed"));
 }
-
-class Interrupted : public std::runtime_error {
-public:
-    Interrupted() : std::runtime_error("interrupted; nothing was written") {}
-};
 
 // A name without a slash would make the loader search the system's library folders;
 // the user means a file.
@@ -55,7 +49,7 @@ std::string plugin_path(const Options& options) {
     return options.plugin;
 }
 
-void print_warning(const std::string& text) { std::fprintf(stderr, "morvane: warning: %s\n", text.c_str()); }
+void print_warning(const std::string& text) { std::fprintf(tool_stderr(), "morvane: warning: %s\n", text.c_str()); }
 
 standalone::Render_Path render_path(const Render_Options& o, standalone::Host_Kind kind) {
     if (kind == standalone::Host_Kind::Premiere) {
@@ -66,6 +60,8 @@ standalone::Render_Path render_path(const Render_Options& o, standalone::Host_Ki
     return o.path == std::string("classic") ? standalone::Render_Path::Classic : standalone::Render_Path::Smart;
 }
 
+// The depth of the render: --depth, or the one that fits the source (`source_bits`
+// of the input `source`).
 int render_depth(const Render_Options& o, int source_bits, const std::string& source, standalone::Host_Kind kind,
                  standalone::Render_Path path) {
     int bits = o.depth ? *o.depth : source_bits;
@@ -83,6 +79,36 @@ std::vector<Control_Setting> user_settings(const Render_Options& o) {
     return settings;
 }
 
+std::string written_note(const std::vector<Frame_Job>& frames, const std::string& output, bool clip) {
+    if (clip) return "wrote " + std::to_string(frames.size()) + (frames.size() == 1 ? " frame: " : " frames: ") + output;
+    if (frames.size() == 1 && frames.front().output == output) return "wrote " + output;
+    if (frames.size() == 1)
+        return "wrote frame " + std::to_string(frames.front().frame) + ": " + frames.front().output;
+    return "wrote " + std::to_string(frames.size()) + " frames " + std::to_string(frames.front().frame) + " to " +
+           std::to_string(frames.back().frame) + ": " + output;
+}
+
+// Frames in flight: --jobs, or two more than there are processors (a frame waiting
+// for the plug-in and one waiting for the disk keep the others busy); either way no
+// more than the free memory holds, which a --jobs that asks for more is told.
+std::size_t frames_in_flight(const Render_Options& o, const std::vector<Frame_Job>& frames, const Image_Header& header,
+                             const standalone::World_Format& format, const std::function<void(const std::string&)>& warn) {
+    const std::size_t wanted = std::min<std::size_t>(frames.size(), o.jobs ? static_cast<std::size_t>(*o.jobs)
+                                                                            : usable_processors() + 2);
+    const bool mask_per_frame = !frames.front().mask.empty() && frames.size() > 1 && frames[0].mask != frames[1].mask;
+    // A decoded input, the output and a mask of the input's size, with OpenImageIO's
+    // own buffers of about as much again.
+    const std::size_t frame_bytes = static_cast<std::size_t>(header.width) * header.height * format.pixel_bytes() *
+                                    (mask_per_frame ? 4 : 3);
+    const std::size_t fits = frames_in_flight_for_memory(wanted, frame_bytes);
+    if (o.jobs && fits < wanted)
+        warn("--jobs " + std::to_string(*o.jobs) + ": the free memory holds " + std::to_string(fits) +
+             " frames of " + std::to_string(header.width) + "x" + std::to_string(header.height) +
+             " in flight, not " + std::to_string(wanted) + "; rendering " + std::to_string(fits) + " at once");
+    return fits;
+}
+
+
 enum class Media { still, sequence, clip };
 
 Media input_media(const std::string& input) {
@@ -98,12 +124,10 @@ Media output_media(const std::string& output, Media input) {
     return Media::still;
 }
 
-// Options that only a clip output takes, refused for other outputs so none is
+// Options that only some forms take are refused for the others, so none is
 // silently ignored.
-void check_clip_options(const Render_Options& o, Media input, Media output) {
-    auto refuse = [&](const std::string& option, const std::string& why) {
-        throw Bad_Input(option + ": " + why);
-    };
+void check_media_options(const Render_Options& o, Media input, Media output) {
+    auto refuse = [](const std::string& what, const std::string& why) { throw Bad_Input(what + ": " + why); };
     const std::string not_clip = "output " + in_quotes(o.output) + " is not a video clip";
     if (output != Media::clip) {
         if (!o.codec.empty()) refuse("--codec", not_clip);
@@ -111,20 +135,38 @@ void check_clip_options(const Render_Options& o, Media input, Media output) {
         if (o.crf) refuse("--crf", not_clip);
         if (!o.bitrate.empty()) refuse("--bitrate", not_clip);
         if (o.fps) refuse("--fps", not_clip + "; allowed: --fps only for images into a clip");
+    } else if (!o.compression.empty()) {
+        refuse("--compression", "output " + in_quotes(o.output) + " is a video clip; allowed: --crf, --bitrate");
     }
-    if (input == Media::clip) {
-        if (output == Media::still)
-            refuse("output " + in_quotes(o.output), "input " + in_quotes(o.input) +
-                                                      " is a video clip; allowed: a clip (.mp4, .mov, .mkv, .webm, ...) "
-                                                      "or an image sequence pattern (frame_####.png)");
-        if (o.fps) refuse("--fps", "input " + in_quotes(o.input) + " is a clip, whose own frame rate is kept");
-        if (o.frames && output == Media::clip)
-            refuse("--frames " + *o.frames, "a clip into a clip keeps every frame, with its audio; allowed: no "
-                                            "--frames, or an image sequence output");
-        if (!o.mask.empty() && Frame_Pattern::parse(o.mask))
-            refuse("mask " + in_quotes(o.mask), "holds a frame number pattern but input " + in_quotes(o.input) +
-                                                    " is a clip; allowed: a still, a clip, or the input itself");
-    }
+    if (input != Media::clip) return;
+    if (output == Media::still)
+        refuse("output " + in_quotes(o.output), "input " + in_quotes(o.input) +
+                                                  " is a video clip; allowed: a clip (.mp4, .mov, .mkv, .webm, ...) or "
+                                                  "an image sequence pattern (frame_####.png)");
+    if (o.fps) refuse("--fps", "input " + in_quotes(o.input) + " is a clip, whose own frame rate is kept");
+    if (o.frames && output == Media::clip)
+        refuse("--frames " + *o.frames,
+               "a clip into a clip keeps every frame, with its audio; allowed: no --frames, or an image sequence output");
+    if (!o.mask.empty() && Frame_Pattern::parse(o.mask))
+        refuse("mask " + in_quotes(o.mask), "holds a frame number pattern but input " + in_quotes(o.input) +
+                                                " is a clip; allowed: a still, a clip, or the input itself");
+}
+
+// The frames of a clip input: each of `range` (default all), with the output file
+// of a sequence output.
+std::vector<Frame_Job> clip_frames(const Render_Options& o, const Video_Reader& clip, Media output) {
+    const long count = clip.info().frame_count;
+    if (count <= 0) throw Bad_Input("input " + in_quotes(o.input) + ": holds no frames");
+    Frame_Range range{0, count - 1};
+    if (o.frames) range = parse_frame_range(*o.frames);
+    if (range.last >= count)
+        throw Bad_Input("--frames " + *o.frames + ": input " + in_quotes(o.input) + " has frames 0 to " +
+                        std::to_string(count - 1));
+    const std::optional<Frame_Pattern> pattern = Frame_Pattern::parse(o.output);
+    std::vector<Frame_Job> frames;
+    for (long frame = range.first; frame <= range.last; ++frame)
+        frames.push_back({frame, o.input, o.mask, output == Media::sequence ? pattern->path_of(frame) : ""});
+    return frames;
 }
 
 // Host time for a frame rate: a frame lasts `step` units of `scale` per second, the
@@ -136,18 +178,16 @@ struct Host_Time {
 
 Host_Time host_time_for(AVRational rate) {
     const long long factor = (100 + rate.den - 1) / rate.den;
-    const long long scale = rate.num * factor, step = rate.den * factor;
+    const long long scale = static_cast<long long>(rate.num) * factor, step = static_cast<long long>(rate.den) * factor;
     if (scale > std::numeric_limits<A_long>::max())
         throw Bad_Input("frame rate " + std::to_string(rate.num) + "/" + std::to_string(rate.den) +
                         ": too fine for the host's time units");
     return {static_cast<A_u_long>(scale), static_cast<A_long>(step)};
 }
 
-Video_Stream_Format clip_format(const standalone::Image& first_output, const Video_Reader* clip, AVRational rate,
-                                int bits) {
+// The stream of a clip output; its picture size comes with the first frame.
+Video_Stream_Format clip_format(const Video_Reader* clip, AVRational rate, int bits) {
     Video_Stream_Format format;
-    format.width = first_output.width;
-    format.height = first_output.height;
     format.frame_rate = rate;
     format.time_base = av_inv_q(rate);
     format.source_pixel_format = bits == 8 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGBA64;
@@ -174,57 +214,61 @@ int run_render(const Options& options) {
     // Everything the user gave is checked before the plug-in runs.
     const Media input_kind = input_media(o.input);
     const Media output_kind = output_media(o.output, input_kind);
-    check_clip_options(o, input_kind, output_kind);
-    std::unique_ptr<Frame_Source> source;
-    const Video_Reader* clip = nullptr;
-    std::vector<Frame_Job> frames;  // of an image input
-    int source_bits = 8;
-    long mask_frames_needed = 0;    // mask clip frames, where known beforehand
+    check_media_options(o, input_kind, output_kind);
+    std::unique_ptr<Video_Reader> clip;
+    std::vector<Frame_Job> frames;
+    Image_Header source;  // the first input's size, depth and alpha
     if (input_kind == Media::clip) {
-        std::optional<Frame_Range> range;
-        if (o.frames) range = parse_frame_range(*o.frames);
-        auto video = std::make_unique<Video_Source>(std::make_unique<Video_Reader>(o.input, "input"), range);
-        clip = &video->reader();
-        source_bits = clip->info().bits <= 8 ? 8 : 16;
-        if (clip->info().frame_count_exact) mask_frames_needed = range ? range->last + 1 : clip->info().frame_count;
-        source = std::move(video);
-        if (output_kind == Media::sequence) check_output_path(Frame_Pattern::parse(o.output)->path_of(0));
+        clip = std::make_unique<Video_Reader>(o.input, "input");
+        frames = clip_frames(o, *clip, output_kind);
+        const Video_Info& info = clip->info();
+        source = {info.width, info.height, info.bits <= 8 ? 8 : 16, info.has_alpha};
     } else {
         frames = plan_frames(o.input, output_kind == Media::clip ? "" : o.output, o.mask, o.frames);
-        if (output_kind != Media::clip)
-            for (const Frame_Job& frame : frames) check_output_path(frame.output);
-        source_bits = file_depth(frames.front().input, "input");
-        mask_frames_needed = static_cast<long>(frames.size());
-        source = std::make_unique<Image_Files_Source>(frames);
+        source = read_header(frames.front().input, "input");
     }
     std::optional<Video_Encoding> encoding;
     if (output_kind == Media::clip) {
-        std::error_code error;
-        if (std::filesystem::is_directory(o.output, error)) throw Bad_Input("output " + in_quotes(o.output) + ": is a folder");
+        check_clip_output_path(o.output, o.force);
         encoding = choose_video_encoding(o.output, {o.codec, o.pix_fmt, o.crf, o.bitrate},
-                                         clip ? clip->info().pixel_format : AV_PIX_FMT_RGBA,
-                                         clip ? clip->info().has_alpha : file_has_alpha(frames.front().input, "input"));
+                                         clip ? clip->info().pixel_format : AV_PIX_FMT_RGBA, source.alpha);
+    } else {
+        for (const Frame_Job& frame : frames) check_output_path(frame.output, o.force);
+        check_compression(o.output, o.compression);
     }
     const AVRational rate = clip ? clip->info().frame_rate : parse_frame_rate(o.fps.value_or("25"), "--fps");
-    settings.bits = render_depth(o, source_bits, clip ? clip->path() : frames.front().input, settings.kind, path);
+    settings.bits = render_depth(o, source.bits, o.input, settings.kind, path);
     const Host_Time host_time = host_time_for(rate);
     const A_long frame_duration = host_time.step;
     settings.time_scale = host_time.scale;
     settings.local_time_step = settings.time_step = frame_duration;
-    const long long last_frame = clip ? std::max(1L, source->frame_count()) - 1 : frames.back().frame;
-    if ((last_frame + 1) * frame_duration > std::numeric_limits<A_long>::max())
-        throw Bad_Input("input " + in_quotes(o.input) + ": frame " + std::to_string(last_frame) +
+    const long long frames_long = frames.back().frame + 1LL;
+    if (frames_long * frame_duration > std::numeric_limits<A_long>::max())
+        throw Bad_Input("input " + in_quotes(o.input) + ": frame " + std::to_string(frames.back().frame) +
                         " lies past the host's time range at this frame rate");
-    settings.total_time = std::max<A_long>(frame_duration, static_cast<A_long>((last_frame + 1) * frame_duration));
+    settings.total_time = std::max<A_long>(settings.total_time, static_cast<A_long>(frames_long * frame_duration));
     const std::vector<Control_Setting> wanted = user_settings(o);
-    Mask_Source mask_source(o.mask, o.input, frames);
-    mask_source.open(mask_frames_needed);
+    // A mask clip is opened now, so one too short is refused before the render.
+    std::unique_ptr<Video_Reader> mask_clip;
+    if (!o.mask.empty() && o.mask != o.input && is_video_path(o.mask)) {
+        mask_clip = std::make_unique<Video_Reader>(o.mask, "mask");
+        const long needed = clip ? frames.back().frame + 1 : static_cast<long>(frames.size());
+        const long count = mask_clip->info().frame_count;
+        if (mask_clip->info().frame_count_exact && count < needed)
+            throw Bad_Input("mask " + in_quotes(o.mask) + ": has no frame " + std::to_string(count) +
+                            " for the input's frame " + std::to_string(clip ? count : frames[count].frame) +
+                            ": it holds " + std::to_string(count) +
+                            " frames; allowed: a mask clip at least as long as the input");
+    }
 
-    Progress progress(progress_style_for_stderr(o.quiet), o.verbose, source->frame_count());
+    Progress progress(progress_style_for_stderr(o.quiet), o.verbose, static_cast<long>(frames.size()),
+                      tool_stderr());
     auto warn = [&progress](const std::string& text) {
         progress.interrupt();
         print_warning(text);
     };
+    // Ctrl-C reaches the plug-in as a host's cancel: the progress callback answers it.
+    settings.user_cancelled = [] { return interruption_signal() != 0; };
     Plugin_Session session(plugin_path(options), settings, options.strict, warn);
     // After Effects renders a plug-in the smart way only when its global setup asks for it.
     std::optional<PF_OutData> declared = session.host().global_setup_answer();
@@ -234,54 +278,67 @@ int run_render(const Options& options) {
             throw Bad_Input("--path smart: the plug-in does not declare smart rendering; allowed: --path classic, or "
                             "no --path");
         path = standalone::Render_Path::Classic;
-        render_depth(o, source_bits, clip ? clip->path() : frames.front().input, settings.kind, path);
+        render_depth(o, source.bits, o.input, settings.kind, path);
     }
     apply_control_values(session.host(), session.controls(),
                          resolve_settings(session.controls(), wanted, Frame_Rate{rate.num, rate.den}), frame_duration);
 
-    // The file of each frame: planned for an image input, else by the output pattern.
-    std::map<long, std::string> planned_outputs;
-    for (const Frame_Job& planned : frames) planned_outputs[planned.frame] = planned.output;
-    const std::optional<Frame_Pattern> output_pattern = Frame_Pattern::parse(o.output);
-    auto output_of = [&](long number) {
-        if (output_kind == Media::clip) return o.output;
-        auto found = planned_outputs.find(number);
-        return found != planned_outputs.end() ? found->second : output_pattern->path_of(number);
-    };
+    const standalone::World_Format format{settings.kind, settings.bits};
+    const std::size_t in_flight = frames_in_flight(o, frames, source, format, warn);
+    // Where the frames come from and go: image files, a clip, or both.
+    std::vector<Frame_Job> images_without_mask = frames;
+    if (mask_clip)
+        for (Frame_Job& frame : images_without_mask) frame.mask.clear();
+    std::unique_ptr<Frame_Reader> images, reader;
+    if (clip) {
+        Video_Frames_Reader::Mask mask;
+        mask.input = o.mask == o.input;
+        if (!mask.input && !mask_clip) mask.still = o.mask;
+        mask.clip = std::move(mask_clip);
+        reader = std::make_unique<Video_Frames_Reader>(*clip, frames.front().frame, std::move(mask), format,
+                                                       settings.row_padding);
+    } else {
+        images = std::make_unique<Image_Files_Reader>(images_without_mask, format, settings.row_padding);
+        if (mask_clip)
+            reader = std::make_unique<Clip_Mask_Reader>(*images, std::move(mask_clip), format, settings.row_padding);
+    }
+    Frame_Reader& frame_reader = reader ? *reader : *images;
+    std::unique_ptr<Frame_Writer> writer;
+    if (output_kind == Media::clip)
+        writer = std::make_unique<Video_Frames_Writer>(o.output, *encoding, clip_format(clip.get(), rate, settings.bits),
+                                                       clip ? o.input : std::string());
+    else
+        writer = std::make_unique<Image_Files_Writer>(frames, o.compression);
 
-    catch_interrupts();
-    // The sink is made with the first rendered frame, whose size (downsampled or
-    // not) the clip takes.
-    std::unique_ptr<Frame_Sink> sink;
-    long index = 0;
-    progress.begin();
-    while (std::optional<Source_Frame> frame = source->next(settings.bits)) {
-        if (interrupted) throw Interrupted();
+    auto render = [&](std::size_t index, const Frame_Layers& layers, standalone::World_Pixels& output) {
+        const Frame_Job& frame = frames[index];
         standalone::Render_Job job;
-        if (std::optional<standalone::Image> mask = mask_source.mask_for(*frame, clip ? frame->frame : index, settings.bits)) {
+        job.input.pixels = layers.input;
+        if (layers.mask) {
             job.mask.emplace();
-            job.mask->image = std::move(*mask);
+            job.mask->pixels = layers.mask;
         }
-        job.input.image = std::move(frame->image);
-        job.time = static_cast<A_long>(frame->frame) * frame_duration;
+        job.time = static_cast<A_long>(frame.frame) * frame_duration;
         job.downsample_x = job.downsample_y = PF_RationalScale{1, static_cast<A_u_long>(o.downsample)};
         job.path = path;
-        Plugin_Session::Frame result = session.render(job);
-
-        if (!sink && output_kind == Media::clip)
-            sink = std::make_unique<Video_Sink>(o.output, *encoding, clip_format(result.output, clip, rate, settings.bits),
-                                                settings.bits, clip ? clip->path() : std::string());
-        if (!sink) sink = std::make_unique<Image_Files_Sink>(o.output, output_of, settings.bits);
-        sink->write(frame->frame, result.output);
-        progress.frame_done({frame->frame, output_of(frame->frame), result.plugin_seconds,
-                             static_cast<long long>(result.output.width) * result.output.height});
-        ++index;
-    }
-    if (!sink) throw Bad_Input("input " + in_quotes(o.input) + ": holds no frames");
-    if (interrupted) throw Interrupted();
+        job.output_into = &output;
+        double plugin_seconds = 0;
+        try {
+            plugin_seconds = session.render(job).plugin_seconds;
+        } catch (const Render_Failed&) {
+            check_interruption();  // the plug-in answered the host's cancel
+            throw;
+        }
+        progress.frame_done({frame.frame, frame.output.empty() ? o.output : frame.output, plugin_seconds,
+                             static_cast<long long>(output.width) * output.height});
+    };
+    progress.begin();
+    // Outputs are put in place together once every frame has rendered, so a failure
+    // part way leaves none of them behind.
+    run_frames(frames.size(), in_flight, frame_reader, render, *writer, check_interruption);
     session.stop();
-    sink->commit();
-    progress.finish(sink->written_note());
+    writer->finish();
+    progress.finish(written_note(frames, o.output, output_kind == Media::clip));
     return exit_ok;
 }
 
@@ -291,6 +348,7 @@ int run_controls(const Options& options) {
     session.stop();
     if (options.json) std::cout << controls_json(controls).dump(2) << "\n";
     else std::cout << controls_table(controls);
+    check_standard_output();
     return exit_ok;
 }
 
@@ -299,13 +357,22 @@ int run_about(const Options& options) {
     std::string text = session.about();
     session.stop();
     std::cout << text << "\n";
+    check_standard_output();
     return exit_ok;
 }
 
 int run_tool(int argc, const char* const* argv) {
-    auto fail = [](const char* what, int status) {
+    catch_interruptions();
+    auto fail = [](std::string what, int status) {
+        // After a signal every failure is the interruption's, whatever it broke first.
+        if (const int number = interruption_signal()) {
+            const Interrupted interrupted(number);
+            what = interrupted.what();
+            status = interrupted.status();
+        }
         std::fflush(stdout);
-        std::fprintf(stderr, "morvane: error: %s\n", what);
+        std::fprintf(tool_stderr(), "morvane: error: %s\n", what.c_str());
+        std::fflush(tool_stderr());
         return status;
     };
     try {
@@ -320,8 +387,10 @@ int run_tool(int argc, const char* const* argv) {
         return fail(error.what(), exit_bad_input);
     } catch (const Render_Failed& error) {
         return fail(error.what(), exit_render_failed);
+    } catch (const Write_Failed& error) {
+        return fail(error.what(), exit_write_failed);
     } catch (const Interrupted& error) {
-        return fail(error.what(), 130);
+        return fail(error.what(), error.status());
     } catch (const std::bad_alloc&) {
         return fail("out of memory", exit_render_failed);
     } catch (const std::exception& error) {

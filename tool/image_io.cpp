@@ -1,17 +1,20 @@
 #include "tool/image_io.h"
 
+#include "tool/interruption.h"
+#include "tool/pixel_conversion.h"
+#include "tool/stderr_capture.h"
 #include "tool/tool_error.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -23,48 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-// Some codecs under OIIO print their complaints straight to standard error. While a
-// file is decoded those go to a scratch file instead, so the tool's own one-line
-// message stays the only one; what they said joins that message.
-class Stderr_Capture {
-public:
-    Stderr_Capture() {
-        std::fflush(stderr);
-        scratch = std::tmpfile();
-        saved = dup(STDERR_FILENO);
-        if (scratch && saved >= 0) dup2(fileno(scratch), STDERR_FILENO);
-    }
-    ~Stderr_Capture() { release(); }
-    Stderr_Capture(const Stderr_Capture&) = delete;
-    Stderr_Capture& operator=(const Stderr_Capture&) = delete;
-
-    // Restores standard error and answers what was written to it, on one line.
-    std::string release() {
-        std::string text;
-        if (saved >= 0) {
-            std::fflush(stderr);
-            dup2(saved, STDERR_FILENO);
-            close(saved);
-            saved = -1;
-        }
-        if (scratch) {
-            std::rewind(scratch);
-            char buffer[512];
-            size_t count;
-            while ((count = std::fread(buffer, 1, sizeof buffer, scratch)) > 0) text.append(buffer, count);
-            std::fclose(scratch);
-            scratch = nullptr;
-        }
-        std::replace(text.begin(), text.end(), '\n', ' ');
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        return text;
-    }
-
-private:
-    std::FILE* scratch = nullptr;
-    int saved = -1;
-};
+// OIIO's progress callback: answering true ends a read or write part way, so
+// Ctrl-C does not wait for a large file.
+bool stop_on_interruption(void*, float) { return interruption_signal() != 0; }
 
 // OIIO keeps errors per thread until they are fetched; fetch them all so none is
 // printed at exit.
@@ -83,8 +47,6 @@ OIIO::TypeDesc file_type(int bits) {
     default: return OIIO::TypeDesc::FLOAT;
     }
 }
-
-double opaque(int bits) { return bits == 8 ? 255.0 : bits == 16 ? 32768.0 : 1.0; }
 
 // Values are read and written exactly as stored: no (un)premultiplying by OIIO.
 OIIO::ImageSpec raw_alpha_config() {
@@ -108,56 +70,43 @@ std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std:
     return input;
 }
 
-// Converts the values of one channel as read (file units of `bits`) to host units.
-float host_value(float file_value, int bits) {
-    if (bits == 16) return host_from_file_16(static_cast<std::uint16_t>(file_value));
-    return file_value;
-}
-
 }  // namespace
 
-std::uint16_t host_from_file_16(std::uint16_t v) {
-    return static_cast<std::uint16_t>((2u * 32768u * v + 65535u) / (2u * 65535u));
-}
-
-std::uint16_t file_from_host_16(std::uint16_t h) {
-    return static_cast<std::uint16_t>((2u * 65535u * std::min<unsigned>(h, 32768u) + 32768u) / 65536u);
-}
-
-int file_depth(const std::string& path, const std::string& role) {
+Image_Header read_header(const std::string& path, const std::string& role) {
     Stderr_Capture codec_messages;  // a codec failing on the header would print its own line
     auto input = open_input(path, role);
-    OIIO::TypeDesc format = input->spec().format;
+    const OIIO::ImageSpec& image_format = input->spec();
+    Image_Header header{image_format.width, image_format.height, 8, image_format.alpha_channel >= 0};
+    if (image_format.format.is_floating_point()) header.bits = 32;
+    else if (image_format.format.size() > 1) header.bits = 16;
     input->close();
-    if (format.is_floating_point()) return 32;
-    return format.size() <= 1 ? 8 : 16;
+    return header;
 }
 
-bool file_has_alpha(const std::string& path, const std::string& role) {
-    Stderr_Capture codec_messages;
-    auto input = open_input(path, role);
-    const bool alpha = input->spec().alpha_channel >= 0;
-    input->close();
-    return alpha;
-}
-
-standalone::Image read_image(const std::string& path, int bits, const std::string& role) {
+void read_frame(const std::string& path, const std::string& role, const standalone::World_Format& format,
+                int row_padding, standalone::World_Pixels& into) {
     Stderr_Capture codec_messages;
     auto input = open_input(path, role);
     const OIIO::ImageSpec image_format = input->spec();
     const int channels = image_format.nchannels;
-    std::vector<float> values(static_cast<size_t>(image_format.width) * image_format.height * channels);
-    bool ok = true;
-    if (bits == 32) {
-        ok = input->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, values.data());
+    into.reshape(format, image_format.width, image_format.height,
+                 standalone::world_rowbytes(format, image_format.width, row_padding));
+    const File_Channels places = File_Channels::of(channels, image_format.alpha_channel);
+    // Integer depths are read as integers so OIIO's own conversion decides the values.
+    const OIIO::TypeDesc type = file_type(format.bits);
+    const auto pixel_bytes = static_cast<OIIO::stride_t>(format.pixel_bytes());
+    const auto rowbytes = static_cast<OIIO::stride_t>(into.rowbytes);
+    std::vector<unsigned char> wider;  // more than four channels: decoded beside, then picked
+    bool ok;
+    if (channels <= 4) {
+        ok = input->read_image(0, 0, 0, channels, type, into.bytes.data(), pixel_bytes, rowbytes, OIIO::AutoStride,
+                               stop_on_interruption);
     } else {
-        // Integer depths are read as integers so OIIO's own conversion decides the values.
-        OIIO::TypeDesc type = file_type(bits);
-        std::vector<unsigned char> raw(values.size() * type.size());
-        ok = input->read_image(0, 0, 0, channels, type, raw.data());
-        for (size_t i = 0; ok && i < values.size(); ++i)
-            values[i] = bits == 8 ? raw[i] : reinterpret_cast<const std::uint16_t*>(raw.data())[i];
+        wider.resize(image_format.image_pixels() * channels * type.size());
+        ok = input->read_image(0, 0, 0, channels, type, wider.data(), OIIO::AutoStride, OIIO::AutoStride,
+                               OIIO::AutoStride, stop_on_interruption);
     }
+    check_interruption();  // a read cut short by Ctrl-C is no corrupt file
     if (!ok) {
         std::string said = codec_messages.release();
         throw Bad_Input(role + " " + in_quotes(path) + ": is corrupt or truncated: " + oiio_error(input.get()) +
@@ -165,46 +114,10 @@ standalone::Image read_image(const std::string& path, int bits, const std::strin
     }
     input->close();
     codec_messages.release();
-
-    const int alpha = image_format.alpha_channel >= 0 && image_format.alpha_channel < channels ? image_format.alpha_channel : -1;
-    // Grey images (one colour channel, maybe with alpha) spread their grey to red, green and blue.
-    const bool grey = channels - (alpha >= 0 ? 1 : 0) < 3;
-    const int grey_channel = alpha == 0 && channels > 1 ? 1 : 0;
-    standalone::Image image(image_format.width, image_format.height, 0, 0, 0, 0);
-    for (int y = 0; y < image_format.height; ++y) {
-        for (int x = 0; x < image_format.width; ++x) {
-            const float* source = values.data() + (static_cast<size_t>(y) * image_format.width + x) * channels;
-            float* pixel = image.at(x, y);
-            for (int c = 0; c < 3; ++c) pixel[c] = host_value(source[grey ? grey_channel : c], bits);
-            pixel[3] = alpha >= 0 ? host_value(source[alpha], bits) : static_cast<float>(opaque(bits));
-        }
-    }
-    return image;
-}
-
-void check_output_path(const std::string& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) throw Bad_Input("output " + in_quotes(path) + ": is a folder");
-    auto output = OIIO::ImageOutput::create(path);
-    if (!output)
-        throw Bad_Input("output " + in_quotes(path) + ": no image format for this file name extension: " + oiio_error());
-    // OIIO's "term" writer draws on the terminal and "null" discards: neither makes a file.
-    const std::string format = output->format_name();
-    if (format == "term" || format == "null")
-        throw Bad_Input("output " + in_quotes(path) + ": the extension names OpenImageIO's \"" + format +
-                        "\" writer, which writes no file; allowed: an image file format such as .png, .tif, .exr");
-    fs::path folder = fs::path(path).parent_path();
-    if (folder.empty()) folder = ".";
-    if (!fs::is_directory(folder, error))
-        throw Bad_Input("output " + in_quotes(path) + ": folder " + in_quotes(folder.string()) + " does not exist");
-    if (access(folder.c_str(), W_OK | X_OK) != 0)
-        throw Bad_Input("output " + in_quotes(path) + ": folder " + in_quotes(folder.string()) + " is not writable");
-    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
-    const size_t name_length = fs::path(path).filename().string().size();
-    if (name_max > 0 && name_length > static_cast<size_t>(name_max))
-        throw Bad_Input("output " + in_quotes(path) + ": the file name has " + std::to_string(name_length) +
-                        " bytes; allowed: at most " + std::to_string(name_max) + " in folder " +
-                        in_quotes(folder.string()));
+    const std::size_t wider_rowbytes = static_cast<std::size_t>(image_format.width) * channels * type.size();
+    for_row_bands(into.height, [&](int first, int end) {
+        host_rows_from_file(into, places, first, end, wider.empty() ? nullptr : wider.data(), wider_rowbytes);
+    });
 }
 
 namespace {
@@ -219,95 +132,216 @@ std::vector<int> depths_nearest_to(int bits) {
     }
 }
 
-// Opens `output` at the nearest depth its format holds to `bits`.
-bool open_nearest(OIIO::ImageOutput& output, const std::string& path, OIIO::ImageSpec& image_format, int bits) {
-    for (int candidate : depths_nearest_to(bits)) {
-        image_format.set_format(file_type(candidate));
-        if (!output.open(path, image_format)) return false;
-        if (output.spec().format == image_format.format || candidate == 8) return true;
-        output.close();
-    }
-    return true;
+// Compression per format: the OpenImageIO attribute that sets it, the values it
+// takes and the tool's default, chosen for speed as a render tool's user expects
+// (see the README's table of times and sizes).
+struct Compression_Choice {
+    const char* format;
+    const char* attribute;
+    std::vector<std::string> values;
+    const char* fallback;
+};
+
+const std::vector<Compression_Choice>& compression_choices() {
+    static const std::vector<Compression_Choice> choices = {
+        {"png", "png:compressionLevel", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, "3"},
+        {"openexr", "compression", {"none", "rle", "zips", "zip", "piz", "pxr24", "b44", "b44a", "dwaa", "dwab"}, "zip"},
+        {"tiff", "compression", {"none", "lzw", "zip"}, "zip"},
+    };
+    return choices;
+}
+
+const Compression_Choice* compression_of(const std::string& format_name) {
+    for (const Compression_Choice& choice : compression_choices())
+        if (format_name == choice.format) return &choice;
+    return nullptr;
+}
+
+std::string joined(const std::vector<std::string>& values) {
+    std::string text;
+    for (const std::string& value : values) text += (text.empty() ? "" : ", ") + value;
+    return text;
 }
 
 }  // namespace
 
-void write_image(const standalone::Image& image, int bits, const std::string& path, const std::string& format_path) {
+void check_compression(const std::string& path, const std::string& compression) {
+    if (compression.empty()) return;
+    auto output = OIIO::ImageOutput::create(path);
+    const std::string format = output ? output->format_name() : std::string();
+    const Compression_Choice* choice = compression_of(format);
+    if (!choice)
+        throw Bad_Input("--compression " + in_quotes(compression) + ": output " + in_quotes(path) +
+                        " is written as \"" + format + "\", which has no compression choice; allowed: PNG, OpenEXR, TIFF");
+    if (std::find(choice->values.begin(), choice->values.end(), compression) == choice->values.end())
+        throw Bad_Input("--compression " + in_quotes(compression) + ": not a compression of " + format +
+                        "; allowed: " + joined(choice->values));
+}
+
+namespace {
+
+// The temporary as OIIO's writers see it. A failed write is noted and answered as
+// a success, so no codec gives up in its own way (libjpeg's is to end the
+// process); the first failure's reason is the write's.
+class Checked_Output_File : public OIIO::Filesystem::IOProxy {
+public:
+    Checked_Output_File(const std::string& path, int descriptor) : IOProxy(path, Write), descriptor(descriptor) {}
+    const char* proxytype() const override { return "morvane_checked_file"; }
+    int failure() const { return first_error; }
+
+    // Starts the file again, for another try at opening it.
+    void restart() {
+        if (ftruncate(descriptor, 0) != 0) note(errno);
+        m_pos = 0;
+    }
+
+    size_t read(void* data, size_t size) override {
+        const size_t count = pread(data, size, m_pos);
+        m_pos += static_cast<int64_t>(count);
+        return count;
+    }
+    size_t write(const void* data, size_t size) override {
+        pwrite(data, size, m_pos);
+        m_pos += static_cast<int64_t>(size);
+        return size;
+    }
+    size_t pread(void* data, size_t size, int64_t offset) override {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t count = ::pread(descriptor, static_cast<char*>(data) + done, size - done, offset + done);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) break;
+            done += static_cast<size_t>(count);
+        }
+        return done;
+    }
+    size_t pwrite(const void* data, size_t size, int64_t offset) override {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t count =
+                ::pwrite(descriptor, static_cast<const char*>(data) + done, size - done, offset + done);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) {
+                note(count < 0 ? errno : ENOSPC);
+                break;
+            }
+            done += static_cast<size_t>(count);
+        }
+        return size;
+    }
+    size_t size() const override {
+        struct stat status {};
+        return fstat(descriptor, &status) == 0 ? static_cast<size_t>(status.st_size) : 0;
+    }
+
+private:
+    void note(int error) {
+        if (first_error == 0) first_error = error;
+    }
+
+    int descriptor;
+    int first_error = 0;
+};
+
+// Writers that take no proxy write by name and do not all check their writes:
+// their file must hold every byte it claims (a failed write past a seek leaves a
+// hole) and read back whole. Answers what is wrong, or nothing.
+std::string unwritten_part(const std::string& path, int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && status.st_blocks * 512 < status.st_size)
+        return "the writer left parts of the file unwritten";
+    auto input = OIIO::ImageInput::open(path);
+    bool whole = static_cast<bool>(input);
+    if (input) {
+        const OIIO::ImageSpec& image_format = input->spec();
+        std::vector<unsigned char> values(image_format.image_bytes());
+        whole = input->read_image(0, 0, 0, image_format.nchannels, image_format.format, values.data()) &&
+                !input->has_error();
+        input->close();
+    }
+    OIIO::geterror();
+    return whole ? std::string() : "the file does not read back whole";
+}
+
+// The system's reason when a writer that does not say why failed: a full disk, or
+// a file as large as the process may make.
+std::string system_reason(const std::string& path, int descriptor) {
+    struct statvfs space {};
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (statvfs(folder.empty() ? "." : folder.c_str(), &space) == 0 && space.f_bavail == 0)
+        return std::strerror(ENOSPC);
+    struct stat status {};
+    rlimit limit {};
+    if (fstat(descriptor, &status) == 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(status.st_size) >= limit.rlim_cur)
+        return std::strerror(EFBIG);
+    return {};
+}
+
+}  // namespace
+
+void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, const std::string& format_path,
+                 const std::string& compression) {
     auto output = OIIO::ImageOutput::create(format_path);
     if (!output)
         throw Bad_Input("output " + in_quotes(format_path) + ": no image format for this file name extension");
+    const int bits = pixels.format.bits;
     const int channels = output->supports("alpha") ? 4 : 3;
-    OIIO::ImageSpec image_format(image.width, image.height, channels, file_type(bits));
+    OIIO::ImageSpec image_format(pixels.width, pixels.height, channels, file_type(bits));
     if (channels == 4) image_format.alpha_channel = 3;
     image_format.attribute("oiio:UnassociatedAlpha", 1);
+    if (const Compression_Choice* choice = compression_of(output->format_name())) {
+        const std::string value = compression.empty() ? choice->fallback : compression;
+        if (std::string(choice->attribute) == "compression") image_format.attribute("compression", value);
+        else image_format.attribute(choice->attribute, std::stoi(value));
+    }
 
     // The values in file units of the render depth; OIIO converts them to the depth
     // the file is opened in.
-    OIIO::TypeDesc type = file_type(bits);
-    const size_t count = static_cast<size_t>(image.width) * image.height;
-    std::vector<unsigned char> data(count * channels * type.size());
-    for (size_t i = 0; i < count; ++i) {
-        for (int c = 0; c < channels; ++c) {
-            float h = image.rgba[i * 4 + c];
-            size_t k = i * channels + c;
-            if (bits == 8) {
-                data[k] = static_cast<unsigned char>(std::clamp(std::lround(h), 0L, 255L));
-            } else if (bits == 16) {
-                auto host = static_cast<std::uint16_t>(std::clamp(std::lround(h), 0L, 32768L));
-                reinterpret_cast<std::uint16_t*>(data.data())[k] = file_from_host_16(host);
-            } else {
-                reinterpret_cast<float*>(data.data())[k] = h;
-            }
-        }
-    }
+    for_row_bands(pixels.height, [&](int first, int end) { file_rows_from_host(pixels, channels, first, end); });
+    Checked_Output_File checked(file.temporary_path(), file.descriptor());
+    // OpenImageIO 2.4's TIFF writer fails on any proxy and, writing by name, leaves
+    // an error about its Exif directory after every good write; libtiff checks its
+    // own writes, so TIFF writes by name and only its result counts.
+    const bool own_checks = std::string(output->format_name()) == "tiff";
+    const bool through_proxy = !own_checks && output->supports("ioproxy") && output->set_ioproxy(&checked);
     // A probe opened at a depth the format does not hold is closed unwritten, which
     // some codecs complain about on standard error.
     Stderr_Capture codec_messages;
-    bool ok = open_nearest(*output, path, image_format, bits) && output->write_image(type, data.data()) && output->close();
-    std::string said = codec_messages.release();
-    if (!ok) {
-        std::string error = output->geterror();
-        std::replace(error.begin(), error.end(), '\n', ' ');
-        OIIO::geterror();
-        throw Bad_Input("output " + in_quotes(format_path) + ": cannot be written: " + error +
-                        (said.empty() ? "" : " (" + said + ")"));
+    bool ok = false;
+    for (int candidate : depths_nearest_to(bits)) {
+        if (through_proxy) checked.restart();
+        image_format.set_format(file_type(candidate));
+        if (!output->open(file.temporary_path(), image_format)) break;
+        if (output->spec().format != image_format.format && candidate != 8) {
+            output->close();
+            output->geterror();  // the probe's complaint about a file closed unwritten
+            continue;
+        }
+        ok = output->write_image(file_type(bits), pixels.bytes.data(), pixels.format.pixel_bytes(),
+                                 static_cast<OIIO::stride_t>(pixels.rowbytes), OIIO::AutoStride, stop_on_interruption);
+        ok = output->close() && ok;
+        break;
     }
-    std::error_code size_error;
-    if (fs::file_size(path, size_error) == 0 || size_error)
-        throw Bad_Input("output " + in_quotes(format_path) + ": the " + output->format_name() +
-                        " writer left no data in the file");
-}
-
-Staged_File::Staged_File(std::string target_path) : target(std::move(target_path)) {
-    fs::path place(target);
-    const fs::path folder = place.parent_path().empty() ? fs::path(".") : place.parent_path();
-    // A target name near the longest the folder allows leaves no room for the
-    // additions: the temporary name then keeps only the start of it.
-    const std::string ending = ".morvane-XXXXXX";
-    std::string name = "." + place.filename().string();
-    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
-    const size_t room = name_max > 0 ? static_cast<size_t>(name_max) : 255;
-    if (name.size() + ending.size() > room) name.resize(room > ending.size() ? room - ending.size() : 0);
-    std::string pattern = (place.parent_path() / (name + ending)).string();
-    int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0)
-        throw Bad_Input("output " + in_quotes(target) + ": cannot create a file beside it: " + std::strerror(errno));
-    // mkstemp makes the file private; give it the permissions a new file gets.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    close(descriptor);
-    temporary = pattern;
-}
-
-Staged_File::~Staged_File() {
-    if (!committed) unlink(temporary.c_str());
-}
-
-void Staged_File::commit() {
-    if (std::rename(temporary.c_str(), target.c_str()) != 0)
-        throw Bad_Input("output " + in_quotes(target) + ": cannot be put in place: " + std::strerror(errno));
-    committed = true;
+    check_interruption();
+    std::string codec_error = output->geterror();
+    std::replace(codec_error.begin(), codec_error.end(), '\n', ' ');
+    OIIO::geterror();
+    const std::string said = codec_messages.release();
+    std::string why;
+    if (checked.failure() != 0) why = std::strerror(checked.failure());
+    else if (!ok || (!codec_error.empty() && !own_checks))
+        why = codec_error.empty() ? "the " + std::string(output->format_name()) + " writer failed" : codec_error;
+    else if (!through_proxy && !own_checks) why = unwritten_part(file.temporary_path(), file.descriptor());
+    if (!why.empty() && !through_proxy) {
+        const std::string reason = system_reason(file.temporary_path(), file.descriptor());
+        if (!reason.empty() && why.find(reason) == std::string::npos) why = reason + "; " + why;
+    }
+    if (!why.empty()) {
+        if (!codec_error.empty() && why.find(codec_error) == std::string::npos) why += "; " + codec_error;
+        throw Write_Failed("output " + in_quotes(format_path) + ": cannot be written: " + why +
+                           (said.empty() ? "" : " (" + said + ")"));
+    }
 }
 
 }  // namespace qm::tool

@@ -1,59 +1,44 @@
 #pragma once
 
-#include "standalone_host/standalone_host.h"
+#include "standalone_host/world_pixels.h"
+#include "tool/staged_file.h"
 
 #include <cstdint>
 #include <string>
 
 namespace qm::tool {
 
-// Render depths are 8, 16 or 32 bits per component. At 16 bits the host's
-// components run from 0 to 32768 while files run from 0 to 65535; these are the
-// exact maps between the two (round to nearest, halves up). 8 bits and floats pass
-// unchanged.
-std::uint16_t host_from_file_16(std::uint16_t file_value);
-std::uint16_t file_from_host_16(std::uint16_t host_value);
-
-// The depth a file renders in by default: its own, 32 when it holds floats.
-int file_depth(const std::string& path, const std::string& role);
-// Whether the image file has an alpha channel.
-bool file_has_alpha(const std::string& path, const std::string& role);
-
-// Reads an image for a render in `bits`, in host component units: red, green, blue
-// from its first three channels (a grey image spread to all three), alpha from its
-// alpha channel, opaque without one. Values pass as stored (no premultiplication
-// or colour conversion). `role` names the file in messages ("input", "mask").
-// Raises Bad_Input for a missing, unreadable or corrupt file.
-standalone::Image read_image(const std::string& path, int bits, const std::string& role);
-
-// Raises Bad_Input when no image format is known for the file's extension, or the
-// file cannot be created where it is to go.
-void check_output_path(const std::string& path);
-
-// Writes a host image of a render in `bits` to `path`, in the format that
-// `format_path`'s extension names, at `bits` when that format holds it, else at the
-// nearest depth it holds; alpha is dropped for formats without it. Raises
-// Bad_Input naming `format_path` on failure.
-void write_image(const standalone::Image& image, int bits, const std::string& path, const std::string& format_path);
-
-// A file written beside its target under a temporary name and renamed into place
-// by `commit`, so the target is never seen half written. Dropped uncommitted, the
-// temporary file is removed.
-class Staged_File {
-public:
-    explicit Staged_File(std::string target);
-    ~Staged_File();
-    Staged_File(const Staged_File&) = delete;
-    Staged_File& operator=(const Staged_File&) = delete;
-
-    const std::string& temporary_path() const { return temporary; }
-    const std::string& target_path() const { return target; }
-    void commit();
-
-private:
-    std::string target;
-    std::string temporary;
-    bool committed = false;
+// What a file's header says: its size, the depth it renders in by default (its
+// own, 32 when it holds floats) and whether it has alpha.
+struct Image_Header {
+    int width = 0;
+    int height = 0;
+    int bits = 8;
+    bool alpha = false;
 };
+Image_Header read_header(const std::string& path, const std::string& role);
+
+// Decodes an image into `into`, reused, in the world layout of `format` (its rows
+// padded by `row_padding` bytes, as the host's worlds are), in host component units:
+// red, green, blue from its first three channels (a grey image spread to all
+// three), alpha from its alpha channel, opaque without one. Values pass as stored
+// (no premultiplication or colour conversion). `role` names the file in messages
+// ("input", "mask"). Raises Bad_Input for a missing, unreadable or corrupt file.
+void read_frame(const std::string& path, const std::string& role, const standalone::World_Format& format,
+                int row_padding, standalone::World_Pixels& into);
+
+// The compression of an output format: a PNG level 0 to 9, an OpenEXR or TIFF
+// method. Empty: the tool's default for the format.
+// Raises Bad_Input for a value the format of `path` does not take.
+void check_compression(const std::string& path, const std::string& compression);
+
+// Writes the pixels of a render (host world layout, in place turned into file
+// order, so they are spent afterwards) into the staged `file`, in the format that
+// `format_path`'s extension names, at the render's depth when that format holds
+// it, else at the nearest depth it holds; alpha is dropped for formats without it.
+// Every write is checked; a failure raises Write_Failed naming `format_path` with
+// the system's reason (a full disk) or the codec's, and what the codec printed.
+void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, const std::string& format_path,
+                 const std::string& compression);
 
 }  // namespace qm::tool

@@ -44,6 +44,14 @@ void add_render_options(CLI::App& render, Options& options) {
         ->check(CLI::Range(0.0, 63.0));
     render.add_option("--pix-fmt", o.pix_fmt, "Pixel format of the output clip by FFmpeg's name, such as yuv420p");
     render.add_option("--bitrate", o.bitrate, "Video bit rate, such as 8M or 2500k");
+    render.add_option("--jobs,-j", o.jobs,
+                      "Frames in flight at once, decoding, rendering or encoding (default: as many as the "
+                      "processors and the free memory allow)")
+        ->check(CLI::Range(1, 1024));
+    render.add_option("--compression", o.compression,
+                      "Compression of the output: PNG level 0-9 (default 3); OpenEXR none, rle, zips, zip "
+                      "(default), piz, pxr24, b44, b44a, dwaa, dwab; TIFF none, lzw, zip (default)");
+    render.add_flag("--force", o.force, "Replace outputs that are read-only (where the folder allows it)");
     auto* quiet = render.add_flag("--quiet,-q", o.quiet, "Print no progress");
     render.add_flag("--verbose,-v", o.verbose, "Print each frame's time in the plug-in and its pixels per second")
         ->excludes(quiet);

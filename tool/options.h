@@ -21,7 +21,10 @@ struct Render_Options {
     std::string codec, pix_fmt;       // of a clip output; empty: the extension's default
     std::optional<double> crf;
     std::string bitrate;
+    std::optional<int> jobs;   // frames in flight; unset: from the processors and the free memory
+    std::string compression;   // empty: the output format's default
     bool quiet = false, verbose = false;
+    bool force = false;  // replace read-only outputs
 };
 
 struct Options {

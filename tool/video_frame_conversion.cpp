@@ -1,6 +1,5 @@
 #include "tool/video_frame_conversion.h"
 
-#include "tool/image_io.h"
 #include "tool/tool_error.h"
 
 extern "C" {
@@ -16,25 +15,6 @@ namespace qm::tool {
 
 namespace {
 
-// Host units of each 16-bit file value, and file values of each host value.
-const std::array<float, 65536>& host_units_16() {
-    static const std::array<float, 65536> table = [] {
-        std::array<float, 65536> units{};
-        for (unsigned v = 0; v < units.size(); ++v) units[v] = host_from_file_16(static_cast<std::uint16_t>(v));
-        return units;
-    }();
-    return table;
-}
-
-const std::array<std::uint16_t, 32769>& file_values_16() {
-    static const std::array<std::uint16_t, 32769> table = [] {
-        std::array<std::uint16_t, 32769> values{};
-        for (unsigned h = 0; h < values.size(); ++h) values[h] = file_from_host_16(static_cast<std::uint16_t>(h));
-        return values;
-    }();
-    return table;
-}
-
 bool full_range(AVPixelFormat format, AVColorRange range) {
     if (pixel_format_is_rgb(format)) return true;
     if (range != AVCOL_RANGE_UNSPECIFIED) return range == AVCOL_RANGE_JPEG;
@@ -46,13 +26,6 @@ bool full_range(AVPixelFormat format, AVColorRange range) {
     case AV_PIX_FMT_YUVJ411P: return true;
     default: return false;
     }
-}
-
-// The nearest whole number from 0 to `top` (halves up), as the image writer rounds;
-// NaN gives 0. Written without lround, which is a call per component.
-inline int rounded(float value, int top) {
-    const float limited = value > 0 ? (value < static_cast<float>(top) ? value : static_cast<float>(top)) : 0.0f;
-    return static_cast<int>(limited + 0.5f);
 }
 
 int matrix_of(const Video_Colour& colour, int height) {
@@ -79,12 +52,7 @@ Frame_Ptr frame_over(const std::uint8_t* rows, std::size_t rows_bytes, AVPixelFo
 }  // namespace
 
 Video_Frame_Converter::Video_Frame_Converter(int width, int height, int bits, const Video_Colour& colour)
-    : width(width), height(height), bits(bits), colour(colour), rgba(bits == 8 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGBA64) {
-    packed->format = rgba;
-    packed->width = width;
-    packed->height = height;
-    if (av_frame_get_buffer(packed.get(), 0) < 0) throw std::bad_alloc();
-}
+    : width(width), height(height), colour(colour), rgba(bits == 8 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGBA64) {}
 
 SwsContext* Video_Frame_Converter::scaler_for(AVPixelFormat from, AVPixelFormat to, AVPixelFormat video_format,
                                               bool video_is_source) {
@@ -125,53 +93,6 @@ void Video_Frame_Converter::from_rgba(const std::uint8_t* rows, std::size_t rows
     Frame_Ptr source = frame_over(rows, rows_bytes, rgba, width, height);
     if (int error = sws_scale_frame(scaler_for(rgba, format, format, false), &frame, source.get()); error < 0)
         throw Render_Failed("cannot convert a rendered frame: " + ffmpeg_error(error));
-}
-
-standalone::Image Video_Frame_Converter::to_image(const AVFrame& frame) {
-    to_rgba(frame, packed->data[0], static_cast<std::size_t>(packed->linesize[0]));
-    standalone::Image image;
-    image.width = width;
-    image.height = height;
-    image.rgba.resize(static_cast<size_t>(width) * height * 4);
-    const size_t row_values = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y) {
-        float* row = image.rgba.data() + y * row_values;
-        const std::uint8_t* source = packed->data[0] + static_cast<size_t>(y) * packed->linesize[0];
-        if (bits == 8) {
-            std::copy(source, source + row_values, row);
-        } else {
-            const auto* values = reinterpret_cast<const std::uint16_t*>(source);
-            if (bits == 16) {
-                const auto& units = host_units_16();
-                for (size_t i = 0; i < row_values; ++i) row[i] = units[values[i]];
-            } else {
-                for (size_t i = 0; i < row_values; ++i) row[i] = values[i] / 65535.0f;
-            }
-        }
-    }
-    return image;
-}
-
-void Video_Frame_Converter::to_frame(const standalone::Image& image, AVFrame& frame) {
-    const size_t row_values = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y) {
-        const float* row = image.rgba.data() + y * row_values;
-        std::uint8_t* target = packed->data[0] + static_cast<size_t>(y) * packed->linesize[0];
-        if (bits == 8) {
-            for (size_t i = 0; i < row_values; ++i) target[i] = static_cast<std::uint8_t>(rounded(row[i], 255));
-        } else if (bits == 16) {
-            const auto& values = file_values_16();
-            auto* out = reinterpret_cast<std::uint16_t*>(target);
-            for (size_t i = 0; i < row_values; ++i) out[i] = values[rounded(row[i], 32768)];
-        } else {
-            auto* out = reinterpret_cast<std::uint16_t*>(target);
-            for (size_t i = 0; i < row_values; ++i) {
-                const float unit = row[i] > 0 ? std::min(row[i], 1.0f) : 0.0f;  // NaN too goes to 0
-                out[i] = static_cast<std::uint16_t>(std::lround(unit * 65535.0f));
-            }
-        }
-    }
-    from_rgba(packed->data[0], static_cast<std::size_t>(packed->linesize[0]), frame);
 }
 
 }  // namespace qm::tool

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "standalone_host/standalone_host.h"
 #include "tool/ffmpeg_support.h"
 
 #include <cstddef>
@@ -24,17 +23,12 @@ public:
     // Rows into `frame`, whose format, width and height are set and buffers allocated.
     void from_rgba(const std::uint8_t* rows, std::size_t rows_bytes, AVFrame& frame);
 
-    // The same through host images (host component units of the render depth).
-    standalone::Image to_image(const AVFrame& frame);
-    void to_frame(const standalone::Image& image, AVFrame& frame);
-
 private:
     SwsContext* scaler_for(AVPixelFormat from, AVPixelFormat to, AVPixelFormat video_format, bool video_is_source);
 
-    int width, height, bits;
+    int width, height;
     Video_Colour colour;
     AVPixelFormat rgba;
-    Frame_Ptr packed = new_frame();  // the rows of to_image and to_frame
     Scaler_Ptr scaler;
     AVPixelFormat cached_from = AV_PIX_FMT_NONE, cached_to = AV_PIX_FMT_NONE;
 };

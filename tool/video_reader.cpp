@@ -207,9 +207,5 @@ bool Video_Reader::next_rgba(int bits, std::uint8_t* rows, std::size_t rows_byte
     return true;
 }
 
-std::optional<standalone::Image> Video_Reader::next(int bits) {
-    if (!next_frame()) return std::nullopt;
-    return converter_for(bits).to_image(*decoded);
-}
 
 }  // namespace qm::tool

@@ -38,8 +38,6 @@ public:
     const Video_Info& info() const { return video; }
     const std::string& path() const { return file; }
 
-    // The next frame at render depth `bits`; nothing after the last.
-    std::optional<standalone::Image> next(int bits);
     // The next frame as the converter's RGBA rows for render depth `bits`, rows
     // `rows_bytes` apart; false after the last.
     bool next_rgba(int bits, std::uint8_t* rows, std::size_t rows_bytes);

@@ -206,12 +206,6 @@ Frame_Ptr Video_Writer::new_encoder_frame() const {
     return frame;
 }
 
-void Video_Writer::write(const standalone::Image& image) {
-    Frame_Ptr frame = new_encoder_frame();
-    converter->to_frame(image, *frame);
-    send(std::move(frame));
-}
-
 void Video_Writer::write_rgba(const std::uint8_t* rows, std::size_t rows_bytes) {
     Frame_Ptr frame = new_encoder_frame();
     converter->from_rgba(rows, rows_bytes, *frame);

@@ -39,9 +39,8 @@ public:
     Video_Writer(const Video_Writer&) = delete;
     Video_Writer& operator=(const Video_Writer&) = delete;
 
-    // Frame after frame, in order, each the next frame duration on: a host image of
-    // the render depth, or the converter's RGBA rows for it, `rows_bytes` apart.
-    void write(const standalone::Image& image);
+    // Frame after frame, in order, each the next frame duration on: the converter's
+    // RGBA rows for the render depth, `rows_bytes` apart.
     void write_rgba(const std::uint8_t* rows, std::size_t rows_bytes);
     // Drains the encoder, copies the rest of the audio and closes the file.
     void finish();

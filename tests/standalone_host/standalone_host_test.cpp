@@ -1,4 +1,5 @@
 #include "standalone_host/standalone_host.h"
+#include "standalone_host/world_pixels.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -227,6 +228,46 @@ TEST_P(Render_Path_Test, RendersThroughEveryPathAndFormat) {
             }
 }
 
+// Layers given already in the world layout, and an output laid into the caller's
+// buffer, give the same pixels as Images do, and a buffer reused for a second frame
+// is as good as a new one.
+TEST_P(Render_Path_Test, RendersPixelsInTheWorldLayoutAsImages) {
+    const Path_Case& p = GetParam();
+    start(p.kind);
+    host.settings().bits = p.bits;
+    const World_Format format{p.kind, p.bits};
+    Render_Job job;
+    job.path = p.path;
+    job.input = gradient_layer(20, 10, full_value(p.bits));
+    job.mask = gradient_layer(7, 5, full_value(p.bits));
+    job.controls = {{"gain", Param_Value{{0.5, 0, 0, 0}}, std::nullopt}};
+    const Image expected = host.render(fake::entry, job).output;
+
+    auto in_world_layout = [&](const Image& image) {
+        auto pixels = std::make_shared<World_Pixels>();
+        const std::size_t rowbytes = world_rowbytes(format, image.width, host.settings().row_padding);
+        pixels->reshape(format, image.width, image.height, rowbytes);
+        pixels->bytes = world_bytes(image, format, static_cast<int>(rowbytes), 0);
+        return pixels;
+    };
+    job.input.pixels = in_world_layout(job.input.image);
+    job.mask->pixels = in_world_layout(job.mask->image);
+    job.input.image = job.mask->image = Image();
+    World_Pixels output;
+    job.output_into = &output;
+    for (int frame = 0; frame < 2; ++frame) {
+        Frame_Result result = host.render(fake::entry, job);
+        EXPECT_EQ(result.err, PF_Err_NONE);
+        EXPECT_THAT(result.reports(), IsEmpty());
+        EXPECT_EQ(result.output.width, 0);
+        ASSERT_EQ(output.width, 20);
+        ASSERT_EQ(output.height, 10);
+        EXPECT_EQ(output.format, format);
+        const Image got = image_from_world(output);
+        ASSERT_EQ(got.rgba, expected.rgba) << "frame " << frame;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, Render_Path_Test,
                          ::testing::Values(Path_Case{Host_Kind::After_Effects, Render_Path::Smart, 8},
                                            Path_Case{Host_Kind::After_Effects, Render_Path::Smart, 16},
@@ -427,6 +468,25 @@ TEST_F(Standalone_Host_Test, ReportsWhatThePluginLeftBehind) {
         EXPECT_THAT(reports[0], HasSubstr(c.report)) << c.what;
         EXPECT_THAT(reports[0], HasSubstr("PF_Cmd_RENDER: ")) << c.what;
     }
+
+    // The same writes into a layer handed out in place from its pixels, and into
+    // the caller's output buffer.
+    Render_Job job;
+    job.path = Render_Path::Classic;
+    job.input = gradient_layer(20, 10, 255);
+    auto pixels = std::make_shared<World_Pixels>();
+    const World_Format format{Host_Kind::After_Effects, 8};
+    pixels->reshape(format, 20, 10, world_rowbytes(format, 20, host.settings().row_padding));
+    pixels->bytes = world_bytes(job.input.image, format, static_cast<int>(pixels->rowbytes), 0);
+    job.input.pixels = pixels;
+    World_Pixels output;
+    job.output_into = &output;
+    for (int write : {6, 7}) {
+        fake::overrides()[PF_Cmd_RENDER] = cases[write].body;
+        Frame_Result frame = host.render(fake::entry, job);
+        fake::overrides().erase(PF_Cmd_RENDER);
+        EXPECT_THAT(frame.reports(), ElementsAre(HasSubstr(cases[write].report))) << cases[write].what;
+    }
 }
 
 TEST_F(Standalone_Host_Test, AnExceptionFromTheEntryPointIsReported) {
@@ -464,6 +524,16 @@ TEST_F(Standalone_Host_Test, InjectsFaults) {
     EXPECT_EQ(PF_PROGRESS(c.in_data, 2, 3), PF_Err_NONE);
     EXPECT_EQ(PF_PROGRESS(c.in_data, 3, 3), PF_Interrupt_CANCEL);
     EXPECT_EQ(host.progress_calls(), 3);
+    EXPECT_THAT(host.end_command().reports, IsEmpty());
+
+    // A user's cancel reaches the plug-in the same way.
+    host.faults() = Faults{};
+    bool cancelled = false;
+    host.settings().user_cancelled = [&] { return cancelled; };
+    c = host.begin_command(PF_Cmd_RENDER);
+    EXPECT_EQ(PF_PROGRESS(c.in_data, 1, 3), PF_Err_NONE);
+    cancelled = true;
+    EXPECT_EQ(PF_PROGRESS(c.in_data, 2, 3), PF_Interrupt_CANCEL);
     EXPECT_THAT(host.end_command().reports, IsEmpty());
 }
 

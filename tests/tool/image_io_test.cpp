@@ -1,4 +1,6 @@
 #include "tool/image_io.h"
+#include "tool/output_path.h"
+#include "tool/pixel_conversion.h"
 #include "tool/tool_error.h"
 
 #include "temp_folder.h"
@@ -6,8 +8,6 @@
 #include <OpenImageIO/imageio.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <fstream>
 #include <vector>
@@ -56,6 +56,30 @@ std::string bad_input_message(const std::function<void()>& action) {
     return "no Bad_Input";
 }
 
+// The tool's read in the world layout of both hosts, back as an Image: the two
+// channel orders must give the same pixels.
+standalone::Image read_image(const std::string& path, int bits, const std::string& role) {
+    standalone::Image images[2];
+    for (auto kind : {standalone::Host_Kind::After_Effects, standalone::Host_Kind::Premiere}) {
+        standalone::World_Pixels pixels;
+        read_frame(path, role, standalone::World_Format{kind, bits}, 8, pixels);
+        images[kind == standalone::Host_Kind::Premiere] = standalone::image_from_world(pixels);
+    }
+    EXPECT_EQ(images[0].rgba, images[1].rgba) << path;
+    return images[0];
+}
+
+void write_image(const standalone::Image& image, int bits, const std::string& path, const std::string& compression = "") {
+    const standalone::World_Format format{standalone::Host_Kind::Premiere, bits};
+    standalone::World_Pixels pixels;
+    pixels.reshape(format, image.width, image.height, standalone::world_rowbytes(format, image.width, 4));
+    pixels.bytes = standalone::world_bytes(image, format, static_cast<int>(pixels.rowbytes), 0);
+    Staged_File staged(path);
+    write_frame(pixels, staged, path, compression);
+    staged.close_written();
+    Staged_File::commit_all({&staged}, [] {});
+}
+
 TEST(DepthMapping, SixteenBitsRoundHalvesUpAndEveryHostValueSurvivesAFile) {
     EXPECT_EQ(host_from_file_16(0), 0);
     EXPECT_EQ(host_from_file_16(1), 1);          // 0.500007...
@@ -92,9 +116,15 @@ TEST(ImageRead, ValuesPassAsStoredWithGreySpreadAndMissingAlphaOpaque) {
     write_raw<float>(exr, 1, 1, 4, OIIO::TypeDesc::FLOAT, {1.5f, -0.25f, 0.125f, 0.75f}, 3);
     EXPECT_THAT(read_image(exr, 32, "input").rgba, ElementsAreArray({1.5f, -0.25f, 0.125f, 0.75f}));
 
-    EXPECT_EQ(file_depth(rgba, "input"), 8);
-    EXPECT_EQ(file_depth(grey_alpha, "input"), 16);
-    EXPECT_EQ(file_depth(exr, "input"), 32);
+    // More than four channels: alpha where the file says, the rest ignored.
+    const std::string wide = folder.file("wide.tif");
+    write_raw<unsigned char>(wide, 1, 1, 5, OIIO::TypeDesc::UINT8, {9, 8, 7, 6, 5}, 4);
+    EXPECT_THAT(read_image(wide, 8, "input").rgba, ElementsAreArray({9.f, 8.f, 7.f, 5.f}));
+
+    EXPECT_EQ(read_header(rgba, "input").bits, 8);
+    EXPECT_EQ(read_header(rgba, "input").width, 2);
+    EXPECT_EQ(read_header(grey_alpha, "input").bits, 16);
+    EXPECT_EQ(read_header(exr, "input").bits, 32);
 }
 
 TEST(ImageWrite, EachDepthIsStoredAsTheHostHadIt) {
@@ -102,19 +132,19 @@ TEST(ImageWrite, EachDepthIsStoredAsTheHostHadIt) {
     standalone::Image image(2, 1);
     image.rgba = {255, 128, 0, 64, 1, 2, 3, 4};
     const std::string png8 = folder.file("out8.png");
-    write_image(image, 8, png8, png8);
+    write_image(image, 8, png8);
     EXPECT_THAT(read_raw<unsigned char>(png8, OIIO::TypeDesc::UINT8),
                 ElementsAreArray({255, 128, 0, 64, 1, 2, 3, 4}));
 
     image.rgba = {32768, 16384, 0, 1, 0, 0, 0, 32768};
     const std::string png16 = folder.file("out16.png");
-    write_image(image, 16, png16, png16);
+    write_image(image, 16, png16);
     EXPECT_THAT(read_raw<std::uint16_t>(png16, OIIO::TypeDesc::UINT16),
                 ElementsAreArray({65535, 32768, 0, 2, 0, 0, 0, 65535}));
 
     image.rgba = {1.5f, -0.25f, 0.5f, 1, 0, 0, 0, 0.5f};
     const std::string tif = folder.file("out32.tif");
-    write_image(image, 32, tif, tif);
+    write_image(image, 32, tif);
     OIIO::ImageSpec image_format;
     EXPECT_THAT(read_raw<float>(tif, OIIO::TypeDesc::FLOAT, &image_format),
                 ElementsAreArray({1.5f, -0.25f, 0.5f, 1.f, 0.f, 0.f, 0.f, 0.5f}));
@@ -122,14 +152,30 @@ TEST(ImageWrite, EachDepthIsStoredAsTheHostHadIt) {
 
     // PNG holds no floats: the nearest it holds is 16 bits. JPEG holds neither alpha nor 16 bits.
     const std::string png32 = folder.file("out32.png");
-    write_image(image, 32, png32, png32);
+    write_image(image, 32, png32);
     read_raw<std::uint16_t>(png32, OIIO::TypeDesc::UINT16, &image_format);
     EXPECT_EQ(image_format.format, OIIO::TypeDesc::UINT16);
     const std::string jpg = folder.file("out16.jpg");
-    write_image(image, 16, jpg, jpg);
+    write_image(image, 16, jpg);
     read_raw<unsigned char>(jpg, OIIO::TypeDesc::UINT8, &image_format);
     EXPECT_EQ(image_format.nchannels, 3);
     EXPECT_EQ(image_format.format, OIIO::TypeDesc::UINT8);
+
+    // Every compression choice gives the same pixels; one the format lacks is refused.
+    image.rgba = {255, 128, 0, 64, 1, 2, 3, 4};
+    for (const char* level : {"0", "9"}) {
+        write_image(image, 8, png8, level);
+        EXPECT_THAT(read_raw<unsigned char>(png8, OIIO::TypeDesc::UINT8), ElementsAreArray({255, 128, 0, 64, 1, 2, 3, 4}));
+    }
+    const std::string exr = folder.file("out.exr");
+    for (const char* method : {"none", "piz", "zip"}) {
+        write_image(image, 32, exr, method);
+        EXPECT_THAT(read_raw<float>(exr, OIIO::TypeDesc::FLOAT), ElementsAreArray({255.f, 128.f, 0.f, 64.f, 1.f, 2.f, 3.f, 4.f}));
+    }
+    EXPECT_THAT(bad_input_message([&] { check_compression(png8, "piz"); }), HasSubstr("allowed: 0, 1, 2"));
+    EXPECT_THAT(bad_input_message([&] { check_compression(tif, "dwaa"); }), HasSubstr("allowed: none, lzw, zip"));
+    EXPECT_THAT(bad_input_message([&] { check_compression(jpg, "1"); }), HasSubstr("no compression choice"));
+    EXPECT_NO_THROW(check_compression(exr, "dwaa"));
 }
 
 TEST(ImageRead, MissingCorruptAndTruncatedFilesAreBadInput) {
@@ -151,47 +197,12 @@ TEST(ImageRead, MissingCorruptAndTruncatedFilesAreBadInput) {
     std::filesystem::resize_file(cut, std::filesystem::file_size(whole) / 2);
     EXPECT_THAT(bad_input_message([&] { read_image(cut, 8, "input"); }), HasSubstr(cut));
 
-    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("out.unknownext")); }),
+    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("out.unknownext"), false); }),
                 HasSubstr("no image format"));
-    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("missing/out.png")); }),
+    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("missing/out.png"), false); }),
                 HasSubstr("does not exist"));
     std::filesystem::create_directory(folder.file("folder.png"));
-    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("folder.png")); }), HasSubstr("is a folder"));
-}
-
-TEST(StagedFile, TargetAppearsOnlyOnCommitAndNothingStaysBehindOtherwise) {
-    Temp_Folder folder;
-    const std::string target = folder.file("frame.png");
-    {
-        Staged_File staged(target);
-        EXPECT_EQ(std::filesystem::path(staged.temporary_path()).parent_path(), folder.path());
-        std::ofstream(staged.temporary_path()) << "half";
-        EXPECT_FALSE(std::filesystem::exists(target));
-    }
-    EXPECT_EQ(folder.entry_count(), 0u);
-
-    mode_t mask = umask(022);
-    {
-        Staged_File staged(target);
-        std::ofstream(staged.temporary_path()) << "whole";
-        staged.commit();
-    }
-    umask(mask);
-    EXPECT_EQ(folder.entry_count(), 1u);
-    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms(0644));
-
-    // A name as long as the folder allows leaves no room for the temporary name's
-    // additions; the target is still written.
-    const std::string longest = folder.file(std::string(251, 'n') + ".png");
-    {
-        Staged_File staged(longest);
-        EXPECT_EQ(std::filesystem::path(staged.temporary_path()).parent_path(), folder.path());
-        std::ofstream(staged.temporary_path()) << "whole";
-        staged.commit();
-    }
-    EXPECT_TRUE(std::filesystem::exists(longest));
-    EXPECT_EQ(folder.entry_count(), 2u);
+    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("folder.png"), false); }), HasSubstr("is a folder"));
 }
 
 }  // namespace

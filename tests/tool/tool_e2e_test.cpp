@@ -1,7 +1,7 @@
 // The morvane executable end to end, through the real plug-in (and, for the plug-in
 // error paths, through a small fake plug-in).
 
-#include "tool/image_io.h"
+#include "tool/pixel_conversion.h"
 
 #include "temp_folder.h"
 #include "tests/support/temp_home.h"
@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -82,8 +84,8 @@ void write_picture(const std::string& path, int width, int height, int channels,
 
 class Tool : public ::testing::Test {
 protected:
-    test::Tool_Result run(const std::vector<std::string>& arguments) {
-        return test::run_tool(MORVANE_TOOL, arguments, scratch.path().string());
+    test::Tool_Result run(const std::vector<std::string>& arguments, const test::Disturbance& disturbance = {}) {
+        return test::run_tool(MORVANE_TOOL, arguments, scratch.path().string(), disturbance);
     }
     std::string in(const std::string& name) const { return inputs.file(name); }
     std::string out(const std::string& name) const { return outputs.file(name); }
@@ -225,6 +227,19 @@ TEST_F(Tool, KeyframedSequenceRendersEachFrameAtItsOwnAngle) {
     EXPECT_THAT(sequence.err, AllOf(HasSubstr("5/5 frames"), HasSubstr("pixels/s"), HasSubstr("frame 3:"),
                                     Not(HasSubstr("\r")), Not(HasSubstr("\033"))));
 
+    // Any number of frames in flight gives the same frames.
+    for (const char* jobs : {"1", "3"}) {
+        std::vector<std::string> again = arguments;
+        again[2] = out(std::string("jobs") + jobs + "_%03d.png");
+        again.insert(again.end(), {"--jobs", jobs, "-q"});
+        again.erase(std::find(again.begin(), again.end(), "--verbose"));
+        ASSERT_EQ(run(again).status, 0);
+        for (const char* frame : {"001", "003", "005"})
+            EXPECT_TRUE(read_raw(out(std::string("jobs") + jobs + "_" + frame + ".png")) ==
+                        read_raw(out(std::string("frame_") + frame + ".png")))
+                << jobs << " " << frame;
+    }
+
     // Frame 3 is halfway between the keyframes: a still at 20 degrees.
     std::vector<std::string> still = {"render", in("picture.png"), out("still20.png"), "--set", "Direction=20", "-q"};
     still.insert(still.end(), look.begin(), look.end());
@@ -239,6 +254,35 @@ TEST_F(Tool, KeyframedSequenceRendersEachFrameAtItsOwnAngle) {
     ASSERT_EQ(run(part).status, 0);
     EXPECT_FALSE(std::filesystem::exists(out("part_3.png")));
     EXPECT_TRUE(read_raw(out("part_4.png")) == read_raw(out("part_5.png")));
+}
+
+// Each frame of a sequence gets its own mask from a pattern, or all share one file;
+// either way frame n is the still rendered with that frame's mask.
+TEST_F(Tool, SequenceMasksComeFromAPatternOrOneFile) {
+    write_picture(in("picture.png"), 31, 23, 3, OIIO::TypeDesc::UINT8);
+    for (int frame = 1; frame <= 3; ++frame) {
+        std::filesystem::copy_file(in("picture.png"), in("seq_" + std::to_string(frame) + ".png"));
+        write_picture(in("mask_" + std::to_string(frame) + ".png"), 17 + 4 * frame, 13, 1, OIIO::TypeDesc::UINT8);
+    }
+    const std::vector<std::string> look = {"--set", "Maximum Circle Size=6", "--set", "distance=1", "-q"};
+    auto render = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "render");
+        arguments.insert(arguments.end(), look.begin(), look.end());
+        return run(arguments).status;
+    };
+    ASSERT_EQ(render({in("seq_#.png"), out("own_#.png"), "--mask", in("mask_#.png")}), 0);
+    ASSERT_EQ(render({in("seq_#.png"), out("shared_#.png"), "--mask", in("mask_2.png")}), 0);
+    for (const char* frame : {"1", "2", "3"})
+        ASSERT_EQ(render({in("picture.png"), out(std::string("still_") + frame + ".png"), "--mask",
+                          in(std::string("mask_") + frame + ".png")}),
+                  0);
+    for (const char* frame : {"1", "2", "3"}) {
+        EXPECT_TRUE(read_raw(out(std::string("own_") + frame + ".png")) ==
+                    read_raw(out(std::string("still_") + frame + ".png")))
+            << frame;
+        EXPECT_TRUE(read_raw(out(std::string("shared_") + frame + ".png")) == read_raw(out("still_2.png"))) << frame;
+    }
+    EXPECT_FALSE(read_raw(out("own_1.png")) == read_raw(out("own_3.png")));
 }
 
 // A bad input: the arguments after "render" (with IN/ and OUT/ standing for the two
@@ -322,11 +366,117 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"plugin_without_entry_point",
                  {"IN/picture.png", "OUT/r.png", "--plugin", NO_ENTRY_PLUGIN},
                  {NO_ENTRY_PLUGIN, "EntryPointFunc"}},
+        Bad_Case{"no_frames_in_flight", {"IN/picture.png", "OUT/r.png", "--jobs", "0"}, {"--jobs"}},
+        Bad_Case{"compression_of_another_format",
+                 {"IN/picture.png", "OUT/r.png", "--compression", "piz"},
+                 {"--compression", "allowed: 0, 1"}},
         Bad_Case{"unknown_depth", {"IN/picture.png", "OUT/r.png", "--depth", "24"}, {"--depth"}},
         Bad_Case{"float_on_the_classic_path",
                  {"IN/picture.png", "OUT/r.png", "--path", "classic", "--depth", "32"},
                  {"classic", "8 or 16"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A write that fails (here: files limited to a few kilobytes, as on a full disk)
+// is status 1 with the system's reason in any format, leaves the file that was
+// there as it was, and leaves no temporary.
+TEST_F(Tool, AFailedWriteOfAnyFormatKeepsTheOldFileAndLeavesNothing) {
+    write_picture(in("picture.png"), 400, 300, 3, OIIO::TypeDesc::UINT8);
+    const std::string old_text = "the file that was there";
+    for (const char* extension : {".png", ".jpg", ".bmp", ".tga", ".sgi", ".tif", ".exr", ".dpx", ".webp"}) {
+        const std::string target = out(std::string("old") + extension);
+        std::ofstream(target) << old_text;
+        test::Disturbance full_disk;
+        full_disk.file_size_limit = 4096;
+        test::Tool_Result result = run({"render", in("picture.png"), target, "-q", "--depth", "8"}, full_disk);
+        EXPECT_EQ(result.status, 1) << extension << ": " << result.err;
+        EXPECT_THAT(result.err, AllOf(HasSubstr(target), HasSubstr("cannot be written"))) << extension;
+        // The SGI writer takes no proxy and says nothing of why it failed.
+        if (std::string(extension) != ".sgi") {
+            EXPECT_THAT(result.err, HasSubstr(std::strerror(EFBIG))) << extension;
+        }
+        EXPECT_TRUE(test::file_text(target) == old_text) << extension;
+        EXPECT_EQ(outputs.entry_count(), 1u) << extension;
+        std::filesystem::remove(target);
+    }
+
+    // Standard output that cannot be written is a failure too.
+    test::Disturbance full_output;
+    full_output.standard_output = "/dev/full";
+    test::Tool_Result full = run({"controls", "--json"}, full_output);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_THAT(full.err, AllOf(HasSubstr("standard output"), HasSubstr(std::strerror(ENOSPC))));
+}
+
+// A read-only output is refused unless --force; the output keeps the permissions
+// of the file it replaces; a symbolic link is written through to its target.
+TEST_F(Tool, OutputsKeepTheirProtectionAndLinks) {
+    write_picture(in("picture.png"), 16, 12, 3, OIIO::TypeDesc::UINT8);
+    namespace fs = std::filesystem;
+    const std::string locked = out("locked.png");
+    std::ofstream(locked) << "keep";
+    fs::permissions(locked, fs::perms(0444));
+    test::Tool_Result refused = run({"render", in("picture.png"), locked, "-q"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, AllOf(HasSubstr(locked), HasSubstr("read-only"), HasSubstr("--force")));
+    EXPECT_EQ(test::file_text(locked), "keep");
+    test::Tool_Result forced = run({"render", in("picture.png"), locked, "-q", "--force"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(read_raw(locked).width, 16);
+    EXPECT_EQ(fs::status(locked).permissions() & fs::perms::all, fs::perms(0444));
+
+    const std::string private_file = out("private.png");
+    std::ofstream(private_file) << "old";
+    fs::permissions(private_file, fs::perms(0600));
+    ASSERT_EQ(run({"render", in("picture.png"), private_file, "-q"}).status, 0);
+    EXPECT_EQ(fs::status(private_file).permissions() & fs::perms::all, fs::perms(0600));
+
+    const std::string target = in("target.png"), link = out("link.png");
+    std::ofstream(target) << "old";
+    fs::create_symlink(target, link);
+    ASSERT_EQ(run({"render", in("picture.png"), link, "-q"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(read_raw(target).width, 16);
+}
+
+// Temporaries carry their process id; those of a process that is gone (killed
+// outright) are removed by the next run to the same folder, others are left.
+TEST_F(Tool, TemporariesOfAGoneProcessAreRemoved) {
+    write_picture(in("picture.png"), 16, 12, 3, OIIO::TypeDesc::UINT8);
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = out(".r.png.morvane-" + std::to_string(gone) + "-abcdef");
+    const std::string alive = out(".r.png.morvane-" + std::to_string(getpid()) + "-abcdef");
+    const std::string users = out(".r.png.morvane-notes");
+    for (const std::string& file : {stale, alive, users}) std::ofstream(file) << "x";
+    ASSERT_EQ(run({"render", in("picture.png"), out("r.png"), "-q"}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(alive));
+    EXPECT_TRUE(std::filesystem::exists(users));
+}
+
+// Every catchable signal that ends a run, once or repeatedly, ends it as Ctrl-C
+// does: status 128 + the signal, nothing written and no temporary.
+TEST_F(Tool, SignalsEndARunWithNothingLeft) {
+    write_picture(in("picture.png"), 640, 480, 3, OIIO::TypeDesc::UINT8);
+    for (int frame = 1; frame <= 200; ++frame)
+        std::filesystem::create_symlink(in("picture.png"), in("seq_" + std::to_string(frame) + ".png"));
+    struct Case {
+        std::vector<int> signals;
+        int status;
+    };
+    for (const Case& c : {Case{{SIGINT}, 130}, Case{{SIGINT, SIGINT, SIGINT}, 130}, Case{{SIGTERM, SIGTERM}, 143},
+                          Case{{SIGHUP}, 129}, Case{{SIGPIPE}, 141}, Case{{SIGTERM, SIGINT, SIGHUP}, 143}}) {
+        for (int after_ms : {0, 100}) {
+            test::Disturbance disturbance;
+            disturbance.signals = c.signals;
+            disturbance.first_signal_after_ms = after_ms;
+            test::Tool_Result result = run({"render", in("seq_#.png"), out("o_#.png"), "--compression", "9"}, disturbance);
+            EXPECT_EQ(result.status, c.status) << c.signals[0] << " after " << after_ms << " ms: " << result.err;
+            EXPECT_EQ(outputs.entry_count(), 0u) << c.signals[0] << " after " << after_ms << " ms";
+        }
+    }
+}
 
 TEST_F(Tool, PluginErrorsAndConformanceReports) {
     write_picture(in("picture.png"), 16, 12, 4, OIIO::TypeDesc::UINT8);
@@ -362,6 +512,14 @@ TEST_F(Tool, PluginErrorsAndConformanceReports) {
     EXPECT_THAT(strict.err, AllOf(HasSubstr("error"), HasSubstr("checked out")));
     EXPECT_FALSE(std::filesystem::exists(out("strict.png")));
     EXPECT_EQ(outputs.entry_count(), 2u);  // copy.png and warned.png, no temporary files
+
+    // A crash of the plug-in in frame 3 ends the tool as a crash, and leaves nothing.
+    for (int frame = 1; frame <= 5; ++frame)
+        std::filesystem::copy_file(in("picture.png"), in("seq_" + std::to_string(frame) + ".png"));
+    std::vector<std::string> crash = {"render", in("seq_#.png"), out("crash_#.png"), "--set", "mode=3", "--jobs", "1"};
+    crash.insert(crash.end(), fake.begin(), fake.end());
+    EXPECT_EQ(run(crash).status, -1);
+    EXPECT_EQ(outputs.entry_count(), 2u);
 }
 
 }  // namespace

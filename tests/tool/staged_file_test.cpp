@@ -1,0 +1,56 @@
+// The staged file: its target appears only on commit, whole, with the right
+// permissions, and nothing stays behind otherwise.
+
+#include "tool/staged_file.h"
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace qm::tool {
+namespace {
+
+using test::Temp_Folder;
+
+TEST(StagedFile, TargetAppearsOnlyOnCommitAndNothingStaysBehindOtherwise) {
+    Temp_Folder folder;
+    const std::string target = folder.file("frame.png");
+    {
+        Staged_File staged(target);
+        EXPECT_EQ(std::filesystem::path(staged.temporary_path()).parent_path(), folder.path());
+        std::ofstream(staged.temporary_path()) << "half";
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+    EXPECT_EQ(folder.entry_count(), 0u);
+
+    mode_t mask = umask(022);
+    {
+        Staged_File staged(target);
+        std::ofstream(staged.temporary_path()) << "whole";
+        Staged_File::commit_all({&staged}, [] {});
+    }
+    umask(mask);
+    EXPECT_EQ(folder.entry_count(), 1u);
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+
+    // A name as long as the folder allows leaves no room for the temporary name's
+    // additions; the target is still written.
+    const std::string longest = folder.file(std::string(251, 'n') + ".png");
+    {
+        Staged_File staged(longest);
+        EXPECT_EQ(std::filesystem::path(staged.temporary_path()).parent_path(), folder.path());
+        std::ofstream(staged.temporary_path()) << "whole";
+        Staged_File::commit_all({&staged}, [] {});
+    }
+    EXPECT_TRUE(std::filesystem::exists(longest));
+    EXPECT_EQ(folder.entry_count(), 2u);
+}
+
+}  // namespace
+}  // namespace qm::tool

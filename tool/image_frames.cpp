@@ -1,0 +1,53 @@
+#include "tool/image_frames.h"
+
+#include "tool/interruption.h"
+
+namespace qm::tool {
+
+Image_Files_Reader::Image_Files_Reader(const std::vector<Frame_Job>& frames, const standalone::World_Format& format,
+                                       int row_padding)
+    : frames(frames), format(format), row_padding(row_padding) {
+    one_mask = !frames.empty() && !frames.front().mask.empty();
+    for (const Frame_Job& frame : frames)
+        one_mask = one_mask && frame.mask == frames.front().mask && frame.mask != frame.input;
+}
+
+void Image_Files_Reader::read(std::size_t index, Frame_Layers& into) {
+    const Frame_Job& frame = frames[index];
+    read_frame(frame.input, "input", format, row_padding, *into.input);
+    if (frame.mask.empty()) {
+        into.mask.reset();
+    } else if (frame.mask == frame.input) {
+        into.mask = into.input;
+    } else if (one_mask) {
+        std::lock_guard<std::mutex> lock(mask_once);
+        if (!shared_mask) {
+            auto mask = std::make_shared<standalone::World_Pixels>();
+            read_frame(frame.mask, "mask", format, row_padding, *mask);
+            shared_mask = std::move(mask);
+        }
+        into.mask = shared_mask;
+    } else {
+        if (!into.mask_buffer) into.mask_buffer = std::make_shared<standalone::World_Pixels>();
+        read_frame(frame.mask, "mask", format, row_padding, *into.mask_buffer);
+        into.mask = into.mask_buffer;
+    }
+}
+
+Image_Files_Writer::Image_Files_Writer(const std::vector<Frame_Job>& frames, std::string compression)
+    : frames(frames), compression(std::move(compression)), staged(frames.size()) {}
+
+void Image_Files_Writer::write(std::size_t index, standalone::World_Pixels& pixels) {
+    auto file = std::make_unique<Staged_File>(frames[index].output);
+    write_frame(pixels, *file, frames[index].output, compression);
+    file->close_written();
+    staged[index] = std::move(file);
+}
+
+void Image_Files_Writer::finish() {
+    std::vector<Staged_File*> files;
+    for (const auto& file : staged) files.push_back(file.get());
+    Staged_File::commit_all(files, check_interruption);
+}
+
+}  // namespace qm::tool

@@ -1,0 +1,50 @@
+#pragma once
+
+// Frames that are image files: a still or a numbered sequence, read and written
+// with OpenImageIO, the outputs staged beside their targets.
+
+#include "tool/frame_pipeline.h"
+#include "tool/image_io.h"
+#include "tool/sequence.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qm::tool {
+
+// Reads each frame's input and mask in the host's world layout; any frames at once.
+// A mask that is one file for every frame is read once; a mask that is the frame's
+// input is the input's pixels.
+class Image_Files_Reader : public Frame_Reader {
+public:
+    Image_Files_Reader(const std::vector<Frame_Job>& frames, const standalone::World_Format& format, int row_padding);
+    bool in_order() const override { return false; }
+    void read(std::size_t index, Frame_Layers& into) override;
+
+private:
+    const std::vector<Frame_Job>& frames;
+    standalone::World_Format format;
+    int row_padding;
+    bool one_mask;  // one file serves every frame
+    std::mutex mask_once;
+    std::shared_ptr<const standalone::World_Pixels> shared_mask;
+};
+
+// Writes each frame to a temporary file beside its output; `finish` renames them
+// all into place. Dropped unfinished, it removes them.
+class Image_Files_Writer : public Frame_Writer {
+public:
+    Image_Files_Writer(const std::vector<Frame_Job>& frames, std::string compression);
+    bool in_order() const override { return false; }
+    void write(std::size_t index, standalone::World_Pixels& pixels) override;
+    void finish() override;
+
+private:
+    const std::vector<Frame_Job>& frames;
+    std::string compression;
+    std::vector<std::unique_ptr<Staged_File>> staged;  // one per frame, each set by the task of its frame
+};
+
+}  // namespace qm::tool

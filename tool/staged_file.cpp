@@ -1,0 +1,251 @@
+#include "tool/staged_file.h"
+
+#include "tool/tool_error.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+namespace qm::tool {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string marker = ".morvane-";
+
+// Every temporary of this process, so an exit on a signal can remove them. The
+// lock also keeps such an exit out of a commit.
+struct Registry {
+    std::mutex mutex;
+    std::set<std::string> temporaries;
+    std::set<std::string> swept_folders;
+    bool exiting = false;
+    bool committing = false;
+};
+
+Registry& registry() {
+    static Registry shared;
+    return shared;
+}
+
+std::string reason(int error) { return std::strerror(error); }
+
+}  // namespace
+
+std::string Staged_File::target_of(const std::string& path) {
+    fs::path place(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(place, error))) return place.string();
+        fs::path link = fs::read_symlink(place, error);
+        if (error) return place.string();
+        place = link.is_absolute() ? link : place.parent_path() / link;
+    }
+    throw Bad_Input("output " + in_quotes(path) + ": too many levels of symbolic links");
+}
+
+namespace {
+
+// The process id in a temporary's name ".<name>.morvane-<pid>-XXXXXX", or 0.
+pid_t owner_of(const std::string& name) {
+    const size_t at = name.rfind(marker);
+    if (name.empty() || name[0] != '.' || at == std::string::npos) return 0;
+    const size_t dash = name.find('-', at + marker.size());
+    if (dash == std::string::npos || name.size() - dash != 7) return 0;
+    const std::string digits = name.substr(at + marker.size(), dash - at - marker.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return static_cast<pid_t>(std::stol(digits));
+}
+
+// The folders of this process's temporaries, open, and the part of their names
+// that marks them as this process's: what a crash handler needs, made beforehand.
+struct Crash_Sweep {
+    static constexpr int capacity = 64;
+    int folders[capacity];
+    std::atomic<int> count{0};
+    char mark[32] = {};
+};
+
+Crash_Sweep& crash_sweep() {
+    static Crash_Sweep sweep;
+    return sweep;
+}
+
+void remember_folder_for_crash(const fs::path& folder) {
+    Crash_Sweep& sweep = crash_sweep();
+    if (sweep.mark[0] == '\0') std::snprintf(sweep.mark, sizeof sweep.mark, "%s%d-", marker.c_str(), getpid());
+    const int index = sweep.count.load();
+    if (index >= Crash_Sweep::capacity) return;
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    sweep.folders[index] = descriptor;
+    sweep.count.store(index + 1);
+}
+
+bool holds(const char* name, const char* part) {
+    for (; *name; ++name) {
+        const char *a = name, *b = part;
+        while (*a && *b && *a == *b) ++a, ++b;
+        if (*b == '\0') return true;
+    }
+    return false;
+}
+
+// Removes the temporaries in `folder` whose process is gone; once per folder.
+void sweep_stale(const fs::path& folder, Registry& shared) {
+    if (!shared.swept_folders.insert(folder.string()).second) return;
+    remember_folder_for_crash(folder);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const pid_t owner = owner_of(entry.path().filename().string());
+        if (owner <= 0 || owner == getpid()) continue;
+        if (kill(owner, 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored)) fs::remove(entry.path(), ignored);
+    }
+}
+
+}  // namespace
+
+Staged_File::Staged_File(std::string target_path) : target(target_of(target_path)) {
+    fs::path place(target);
+    const fs::path folder = place.parent_path().empty() ? fs::path(".") : place.parent_path();
+    // A target name near the longest the folder allows leaves no room for the
+    // additions: the temporary name then keeps only the start of it.
+    const std::string ending = marker + std::to_string(getpid()) + "-XXXXXX";
+    std::string name = "." + place.filename().string();
+    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t room = name_max > 0 ? static_cast<size_t>(name_max) : 255;
+    if (name.size() + ending.size() > room) name.resize(room > ending.size() ? room - ending.size() : 0);
+    std::string pattern = (place.parent_path() / (name + ending)).string();
+
+    Registry& shared = registry();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (shared.exiting) throw Write_Failed("output " + in_quotes(target_path) + ": the tool is ending");
+    sweep_stale(folder, shared);
+    file = mkstemp(pattern.data());
+    if (file < 0)
+        throw Write_Failed("output " + in_quotes(target_path) + ": cannot create a file beside it: " + reason(errno));
+    temporary = pattern;
+    shared.temporaries.insert(temporary);
+    // mkstemp makes the file private; give it the existing file's permissions, or
+    // those a new file gets.
+    struct stat existing {};
+    if (stat(target.c_str(), &existing) == 0) {
+        // Only root may give the file to another owner, and a user only to a group of
+        // theirs; what cannot be kept stays the user's.
+        if (fchown(file, existing.st_uid, existing.st_gid) != 0 && fchown(file, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+        }
+        fchmod(file, existing.st_mode & 07777);
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(file, 0666 & ~mask);
+    }
+}
+
+Staged_File::~Staged_File() {
+    if (file >= 0) close(file);
+    if (committed) return;
+    Registry& shared = registry();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    unlink(temporary.c_str());
+    shared.temporaries.erase(temporary);
+}
+
+void Staged_File::close_written() {
+    const int descriptor = file;
+    file = -1;
+    if (fsync(descriptor) != 0) {
+        const int error = errno;
+        close(descriptor);
+        throw Write_Failed("output " + in_quotes(target) + ": cannot be written: " + reason(error));
+    }
+    if (close(descriptor) != 0)
+        throw Write_Failed("output " + in_quotes(target) + ": cannot be written: " + reason(errno));
+}
+
+void Staged_File::commit() {
+    if (std::rename(temporary.c_str(), target.c_str()) != 0)
+        throw Write_Failed("output " + in_quotes(target) + ": cannot be put in place: " + reason(errno));
+    committed = true;
+    registry().temporaries.erase(temporary);
+}
+
+void Staged_File::commit_all(const std::vector<Staged_File*>& files, const std::function<void()>& check) {
+    Registry& shared = registry();
+    std::set<std::string> folders;
+    {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        check();
+        shared.committing = true;
+        for (Staged_File* staged : files) {
+            staged->commit();
+            const fs::path folder = fs::path(staged->target).parent_path();
+            folders.insert(folder.empty() ? "." : folder.string());
+        }
+    }
+    // The renames themselves reach the disk with their folders.
+    for (const std::string& folder : folders) {
+        const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (descriptor < 0) continue;
+        fsync(descriptor);
+        close(descriptor);
+    }
+}
+
+void remove_temporaries_after_crash() noexcept {
+    Crash_Sweep& sweep = crash_sweep();
+    struct Entry {
+        std::uint64_t inode;
+        std::int64_t offset;
+        unsigned short length;
+        unsigned char type;
+        char name[1];
+    };
+    alignas(8) char buffer[8192];
+    for (int i = 0; i < sweep.count.load(); ++i) {
+        const int folder = sweep.folders[i];
+        // Names are read again after every removal round, until none is left.
+        for (bool removed = true; removed;) {
+            removed = false;
+            lseek(folder, 0, SEEK_SET);
+            long bytes;
+            while ((bytes = syscall(SYS_getdents64, folder, buffer, sizeof buffer)) > 0) {
+                for (long at = 0; at < bytes;) {
+                    const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
+                    if (entry->name[0] == '.' && holds(entry->name, sweep.mark) && unlinkat(folder, entry->name, 0) == 0)
+                        removed = true;
+                    at += entry->length;
+                }
+            }
+        }
+    }
+}
+
+bool remove_temporaries_for_exit() {
+    Registry& shared = registry();
+    shared.mutex.lock();  // held to the exit: nothing is made or renamed after this
+    if (shared.committing) {
+        shared.mutex.unlock();
+        return false;
+    }
+    shared.exiting = true;
+    for (const std::string& temporary : shared.temporaries) unlink(temporary.c_str());
+    shared.temporaries.clear();
+    return true;
+}
+
+}  // namespace qm::tool
