@@ -51,8 +51,8 @@ Frame_Ptr frame_over(const std::uint8_t* rows, std::size_t rows_bytes, AVPixelFo
 
 }  // namespace
 
-Video_Frame_Converter::Video_Frame_Converter(int width, int height, int bits, const Video_Colour& colour)
-    : width(width), height(height), colour(colour), rgba(bits == 8 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGBA64) {}
+Video_Frame_Converter::Video_Frame_Converter(int width, int height, AVPixelFormat rows_format, const Video_Colour& colour)
+    : width(width), height(height), colour(colour), rows_format(rows_format) {}
 
 SwsContext* Video_Frame_Converter::scaler_for(AVPixelFormat from, AVPixelFormat to, AVPixelFormat video_format,
                                               bool video_is_source) {
@@ -66,8 +66,11 @@ SwsContext* Video_Frame_Converter::scaler_for(AVPixelFormat from, AVPixelFormat 
     av_opt_set_int(s, "dstw", width, 0);
     av_opt_set_int(s, "dsth", height, 0);
     av_opt_set_int(s, "dst_format", to, 0);
+    // Exact rounding costs swscale its vector code, twenty times the time of 8-bit
+    // rows for at most one step of 255; deeper rows keep it.
+    const bool deep = pixel_format_bits(from) > 8 || pixel_format_bits(to) > 8;
     av_opt_set_int(s, "sws_flags",
-                   SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, 0);
+                   SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | (deep ? SWS_ACCURATE_RND : 0), 0);
     av_opt_set_int(s, "threads", 0, 0);  // one slice per processor
     if (int error = sws_init_context(s, nullptr, nullptr); error < 0)
         throw Render_Failed("cannot convert " + std::string(av_get_pix_fmt_name(from)) + " to " +
@@ -81,17 +84,17 @@ SwsContext* Video_Frame_Converter::scaler_for(AVPixelFormat from, AVPixelFormat 
     return s;
 }
 
-void Video_Frame_Converter::to_rgba(const AVFrame& frame, std::uint8_t* rows, std::size_t rows_bytes) {
+void Video_Frame_Converter::to_rows(const AVFrame& frame, std::uint8_t* rows, std::size_t rows_bytes) {
     const auto format = static_cast<AVPixelFormat>(frame.format);
-    Frame_Ptr target = frame_over(rows, rows_bytes, rgba, width, height);
-    if (int error = sws_scale_frame(scaler_for(format, rgba, format, true), target.get(), &frame); error < 0)
+    Frame_Ptr target = frame_over(rows, rows_bytes, rows_format, width, height);
+    if (int error = sws_scale_frame(scaler_for(format, rows_format, format, true), target.get(), &frame); error < 0)
         throw Render_Failed("cannot convert a decoded frame: " + ffmpeg_error(error));
 }
 
-void Video_Frame_Converter::from_rgba(const std::uint8_t* rows, std::size_t rows_bytes, AVFrame& frame) {
+void Video_Frame_Converter::from_rows(const std::uint8_t* rows, std::size_t rows_bytes, AVFrame& frame) {
     const auto format = static_cast<AVPixelFormat>(frame.format);
-    Frame_Ptr source = frame_over(rows, rows_bytes, rgba, width, height);
-    if (int error = sws_scale_frame(scaler_for(rgba, format, format, false), &frame, source.get()); error < 0)
+    Frame_Ptr source = frame_over(rows, rows_bytes, rows_format, width, height);
+    if (int error = sws_scale_frame(scaler_for(rows_format, format, format, false), &frame, source.get()); error < 0)
         throw Render_Failed("cannot convert a rendered frame: " + ffmpeg_error(error));
 }
 

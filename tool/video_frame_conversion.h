@@ -7,28 +7,26 @@
 
 namespace qm::tool {
 
-// Converts video frames of one size to and from packed RGBA rows through swscale,
-// on its threads, with the stream's matrix and range: an untagged matrix is BT.709
-// from 720 rows up and BT.601 below, an untagged YUV range limited ("tv"). The rows
-// are 8-bit RGBA (AV_PIX_FMT_RGBA) for 8-bit renders and 16-bit RGBA
-// (AV_PIX_FMT_RGBA64, 0 to 65535) for deeper ones; alpha is straight, opaque for
-// formats without it.
+// Converts video frames of one size to and from packed rows of four components
+// through swscale, on its threads, with the stream's matrix and range: an untagged
+// matrix is BT.709 from 720 rows up and BT.601 below, an untagged YUV range limited
+// ("tv"). The rows are in `rows_format`: 8-bit ARGB or BGRA (the hosts' own orders),
+// or 16-bit RGBA64 (0 to 65535); alpha is straight, opaque for formats without it.
 class Video_Frame_Converter {
 public:
-    Video_Frame_Converter(int width, int height, int bits, const Video_Colour& colour);
+    Video_Frame_Converter(int width, int height, AVPixelFormat rows_format, const Video_Colour& colour);
 
-    AVPixelFormat rgba_format() const { return rgba; }
     // `frame` into rows of `rows_bytes` apart at `rows`.
-    void to_rgba(const AVFrame& frame, std::uint8_t* rows, std::size_t rows_bytes);
+    void to_rows(const AVFrame& frame, std::uint8_t* rows, std::size_t rows_bytes);
     // Rows into `frame`, whose format, width and height are set and buffers allocated.
-    void from_rgba(const std::uint8_t* rows, std::size_t rows_bytes, AVFrame& frame);
+    void from_rows(const std::uint8_t* rows, std::size_t rows_bytes, AVFrame& frame);
 
 private:
     SwsContext* scaler_for(AVPixelFormat from, AVPixelFormat to, AVPixelFormat video_format, bool video_is_source);
 
     int width, height;
     Video_Colour colour;
-    AVPixelFormat rgba;
+    AVPixelFormat rows_format;
     Scaler_Ptr scaler;
     AVPixelFormat cached_from = AV_PIX_FMT_NONE, cached_to = AV_PIX_FMT_NONE;
 };

@@ -13,21 +13,31 @@ namespace qm::tool {
 
 namespace {
 
+// The rows swscale makes and takes for a world format: at 8 bits the host's own
+// order (ARGB for After Effects, BGRA for Premiere Pro), whose values are the
+// file's; deeper, 16-bit RGBA file values, which a pass turns into host units.
+AVPixelFormat rows_format_of(const standalone::World_Format& format) {
+    if (format.bits != 8) return AV_PIX_FMT_RGBA64;
+    return format.kind == standalone::Host_Kind::After_Effects ? AV_PIX_FMT_ARGB : AV_PIX_FMT_BGRA;
+}
+
 // The next frame of `clip` into `into` in the world layout of `format`: swscale
-// writes RGBA file values straight into the world's rows (8 and 16 bits, whose
-// pixels are as wide), or into a scratch for floats; one in-place pass then gives
-// the host's order and units. False after the clip's last frame.
+// writes straight into the world's rows (8 and 16 bits, whose pixels are as wide as
+// its rows' pixels), or into a scratch for floats; at 16 and 32 bits one in-place
+// pass then gives the host's order and units. False after the clip's last frame.
 bool next_into(Video_Reader& clip, const standalone::World_Format& format, int row_padding,
                standalone::World_Pixels& into) {
     const Video_Info& info = clip.info();
     into.reshape(format, info.width, info.height, standalone::world_rowbytes(format, info.width, row_padding));
+    const AVPixelFormat rows = rows_format_of(format);
     if (format.bits != 32) {
-        if (!clip.next_rgba(format.bits, into.bytes.data(), into.rowbytes)) return false;
+        if (!clip.next_rows(rows, into.bytes.data(), into.rowbytes)) return false;
+        if (format.bits == 8) return true;
     } else {
         const std::size_t scratch_rowbytes = static_cast<std::size_t>(info.width) * 8;
         thread_local std::vector<std::uint8_t> scratch;
         scratch.resize(scratch_rowbytes * info.height);
-        if (!clip.next_rgba(32, scratch.data(), scratch_rowbytes)) return false;
+        if (!clip.next_rows(rows, scratch.data(), scratch_rowbytes)) return false;
         for (int y = 0; y < info.height; ++y) {
             const auto* values = reinterpret_cast<const std::uint16_t*>(scratch.data() + y * scratch_rowbytes);
             float units[4];
@@ -102,11 +112,16 @@ void Video_Frames_Writer::write(std::size_t, standalone::World_Pixels& pixels) {
         format.width = pixels.width;
         format.height = pixels.height;
         staged = std::make_unique<Staged_File>(output);
-        writer = std::make_unique<Video_Writer>(staged->temporary_path(), output, encoding, format, bits, audio_source);
+        writer = std::make_unique<Video_Writer>(staged->temporary_path(), output, encoding, format,
+                                                rows_format_of(pixels.format), audio_source);
+    }
+    if (bits == 8) {
+        writer->write_rows(pixels.bytes.data(), pixels.rowbytes);
+        return;
     }
     for_row_bands(pixels.height, [&](int first, int end) { file_rows_from_host(pixels, 4, first, end); });
-    if (bits != 32) {
-        writer->write_rgba(pixels.bytes.data(), pixels.rowbytes);
+    if (bits == 16) {
+        writer->write_rows(pixels.bytes.data(), pixels.rowbytes);
         return;
     }
     const std::size_t scratch_rowbytes = static_cast<std::size_t>(pixels.width) * 8;
@@ -120,7 +135,7 @@ void Video_Frames_Writer::write(std::size_t, standalone::World_Pixels& pixels) {
             values[i] = static_cast<std::uint16_t>(unit * 65535.0f + 0.5f);
         }
     }
-    writer->write_rgba(scratch.data(), scratch_rowbytes);
+    writer->write_rows(scratch.data(), scratch_rowbytes);
 }
 
 void Video_Frames_Writer::finish() {

@@ -196,14 +196,10 @@ bool Video_Reader::next_frame() {
     return true;
 }
 
-Video_Frame_Converter& Video_Reader::converter_for(int bits) {
-    if (!converter) converter.emplace(video.width, video.height, bits, video.colour);
-    return *converter;
-}
-
-bool Video_Reader::next_rgba(int bits, std::uint8_t* rows, std::size_t rows_bytes) {
+bool Video_Reader::next_rows(AVPixelFormat rows_format, std::uint8_t* rows, std::size_t rows_bytes) {
     if (!next_frame()) return false;
-    converter_for(bits).to_rgba(*decoded, rows, rows_bytes);
+    if (!converter) converter.emplace(video.width, video.height, rows_format, video.colour);
+    converter->to_rows(*decoded, rows, rows_bytes);
     return true;
 }
 

@@ -38,16 +38,15 @@ public:
     const Video_Info& info() const { return video; }
     const std::string& path() const { return file; }
 
-    // The next frame as the converter's RGBA rows for render depth `bits`, rows
+    // The next frame as rows of `rows_format` (see Video_Frame_Converter),
     // `rows_bytes` apart; false after the last.
-    bool next_rgba(int bits, std::uint8_t* rows, std::size_t rows_bytes);
+    bool next_rows(AVPixelFormat rows_format, std::uint8_t* rows, std::size_t rows_bytes);
     // Frames returned so far.
     long frames_read() const { return returned; }
 
 private:
     bool receive();
     bool next_frame();  // decodes and checks the next frame into `decoded`
-    Video_Frame_Converter& converter_for(int bits);
     [[noreturn]] void corrupt(const std::string& what) const;
 
     std::string file, role;

@@ -36,7 +36,8 @@ Video_Colour output_colour_of(const Video_Stream_Format& format, AVPixelFormat o
 }  // namespace
 
 Video_Writer::Video_Writer(const std::string& path, const std::string& format_path_, const Video_Encoding& encoding,
-                           const Video_Stream_Format& format_, int bits, const std::string& audio_source)
+                           const Video_Stream_Format& format_, AVPixelFormat rows_format,
+                           const std::string& audio_source)
     : format_path(format_path_), format(format_) {
     quiet_ffmpeg_log();
     const AVOutputFormat* muxer = av_guess_format(nullptr, format_path.c_str(), nullptr);
@@ -102,7 +103,7 @@ Video_Writer::Video_Writer(const std::string& path, const std::string& format_pa
     av_dict_free(&muxer_options);
     if (code < 0) fail("cannot start the file", code);
     header_written = true;
-    converter.emplace(format.width, format.height, bits, output_colour);
+    converter.emplace(format.width, format.height, rows_format, output_colour);
 }
 
 Video_Writer::~Video_Writer() {
@@ -197,29 +198,30 @@ void Video_Writer::encode(const AVFrame* frame) {
     }
 }
 
-Frame_Ptr Video_Writer::new_encoder_frame() const {
-    Frame_Ptr frame = new_frame();
-    frame->format = encoder->pix_fmt;
-    frame->width = format.width;
-    frame->height = format.height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::bad_alloc();
-    return frame;
+AVFrame& Video_Writer::writable_frame() {
+    if (picture->buf[0] && av_frame_is_writable(picture.get())) return *picture;
+    av_frame_unref(picture.get());
+    picture->format = encoder->pix_fmt;
+    picture->width = format.width;
+    picture->height = format.height;
+    if (av_frame_get_buffer(picture.get(), 0) < 0) throw std::bad_alloc();
+    return *picture;
 }
 
-void Video_Writer::write_rgba(const std::uint8_t* rows, std::size_t rows_bytes) {
-    Frame_Ptr frame = new_encoder_frame();
-    converter->from_rgba(rows, rows_bytes, *frame);
-    send(std::move(frame));
+void Video_Writer::write_rows(const std::uint8_t* rows, std::size_t rows_bytes) {
+    AVFrame& frame = writable_frame();
+    converter->from_rows(rows, rows_bytes, frame);
+    send(frame);
 }
 
-void Video_Writer::send(Frame_Ptr frame) {
-    frame->pts = av_rescale_q(format.start_pts, format.time_base, encoder->time_base) + frames_written;
-    frame->color_primaries = output_colour.primaries;
-    frame->color_trc = output_colour.transfer;
-    frame->colorspace = output_colour.matrix;
-    frame->color_range = output_colour.range;
-    frame->sample_aspect_ratio = format.sample_aspect_ratio;
-    encode(frame.get());
+void Video_Writer::send(AVFrame& frame) {
+    frame.pts = av_rescale_q(format.start_pts, format.time_base, encoder->time_base) + frames_written;
+    frame.color_primaries = output_colour.primaries;
+    frame.color_trc = output_colour.transfer;
+    frame.colorspace = output_colour.matrix;
+    frame.color_range = output_colour.range;
+    frame.sample_aspect_ratio = format.sample_aspect_ratio;
+    encode(&frame);
     ++frames_written;
 }
 

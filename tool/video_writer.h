@@ -34,21 +34,21 @@ struct Video_Stream_Format {
 class Video_Writer {
 public:
     Video_Writer(const std::string& path, const std::string& format_path, const Video_Encoding& encoding,
-                 const Video_Stream_Format& format, int bits, const std::string& audio_source);
+                 const Video_Stream_Format& format, AVPixelFormat rows_format, const std::string& audio_source);
     ~Video_Writer();
     Video_Writer(const Video_Writer&) = delete;
     Video_Writer& operator=(const Video_Writer&) = delete;
 
-    // Frame after frame, in order, each the next frame duration on: the converter's
-    // RGBA rows for the render depth, `rows_bytes` apart.
-    void write_rgba(const std::uint8_t* rows, std::size_t rows_bytes);
+    // Frame after frame, in order, each the next frame duration on: rows of the
+    // `rows_format` the writer was made with, `rows_bytes` apart.
+    void write_rows(const std::uint8_t* rows, std::size_t rows_bytes);
     // Drains the encoder, copies the rest of the audio and closes the file.
     void finish();
 
 private:
     void open_audio(const std::string& audio_source);
-    Frame_Ptr new_encoder_frame() const;
-    void send(Frame_Ptr frame);
+    AVFrame& writable_frame();
+    void send(AVFrame& frame);
     void encode(const AVFrame* frame);
     // Copies the audio packets up to `timestamp`; AV_NOPTS_VALUE: all that are left.
     void copy_audio_until(std::int64_t timestamp, AVRational time_base);
@@ -62,6 +62,7 @@ private:
     AVStream* video_stream = nullptr;
     Video_Colour output_colour;
     std::optional<Video_Frame_Converter> converter;
+    Frame_Ptr picture = new_frame();  // reused while the encoder holds no reference to it
     long frames_written = 0;
     bool header_written = false, finished = false;
 
