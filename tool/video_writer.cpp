@@ -95,7 +95,7 @@ Video_Writer::Video_Writer(const std::string& path, const std::string& format_pa
 
     if (!(container->oformat->flags & AVFMT_NOFILE))
         if (int error = avio_open(&container->pb, path.c_str(), AVIO_FLAG_WRITE); error < 0)
-            fail("cannot be created", error);
+            fail_write("cannot be created", error);
     // Animated WebP plays once unless told otherwise; an animation loops (GIF's own default).
     AVDictionary* muxer_options = nullptr;
     if (av_match_name(container->oformat->name, "webp,gif")) av_dict_set(&muxer_options, "loop", "0", 0);
@@ -114,6 +114,10 @@ Video_Writer::~Video_Writer() {
 
 void Video_Writer::fail(const std::string& what, int code) const {
     throw Bad_Input("output " + in_quotes(format_path) + ": " + what + ": " + ffmpeg_error(code));
+}
+
+void Video_Writer::fail_write(const std::string& what, int code) const {
+    throw Write_Failed("output " + in_quotes(format_path) + ": " + what + ": " + ffmpeg_error(code));
 }
 
 void Video_Writer::open_audio(const std::string& audio_source) {
@@ -172,7 +176,7 @@ void Video_Writer::copy_audio_until(std::int64_t timestamp, AVRational time_base
         audio_packet->pos = -1;
         audio_pending = false;
         if (int code = av_interleaved_write_frame(container, audio_packet.get()); code < 0)
-            fail("cannot be written", code);
+            fail_write("cannot be written", code);
     }
 }
 
@@ -184,16 +188,16 @@ void Video_Writer::write_packet(AVPacket& packet) {
     packet.stream_index = video_stream->index;
     const std::int64_t at = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
     if (at != AV_NOPTS_VALUE) copy_audio_until(at, video_stream->time_base);
-    if (int code = av_interleaved_write_frame(container, &packet); code < 0) fail("cannot be written", code);
+    if (int code = av_interleaved_write_frame(container, &packet); code < 0) fail_write("cannot be written", code);
 }
 
 void Video_Writer::encode(const AVFrame* frame) {
     int code = avcodec_send_frame(encoder.get(), frame);
-    if (code < 0) fail("the encoder refused a frame", code);
+    if (code < 0) fail_write("the encoder refused a frame", code);
     for (;;) {
         code = avcodec_receive_packet(encoder.get(), encoded.get());
         if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return;
-        if (code < 0) fail("the encoder failed", code);
+        if (code < 0) fail_write("the encoder failed", code);
         write_packet(*encoded);
     }
 }
@@ -229,9 +233,9 @@ void Video_Writer::finish() {
     if (finished) return;
     encode(nullptr);
     copy_audio_until(AV_NOPTS_VALUE, AVRational{1, 1});
-    if (int code = av_write_trailer(container); code < 0) fail("cannot be finished", code);
+    if (int code = av_write_trailer(container); code < 0) fail_write("cannot be finished", code);
     if (container->pb && !(container->oformat->flags & AVFMT_NOFILE))
-        if (int code = avio_closep(&container->pb); code < 0) fail("cannot be written", code);
+        if (int code = avio_closep(&container->pb); code < 0) fail_write("cannot be written", code);
     finished = true;
 }
 

@@ -30,7 +30,8 @@ struct Video_Stream_Format {
 // `format_path` names the container by its extension; the file goes to `path`.
 // Everything is checked and the header written on construction, before any frame:
 // raises Bad_Input naming `format_path` for a container that cannot hold the video
-// or audio, a bit rate the codec refuses, or a file that cannot be written.
+// or audio or a bit rate the codec refuses, and Write_Failed (here and later) for a
+// file that cannot be written.
 class Video_Writer {
 public:
     Video_Writer(const std::string& path, const std::string& format_path, const Video_Encoding& encoding,
@@ -53,7 +54,8 @@ private:
     // Copies the audio packets up to `timestamp`; AV_NOPTS_VALUE: all that are left.
     void copy_audio_until(std::int64_t timestamp, AVRational time_base);
     void write_packet(AVPacket& packet);
-    [[noreturn]] void fail(const std::string& what, int code) const;
+    [[noreturn]] void fail(const std::string& what, int code) const;        // what the user asked cannot be
+    [[noreturn]] void fail_write(const std::string& what, int code) const;  // the file could not be written
 
     std::string format_path;
     Video_Stream_Format format;

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -330,6 +331,35 @@ TEST_F(Video, BadClipsAndVideoOptionsAreRefusedWithoutTouchingTheOutput) {
         EXPECT_TRUE(test::file_text(output) == "keep") << c.message;
         EXPECT_EQ(outputs.entry_count(), 1u) << c.message;
         std::filesystem::remove(output);
+    }
+}
+
+TEST_F(Video, AFailedOrInterruptedClipKeepsTheOldFileAndLeavesNothing) {
+    Clip_Spec spec;
+    spec.frames = 24;
+    spec.audio = true;
+    spec.codec = "libx264";
+    spec.pixel_format = AV_PIX_FMT_YUV420P;
+    const std::string source = clip(spec, "long.mp4");
+    const std::string target = out("kept.mov");
+    test::Disturbance full_disk;
+    full_disk.file_size_limit = 4096;
+    test::Disturbance interrupt;
+    interrupt.signals = {SIGINT};
+    struct Case {
+        const char* name;
+        test::Disturbance disturbance;
+        int status;
+        const char* message;
+    };
+    for (const Case& c : {Case{"full disk", full_disk, 1, "File too large"}, Case{"Ctrl-C", interrupt, 130, "interrupted"}}) {
+        std::ofstream(target) << "keep";
+        test::Tool_Result result = test::run_tool(MORVANE_TOOL, {"render", source, target}, scratch.path().string(),
+                                                  c.disturbance);
+        EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
+        EXPECT_THAT(result.err, HasSubstr(c.message)) << c.name;
+        EXPECT_TRUE(test::file_text(target) == "keep") << c.name;
+        EXPECT_EQ(outputs.entry_count(), 1u) << c.name;
     }
 }
 
