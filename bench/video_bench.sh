@@ -7,51 +7,24 @@
 # (A B A B ..., so a drift of the machine's speed hits both); the medians, the
 # frames per second and the speed ratio are printed.
 #
-#   bash bench/video_bench.sh [RUNS] [SECONDS]   (default 3 runs of a 4-second clip)
+#   bash bench/video_bench.sh [RUNS] [SECONDS]   (default 5 runs of a 4-second clip)
 #
 # ffmpeg serves as a yardstick only; the tool uses FFmpeg's libraries, not the program.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-runs="${1:-3}"
+runs="${1:-5}"
 seconds="${2:-4}"
 
-yardsticks=(ffmpeg time)
-missing=()
-for package in "${yardsticks[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-bash scripts/install-deps.sh
-
-echo "=== build (build/release) ==="
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release --target morvane -j "$(nproc)" >/dev/null
-tool="$root/build/release/tool/morvane"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/morvane-video-bench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+source bench/whole_process.sh
+yardsticks ffmpeg
+build_tool morvane
 echo "=== a ${seconds}-second 1080p H.264 clip in $work ==="
 ffmpeg -loglevel error -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=$seconds" \
   -f lavfi -i "sine=frequency=440:duration=$seconds" -c:v libx264 -crf 18 -pix_fmt yuv420p -c:a aac \
   "$work/in.mp4"
 frames=$((seconds * 25))
-
-# measure NAME COMMAND...: one run; appends "seconds peak_kilobytes" to $work/NAME.
-measure() {
-  local name="$1"; shift
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" || {
-    echo "failed: $*"; cat "$work/stderr.txt"; exit 1; }
-  cat "$work/time.txt" >>"$work/$name"
-}
-
-# median NAME COLUMN: the median of a column of $work/NAME.
-median() { sort -g -k"$2" "$work/$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "=== $runs runs of each command ==="
 for run in $(seq 1 "$runs"); do

@@ -1,6 +1,7 @@
 // Clips through the morvane executable: the clips are made by the tests with
 // FFmpeg's libraries, a few frames of a tiny test pattern each.
 
+#include "raw_image.h"
 #include "temp_folder.h"
 #include "test_clips.h"
 #include "tests/support/temp_home.h"
@@ -24,34 +25,6 @@ using test::read_clip;
 using test::Temp_Folder;
 using ::testing::HasSubstr;
 
-struct Picture {
-    int width = 0, height = 0, channels = 0;
-    OIIO::TypeDesc format;
-    std::vector<std::uint16_t> values;  // as stored
-};
-
-Picture read_picture(const std::string& path) {
-    OIIO::ImageSpec config;
-    config.attribute("oiio:UnassociatedAlpha", 1);
-    auto in = OIIO::ImageInput::open(path, &config);
-    Picture picture;
-    if (!in) {
-        OIIO::geterror();
-        return picture;
-    }
-    const OIIO::ImageSpec& spec = in->spec();
-    picture = {spec.width, spec.height, spec.nchannels, spec.format, {}};
-    picture.values.resize(static_cast<size_t>(spec.width) * spec.height * spec.nchannels);
-    if (spec.format.size() == 1) {
-        std::vector<unsigned char> raw(picture.values.size());
-        in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT8, raw.data());
-        std::copy(raw.begin(), raw.end(), picture.values.begin());
-    } else {
-        in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT16, picture.values.data());
-    }
-    return picture;
-}
-
 // Writes 8-bit RGBA values as a PNG with or without its alpha.
 void write_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba, bool alpha) {
     const int channels = alpha ? 4 : 3;
@@ -66,7 +39,7 @@ void write_png(const std::string& path, int width, int height, const std::vector
 
 // The 8-bit RGBA of a rendered PNG (which always has alpha).
 std::vector<std::uint8_t> png_rgba(const std::string& path) {
-    Picture picture = read_picture(path);
+    const test::Raw_Image picture = test::read_raw(path);
     return std::vector<std::uint8_t>(picture.values.begin(), picture.values.end());
 }
 
@@ -207,11 +180,11 @@ TEST_F(Video, TenBitClipsRenderAtSixteenBits) {
     spec.pixel_format = AV_PIX_FMT_YUV422P10;
     const std::string source = clip(spec, "ten.mkv");
     ASSERT_EQ(run({"render", source, out("ten_#.png"), "--frames", "2-3", "-q"}).status, 0);
-    EXPECT_EQ(read_picture(out("ten_2.png")).format, OIIO::TypeDesc::UINT16);
-    EXPECT_EQ(read_picture(out("ten_3.png")).format, OIIO::TypeDesc::UINT16);
+    EXPECT_EQ(test::read_raw(out("ten_2.png")).format, OIIO::TypeDesc::UINT16);
+    EXPECT_EQ(test::read_raw(out("ten_3.png")).format, OIIO::TypeDesc::UINT16);
     EXPECT_FALSE(std::filesystem::exists(out("ten_1.png")));
     ASSERT_EQ(run({"render", source, out("eight_#.png"), "--frames", "2", "--depth", "8", "-q"}).status, 0);
-    EXPECT_EQ(read_picture(out("eight_2.png")).format, OIIO::TypeDesc::UINT8);
+    EXPECT_EQ(test::read_raw(out("eight_2.png")).format, OIIO::TypeDesc::UINT8);
     ASSERT_EQ(run({"render", source, out("ten.mkv"), "-q"}).status, 0);
     EXPECT_EQ(read_clip(out("ten.mkv")).pixel_format, "yuv422p10le");
 }
