@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "effect/morvane_kernel.h"
@@ -72,6 +73,15 @@ Parameters<Core> typical_parameters(Layer<Core> in, Layer<Core> out) {
     p.use_for_inside = 2;
     p.use_for_outside = 1;
     return p;
+}
+
+// The row path of a command-line word: eight, four or two; anything else is the
+// widest.
+inline Kernel_Morvane_Path path_named(const std::string& name) {
+    if (name == "eight") return Kernel_Morvane_Path::eight_lanes;
+    if (name == "four") return Kernel_Morvane_Path::four_lanes;
+    if (name == "two") return Kernel_Morvane_Path::two_lanes;
+    return Kernel_Morvane_Path::widest;
 }
 
 }  // namespace bench

@@ -2,9 +2,13 @@
 // against a baseline that moves the same bytes (reads the input, writes the output)
 // through the same launcher and pool.
 //
-//   morvane_kernel_bench [--two-lanes] [--benchmark_filter=...] [--benchmark_out=result.json]
+//   morvane_kernel_bench [--path=eight|four|two] [--benchmark_filter=...]
+//                        [--benchmark_out=result.json]
 //
-// --two-lanes keeps the rows to the baseline two-lane path on an AVX2 processor.
+// --path keeps the rows to one path where the processor has it: eight lanes
+// (AVX-512, with the exact shortcuts around the divider), four (AVX2, the rows as
+// they were before the eight lanes: the reference) or two (SSE2). Without it the
+// rows take the widest lanes.
 // Arguments of each benchmark: width, height, mask mode (0 none, 1 per pixel,
 // 2 per circle), workers (1, or 0 for every CPU).
 
@@ -139,7 +143,7 @@ BENCHMARK_TEMPLATE(bm_baseline_copy, Argb_32f)->Apply(baseline_arguments);
 int main(int argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--two-lanes") == 0) qm::set_kernel_morvane_baseline_lanes(true);
+        if (std::strncmp(argv[i], "--path=", 7) == 0) qm::set_kernel_morvane_path(qm::bench::path_named(argv[i] + 7));
         else argv[kept++] = argv[i];
     }
     argc = kept;

@@ -1,10 +1,10 @@
 // One launch of the dot kernel on the calling thread, for counting instructions:
 //
 //   valgrind --tool=callgrind --toggle-collect='*compute_row*'
-//            morvane_kernel_count BITS MASK [WIDTH HEIGHT [two]]
+//            morvane_kernel_count BITS MASK [WIDTH HEIGHT [PATH]]
 //
-// BITS is 8, 16 or 32; MASK 0 none, 1 per pixel, 2 per circle; "two" keeps the
-// rows to the two-lane path. The frames and controls are the benchmark's.
+// BITS is 8, 16 or 32; MASK 0 none, 1 per pixel, 2 per circle; PATH one of eight,
+// four or two, else the widest. The frames and controls are the benchmark's.
 
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     }
     const long bits = std::atol(argv[1]), mask_mode = std::atol(argv[2]);
     const long width = argc > 4 ? std::atol(argv[3]) : 1920, height = argc > 4 ? std::atol(argv[4]) : 1080;
-    qm::set_kernel_morvane_baseline_lanes(argc > 5 && std::strcmp(argv[5], "two") == 0);
+    if (argc > 5) qm::set_kernel_morvane_path(qm::bench::path_named(argv[5]));
     if (bits == 8) qm::run<qm::Argb_8>(width, height, mask_mode);
     else if (bits == 16) qm::run<qm::Argb_16>(width, height, mask_mode);
     else if (bits == 32) qm::run<qm::Argb_32f>(width, height, mask_mode);

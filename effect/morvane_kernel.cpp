@@ -1,4 +1,6 @@
-// The dot kernel's row computation, its launch and its six instantiations.
+// The dot kernel: what a row needs before its pixels, the row computation of
+// morvane_kernel_rows.h compiled once per instruction set and chosen at run time,
+// the launch and the six instantiations.
 //
 // The arithmetic is fixed to the bit: double precision except where a float is
 // named, sums in the order written, truncations toward zero. This unit is built
@@ -11,12 +13,17 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "effect/morvane_kernel_components.h"
-#include "effect/morvane_kernel_lanes.h"
 #include "util/log_system.h"
 #include "util/singleton.h"
 
@@ -169,48 +176,17 @@ struct Circle_Sizing {
     double largest_ring;  // L * t, taken in single precision
 };
 
-// Squared distance between a point and a circle centre.
-template <class T>
-MORVANE_LANES T squared_distance(T px, T py, T cx, T cy) {
-    const T dx = cx - px;
-    const T dy = cy - py;
-    return dx * dx + dy * dy;
-}
-
-// (d^2 - r^2) / (r - ri)^2 for one circle size, undivided when the ring has no
-// width (dividing by 1 is exact, so that case needs no branch either).
-template <class T>
-struct Border_Distance {
-    MORVANE_LANES explicit Border_Distance(const Radii_Of<T>& radii)
-        : outer_squared(radii.outer * radii.outer),
-          divisor(select((radii.outer - radii.inner) == constant<T>(0.0), constant<T>(1.0),
-                         (radii.outer - radii.inner) * (radii.outer - radii.inner))) {}
-
-    MORVANE_LANES T of(T squared) const { return (squared - outer_squared) / divisor; }
-
-    T outer_squared;
-    T divisor;
-};
-
-// Coverage weights of a pixel at distance d from the centre: how much of it lies on
-// the inner disc, on the ring and outside.
-template <class T>
-MORVANE_LANES void coverage(T& inside, T& border, T& outside, const Radii_Of<T>& radii, T d) {
-    const T zero = constant<T>(0.0);
-    const T one = constant<T>(1.0);
-    const T rim = radii.outer - d;
-    const T outer_coverage = select(radii.outer <= d, zero, smaller(rim, one));
-    outside = one - outer_coverage;
-    const T q = radii.inner - d;
-    const auto on_disc = radii.inner > d;
-    const auto partly = q < one;
-    inside = select(on_disc, smaller(q, one), zero);
-    border = select(on_disc, select(partly, outer_coverage - q, zero), outer_coverage);
-}
-
 // How the rows read the mask: not at all (no mask layer), once per pixel, or once
 // per candidate circle at its centre.
 enum class Mask_Mode { none, per_pixel, per_circle };
+
+// The exact shortcuts a row takes; both give the same bits. `all` reads the input
+// pixels and the circles' colours a group of lanes at a time, reuses the
+// un-premultiplying factor of a repeated alpha, and finds the cell index and the
+// chosen circle without their divisions where that is certain. Only the eight lanes
+// take them: measured on an AVX-512 Xeon, the divisions are not what bounds the
+// four-lane and two-lane rows, and there the checks cost more time than they save.
+enum class Shortcuts { none, all };
 
 // Everything a row needs that does not change along it.
 template <class Layer>
@@ -314,9 +290,10 @@ struct Row_Setup {
 };
 
 // A row is computed in chunks of pixels, stage by stage: the stages of pure
-// arithmetic run two pixels at a time in lanes, with every operation of the single
-// pixel kept; reading pixels and the mask stays one pixel at a time. The chunk's
-// arrays live on the stack: nothing is allocated along a row.
+// arithmetic run several pixels at a time in lanes, with every operation of the
+// single pixel kept; the mask is read one pixel at a time, and so are the input
+// pixels except on the eight lanes. The chunk's arrays live on the stack: nothing is
+// allocated along a row.
 constexpr int chunk_size = 64;  // a multiple of every lane count
 
 // What a row's grid computation may take as given.
@@ -347,327 +324,153 @@ struct Row_Grid {
 
 template <class Layer, Mask_Mode mode>
 struct Chunk {
-    alignas(32) double px[chunk_size];
+    alignas(64) double px[chunk_size];
     // The four candidate centres C1 .. C4.
-    alignas(32) double cx[4][chunk_size];
-    alignas(32) double cy[4][chunk_size];
+    alignas(64) double cx[4][chunk_size];
+    alignas(64) double cy[4][chunk_size];
     // Circle radii: one set per pixel, or per candidate when sized at the centre.
-    alignas(32) double outer[mode == Mask_Mode::per_circle ? 4 : 1][chunk_size];
-    alignas(32) double inner[mode == Mask_Mode::per_circle ? 4 : 1][chunk_size];
-    alignas(32) double mask[chunk_size];  // the pixel's own mask value (per-pixel mode)
+    alignas(64) double outer[mode == Mask_Mode::per_circle ? 4 : 1][chunk_size];
+    alignas(64) double inner[mode == Mask_Mode::per_circle ? 4 : 1][chunk_size];
+    // 1 / (r - ri)^2 of each candidate's circle (per-circle mode, with the shortcuts).
+    alignas(64) double inverse_divisor[mode == Mask_Mode::per_circle ? 4 : 1][chunk_size];
+    alignas(64) double mask[chunk_size];  // the pixel's own mask value (per-pixel mode)
     // The chosen candidate, 0 .. 3, or -1 when none was accepted.
-    alignas(32) double chosen[chunk_size];
+    alignas(64) double chosen[chunk_size];
     // The pixel's coverage weights.
-    alignas(32) double inside[chunk_size];
-    alignas(32) double border[chunk_size];
-    alignas(32) double outside[chunk_size];
+    alignas(64) double inside[chunk_size];
+    alignas(64) double border[chunk_size];
+    alignas(64) double outside[chunk_size];
 };
-
-// Grid coordinates of each pixel and its four candidate centres.
-template <int n, class Layer, Mask_Mode mode>
-MORVANE_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
-                      double first_x, int lanes_end) {
-    using V = Lanes<n>;
-    const V scale_x = splat<V>(setup.scale_x);
-    const V inverse_scale_x = splat<V>(1.0 / setup.scale_x);
-    const V dy_sine = splat<V>(grid.dy_sine);
-    const V dy_cosine = splat<V>(grid.dy_cosine);
-    const V grid_x = splat<V>(setup.grid_x);
-    const V grid_y = splat<V>(setup.grid_y);
-    const V sine = splat<V>(setup.sine);
-    const V cosine = splat<V>(setup.cosine);
-    const V cell = splat<V>(setup.cell);
-    const V zero = splat<V>(0.0);
-    for (int i = 0; i < lanes_end; i += n) {
-        const double x = first_x + static_cast<double>(i);
-        // A pixel is taken at its index, with no half-pixel offset. Multiplying by the
-        // reciprocal of a power of two is that division, exactly.
-        const V index = splat<V>(x) + lane_indices<V>();
-        const V px = grid.power_of_two_scale ? index * inverse_scale_x : index / scale_x;
-        store_lanes(chunk.px + i, px);
-        const V dx = px - grid_x;
-        const V u = dx * cosine + dy_sine;
-        const V v = dx * sine - dy_cosine;
-        // The grid lines around (u, v); truncation toward zero brackets u and v on
-        // both sides of the anchor.
-        const V u_cells = u / cell;
-        const V v_cells = v / cell;
-        const V u0 = (grid.small_cell_counts ? truncate_small(u_cells) : truncate_toward_zero(u_cells)) * cell;
-        const V v0 = (grid.small_cell_counts ? truncate_small(v_cells) : truncate_toward_zero(v_cells)) * cell;
-        const V u1 = select(u > zero, u0 + cell, u0 - cell);
-        const V v1 = select(v > zero, v0 + cell, v0 - cell);
-        store_lanes(chunk.cx[0] + i, grid_x + (u0 * cosine + v0 * sine));
-        store_lanes(chunk.cy[0] + i, grid_y + (u0 * sine - v0 * cosine));
-        store_lanes(chunk.cx[1] + i, grid_x + (u0 * cosine + v1 * sine));
-        store_lanes(chunk.cy[1] + i, grid_y + (u0 * sine - v1 * cosine));
-        store_lanes(chunk.cx[2] + i, grid_x + (u1 * cosine + v1 * sine));
-        store_lanes(chunk.cy[2] + i, grid_y + (u1 * sine - v1 * cosine));
-        store_lanes(chunk.cx[3] + i, grid_x + (u1 * cosine + v0 * sine));
-        store_lanes(chunk.cy[3] + i, grid_y + (u1 * sine - v0 * cosine));
-    }
-}
-
-// The mask values the circle sizes follow, and the sizes.
-template <class Layer, Mask_Mode mode>
-MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x, int lanes_end, long y) {
-    const double default_inner = setup.default_inner_radius;
-    if constexpr (mode == Mask_Mode::per_pixel) {
-        for (int i = 0; i < lanes_end; ++i) {
-            chunk.mask[i] = setup.mask.value(first_x + i, y);
-            const Radii radii = setup.sizing.radii(chunk.mask[i], default_inner);
-            chunk.outer[0][i] = radii.outer;
-            chunk.inner[0][i] = radii.inner;
-        }
-    } else if constexpr (mode == Mask_Mode::per_circle) {
-        // Neighbouring pixels mostly share their candidates: a centre equal to the
-        // previous pixel's has the same size.
-        for (int k = 0; k < 4; ++k) {
-            double last_x = 0.0, last_y = 0.0;
-            Radii radii{};
-            for (int i = 0; i < lanes_end; ++i) {
-                const double cx = chunk.cx[k][i];
-                const double cy = chunk.cy[k][i];
-                if (i == 0 || cx != last_x || cy != last_y) {
-                    const double circle_mask =
-                        setup.mask.value(static_cast<long>(truncate_to_integer(cx * setup.scale_x)),
-                                         static_cast<long>(truncate_to_integer(cy * setup.scale_y)));
-                    radii = setup.sizing.radii(circle_mask, default_inner);
-                    last_x = cx;
-                    last_y = cy;
-                }
-                chunk.outer[k][i] = radii.outer;
-                chunk.inner[k][i] = radii.inner;
-            }
-        }
-    } else {
-        (void)chunk, (void)setup, (void)first_x, (void)lanes_end, (void)y, (void)default_inner;
-    }
-}
-
-// The nearest circle in the normalised sense and the coverage weights. Ties keep
-// the earlier candidate and not-a-number never wins; with no candidate accepted the
-// pixel takes the circle at (0, 0) with mask value 0.
-template <int n, class Layer, Mask_Mode mode>
-MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, double row_py, int lanes_end) {
-    using V = Lanes<n>;
-    const V fallback_outer = splat<V>(setup.empty_choice_radii.outer);
-    const V fallback_inner = splat<V>(setup.empty_choice_radii.inner);
-    const V py = splat<V>(row_py);
-    const V zero = splat<V>(0.0);
-    for (int i = 0; i < lanes_end; i += n) {
-        const V px = load_lanes<V>(chunk.px + i);
-        V best = splat<V>(999999999999.0);
-        V squared = squared_distance(px, py, zero, zero);
-        V chosen = splat<V>(-1.0);  // index of the chosen candidate, -1 for none
-        V outer = fallback_outer, inner = fallback_inner;
-        for (int k = 0; k < 4; ++k) {
-            const int set = mode == Mask_Mode::per_circle ? k : 0;
-            const Radii_Of<V> radii = mode == Mask_Mode::none
-                                              ? Radii_Of<V>{fallback_outer, fallback_inner}
-                                              : Radii_Of<V>{load_lanes<V>(chunk.outer[set] + i),
-                                                                load_lanes<V>(chunk.inner[set] + i)};
-            const V candidate_squared =
-                squared_distance(px, py, load_lanes<V>(chunk.cx[k] + i), load_lanes<V>(chunk.cy[k] + i));
-            const V distance = Border_Distance<V>(radii).of(candidate_squared);
-            const Lane_Mask<n> take = distance < best;
-            best = select(take, distance, best);
-            squared = select(take, candidate_squared, squared);
-            chosen = select(take, splat<V>(static_cast<double>(k)), chosen);
-            if constexpr (mode == Mask_Mode::per_circle) {
-                outer = select(take, radii.outer, outer);
-                inner = select(take, radii.inner, inner);
-            }
-        }
-        if constexpr (mode == Mask_Mode::per_pixel) {
-            // Every candidate has the pixel's own size; the fallback has mask value 0.
-            const Lane_Mask<n> accepted = chosen >= zero;
-            outer = select(accepted, load_lanes<V>(chunk.outer[0] + i), fallback_outer);
-            inner = select(accepted, load_lanes<V>(chunk.inner[0] + i), fallback_inner);
-        }
-        store_lanes(chunk.chosen + i, chosen);
-        V inside, border, outside;
-        coverage(inside, border, outside, Radii_Of<V>{outer, inner}, square_root(squared));
-        store_lanes(chunk.inside + i, inside);
-        store_lanes(chunk.border + i, border);
-        store_lanes(chunk.outside + i, outside);
-    }
-}
 
 // Where the chunk's border, inside and outside colours come from.
 struct Chunk_Colors {
-    alignas(32) double own[4][chunk_size];     // input pixel at the pixel's indices
-    alignas(32) double centre[4][chunk_size];  // input pixel under the chosen circle's middle point
-    alignas(32) double blend[chunk_size];      // blend factor per pixel
+    alignas(64) double own[4][chunk_size];     // input pixel at the pixel's indices
+    alignas(64) double centre[4][chunk_size];  // input pixel under the chosen circle's middle point
+    alignas(64) double blend[chunk_size];      // blend factor per pixel
 };
 
-// Reads the input pixels a chunk needs, premultiplied when the input is straight.
-template <class Layer, Mask_Mode mode>
-MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x,
-                  int lanes_end, bool needs_own, bool needs_centre) {
-    if (needs_own) {
-        for (int i = 0; i < lanes_end; ++i) {
-            const Rgba own = setup.own_pixel(first_x + i);
-            for (int c = 0; c < 4; ++c) colors.own[c][i] = own.c[c];
-        }
-    }
-    if (needs_centre) {
-        // Neighbouring pixels mostly take the same circle: the same centre reads the
-        // same pixel.
-        double last_x = 0.0, last_y = 0.0;
-        Rgba centre{};
-        for (int i = 0; i < lanes_end; ++i) {
-            // Without an accepted candidate the circle is the one at (0, 0).
-            const int k = static_cast<int>(chunk.chosen[i]);
-            const double cx = k < 0 ? 0.0 : chunk.cx[k][i];
-            const double cy = k < 0 ? 0.0 : chunk.cy[k][i];
-            if (i == 0 || cx != last_x || cy != last_y) {
-                centre = setup.centre_pixel(truncate_to_integer(cx * setup.scale_x),
-                                            truncate_to_integer(cy * setup.scale_y));
-                last_x = cx;
-                last_y = cy;
-            }
-            for (int c = 0; c < 4; ++c) colors.centre[c][i] = centre.c[c];
-        }
-    }
-}
 
-// One output row. The mask mode is a template argument so that each row carries
-// only the mask reads it needs.
-template <int n, class Layer, Mask_Mode mode>
-MORVANE_LANES void compute_row_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
-                 const Row_Setup<Layer>& setup, long y) {
-    using Core = typename Layer::Core;
-    using Component = typename Core::Component;
-    using Layout = typename Core::Layout;
-    using Arithmetic = Component_Arithmetic<Core>;
-    constexpr double max = Arithmetic::max;
-    using V = Lanes<n>;
+// The row computation once per instruction set, each in a namespace of its own and
+// under its target: the baseline (SSE2 on x86-64), AVX2 and AVX-512.
+namespace baseline {
+#include "effect/morvane_kernel_lanes.h"
+#include "effect/morvane_kernel_pixels.h"
+#include "effect/morvane_kernel_rows.h"
+}  // namespace baseline
 
-    const long width = static_cast<long>(parameters.image_out.description.width);
-    using Kernel = Kernel_Morvane<Layer, Implementation_Cpu>;
-    const bool border_own = parameters.use_for_border == Kernel::input_image;
-    const bool border_centre = parameters.use_for_border != Kernel::selected_color && !border_own;
-    const bool inside_own = parameters.use_for_inside == Kernel::input_image;
-    const bool inside_centre = parameters.use_for_inside != Kernel::selected_color && !inside_own;
-    const bool outside_own = parameters.use_for_outside != Kernel::selected_color;
-    const bool needs_centre = border_centre || inside_centre;
-    const bool blend = parameters.blend_with_original;
-    const bool needs_own = border_own || inside_own || outside_own || blend;
-    const bool straight_out = !setup.out_premultiplied;
-    // Without a mask layer every mask value is 0 (1 when inverted).
-    const double constant_mask = parameters.invert_mask ? 1.0 : 0.0;
-
-    const Row_Grid grid(setup, width, y);
-    Chunk<Layer, mode> chunk;
-    Chunk_Colors colors;
-    // Where each of the border, inside and outside colours is read, per component: a
-    // selected colour is the same in every lane, read with step 0.
-    const Rgba* fields[3] = {&setup.border_color, &setup.inside_color, &setup.outside_color};
-    const bool from_centre[3] = {border_centre, inside_centre, false};
-    const bool from_own[3] = {border_own, inside_own, outside_own};
-    alignas(16) double field_lanes[3][4][n];
-    const double* sources[3][4];
-    int steps[3];
-    for (int s = 0; s < 3; ++s) {
-        steps[s] = from_centre[s] || from_own[s] ? 1 : 0;
-        for (int c = 0; c < 4; ++c) {
-            for (int lane = 0; lane < n; ++lane) field_lanes[s][c][lane] = fields[s]->c[c];
-            sources[s][c] = from_centre[s] ? colors.centre[c] : from_own[s] ? colors.own[c] : field_lanes[s][c];
-        }
-    }
-
-    Component* out = setup.out_row;
-    for (long first = 0; first < width; first += chunk_size) {
-        const int count = static_cast<int>(width - first < chunk_size ? width - first : chunk_size);
-        // The stages run over whole groups of lanes; the lanes past the row's end
-        // compute pixels that are never written.
-        const int lanes_end = (count + n - 1) / n * n;
-        chunk_candidates<n>(chunk, setup, grid, static_cast<double>(first), lanes_end);
-        chunk_radii(chunk, setup, first, lanes_end, y);
-        chunk_choice<n>(chunk, setup, grid.py, lanes_end);
-        chunk_gather(colors, chunk, setup, first, lanes_end, needs_own, needs_centre);
-        if (blend) {
-            for (int i = 0; i < lanes_end; ++i) {
-                if constexpr (mode == Mask_Mode::per_pixel) colors.blend[i] = chunk.mask[i];
-                else if constexpr (mode == Mask_Mode::per_circle) colors.blend[i] = setup.mask.value(first + i, y);
-                else colors.blend[i] = constant_mask;
-            }
-        }
-
-        for (int i = 0; i < lanes_end; i += n) {
-            const V weights[3] = {load_lanes<V>(chunk.border + i), load_lanes<V>(chunk.inside + i),
-                                      load_lanes<V>(chunk.outside + i)};
-            V result[4];
-            for (int c = 0; c < 4; ++c) {
-                V source[3];
-                for (int s = 0; s < 3; ++s) source[s] = load_lanes<V>(sources[s][c] + i * steps[s]);
-                result[c] = weights[0] * source[0] + (weights[1] * source[1] + (weights[2] * source[2] + splat<V>(0.0)));
-            }
-
-            if (blend) {
-                const V b = load_lanes<V>(colors.blend + i);
-                for (int c = 0; c < 4; ++c) {
-                    const V original = load_lanes<V>(colors.own[c] + i);
-                    result[c] = (result[c] - original) * b + original;
-                }
-            }
-
-            if (straight_out) {
-                // Un-premultiply by the alpha rounded to single precision, above 0.001.
-                const V alpha = round_to_float(result[3]);
-                const Lane_Mask<n> visible = alpha > splat<V>(static_cast<double>(0.001f));
-                const V factor = splat<V>(max) / alpha;
-                for (int c = 0; c < 3; ++c) result[c] = select(visible, result[c] * factor, result[c]);
-            }
-
-            // A lane past the row's end is not written.
-            const int valid = count - i;
-            Component* pixel = out + 4 * i;
-            Arithmetic::template output<Layout>(result, pixel, valid < n ? valid : n);
-        }
-        out += 4 * count;
-    }
-}
+#if defined(__x86_64__)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+#include "effect/morvane_kernel_lanes.h"
+#include "effect/morvane_kernel_pixels.h"
+#include "effect/morvane_kernel_rows.h"
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"))), apply_to = function)
+#else
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw")
+#endif
+namespace avx512 {
+#include "effect/morvane_kernel_lanes.h"
+#include "effect/morvane_kernel_pixels.h"
+#include "effect/morvane_kernel_rows.h"
+}  // namespace avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
 
 template <class Layer, Mask_Mode mode>
 void compute_row_two_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
                            const Row_Setup<Layer>& setup, long y) {
-    compute_row_lanes<2, Layer, mode>(parameters, setup, y);
+    baseline::compute_row_lanes<2, Shortcuts::none, Layer, mode>(parameters, setup, y);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-// The same row in four lanes, built for AVX2 (and not FMA, whose fused products
-// would round differently); only called where the processor has AVX2.
+#if defined(__x86_64__)
+// The same row in four lanes built for AVX2, and in eight built for AVX-512 (neither
+// with FMA, whose fused products would round differently); each is only called
+// where the processor has its instructions.
 template <class Layer, Mask_Mode mode>
 __attribute__((target("avx2"))) void compute_row_four_lanes(
     const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
     long y) {
-    compute_row_lanes<4, Layer, mode>(parameters, setup, y);
+    avx2::compute_row_lanes<4, Shortcuts::none, Layer, mode>(parameters, setup, y);
 }
 
-bool four_lanes_available() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
+template <class Layer, Mask_Mode mode>
+__attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"))) void compute_row_eight_lanes(
+    const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
+    long y) {
+    avx512::compute_row_lanes<8, Shortcuts::all, Layer, mode>(parameters, setup, y);
+}
+
+int widest_lanes() {
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+    static const int lanes = avx512 ? 8 : __builtin_cpu_supports("avx2") ? 4 : 2;
+    return lanes;
 }
 #else
 template <class Layer, Mask_Mode mode>
 void compute_row_four_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
                             const Row_Setup<Layer>& setup, long y) {
-    compute_row_lanes<2, Layer, mode>(parameters, setup, y);
+    baseline::compute_row_lanes<2, Shortcuts::none, Layer, mode>(parameters, setup, y);
 }
 
-bool four_lanes_available() { return false; }
+template <class Layer, Mask_Mode mode>
+void compute_row_eight_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
+                             const Row_Setup<Layer>& setup, long y) {
+    baseline::compute_row_lanes<2, Shortcuts::none, Layer, mode>(parameters, setup, y);
+}
+
+int widest_lanes() { return 2; }
 #endif
 
-std::atomic<bool> baseline_lanes_only{false};
+std::atomic<Kernel_Morvane_Path> requested_path{Kernel_Morvane_Path::widest};
+
+// The path asked for where the processor has it, else the next narrower one.
+Kernel_Morvane_Path path_in_use() {
+    const Kernel_Morvane_Path requested = requested_path.load(std::memory_order_relaxed);
+    const int lanes = widest_lanes();
+    switch (requested) {
+        case Kernel_Morvane_Path::widest:
+        case Kernel_Morvane_Path::eight_lanes:
+            return lanes >= 8 ? Kernel_Morvane_Path::eight_lanes
+                   : lanes >= 4 ? Kernel_Morvane_Path::four_lanes
+                                : Kernel_Morvane_Path::two_lanes;
+        case Kernel_Morvane_Path::four_lanes:
+            return lanes >= 4 ? Kernel_Morvane_Path::four_lanes : Kernel_Morvane_Path::two_lanes;
+        case Kernel_Morvane_Path::two_lanes:
+            break;
+    }
+    return Kernel_Morvane_Path::two_lanes;
+}
 
 template <class Layer, Mask_Mode mode>
 void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
                  const Row_Setup<Layer>& setup, long y) {
-    if (four_lanes_available() && !baseline_lanes_only.load(std::memory_order_relaxed))
-        compute_row_four_lanes<Layer, mode>(parameters, setup, y);
-    else
-        compute_row_two_lanes<Layer, mode>(parameters, setup, y);
+    switch (path_in_use()) {
+        case Kernel_Morvane_Path::widest:
+        case Kernel_Morvane_Path::eight_lanes:
+            compute_row_eight_lanes<Layer, mode>(parameters, setup, y);
+            return;
+        case Kernel_Morvane_Path::four_lanes:
+            compute_row_four_lanes<Layer, mode>(parameters, setup, y);
+            return;
+        case Kernel_Morvane_Path::two_lanes:
+            compute_row_two_lanes<Layer, mode>(parameters, setup, y);
+            return;
+    }
 }
 
 template <class Layer>
@@ -691,9 +494,9 @@ void write_description(const char* label, const Array_2d_Description& descriptio
 
 }  // namespace
 
-void set_kernel_morvane_baseline_lanes(bool baseline) {
-    baseline_lanes_only.store(baseline, std::memory_order_relaxed);
-}
+void set_kernel_morvane_path(Kernel_Morvane_Path path) { requested_path.store(path, std::memory_order_relaxed); }
+
+Kernel_Morvane_Path kernel_morvane_path_in_use() { return path_in_use(); }
 
 template <class Layer>
 double Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In::get_mask(long x, long y) const {
@@ -705,7 +508,7 @@ double Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In::GetBorderDistan
                                                                                    double px, double py, double cx,
                                                                                    double cy, double mask_value) const {
     const Radii radii = Circle_Sizing(*this).radii(mask_value, default_inner_radius);
-    return Border_Distance<double>(radii).of(squared_distance(px, py, cx, cy));
+    return baseline::Border_Distance<double>(radii).of(baseline::squared_distance(px, py, cx, cy));
 }
 
 template <class Layer>
@@ -713,7 +516,7 @@ void Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In::GetParticialValue
     double& inside, double& border, double& outside, double default_inner_radius, double px, double py, double cx,
     double cy, double mask_value) const {
     const Radii radii = Circle_Sizing(*this).radii(mask_value, default_inner_radius);
-    coverage(inside, border, outside, radii, std::sqrt(squared_distance(px, py, cx, cy)));
+    baseline::coverage(inside, border, outside, radii, std::sqrt(baseline::squared_distance(px, py, cx, cy)));
 }
 
 template <class Layer, class Implementation>

@@ -86,9 +86,17 @@ template <class Layer, class Implementation>
 void kernel_morvane_cpu(const ThreadPool::Iteration& iteration, Render_Context context,
                         const typename Kernel_Morvane<Layer, Implementation>::Parameters_In& parameters);
 
-// The rows run in the widest lanes the processor offers (four with AVX2, else two);
-// with `baseline` set they keep to the two lanes of the baseline instruction set,
-// so that tests can compare both. Both give the same bits.
-void set_kernel_morvane_baseline_lanes(bool baseline);
+// The ways the rows can be computed; all of them give the same bits. `widest` takes
+// the widest lanes the processor offers: eight with AVX-512 (with the exact
+// shortcuts around the divider), four with AVX2, else two. The others ask for one
+// path, taken where the processor has it (else the next narrower one); the four
+// lanes are the benchmark's reference for the eight.
+enum class Kernel_Morvane_Path { widest, eight_lanes, four_lanes, two_lanes };
+
+// For all launches from now on; for benchmarks and tests.
+void set_kernel_morvane_path(Kernel_Morvane_Path path);
+
+// The path the rows take now: the one asked for as the processor allows it.
+Kernel_Morvane_Path kernel_morvane_path_in_use();
 
 }  // namespace qm

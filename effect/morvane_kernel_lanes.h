@@ -1,25 +1,22 @@
 // The vector lanes of the dot kernel's row stages: a few doubles computed together,
 // each lane by exactly the IEEE operation a single double would see, plus the
 // selections, minimum, maximum, truncation and square root written for both a
-// double and lanes. Included by morvane_kernel.cpp only.
-#pragma once
+// double and lanes.
+//
+// Compiled once per instruction set: morvane_kernel.cpp includes it inside the
+// namespace of each, under that instruction set's target, so it has no include
+// guard and takes the standard headers (and <emmintrin.h>) from the includer.
 
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-namespace qm::morvane_kernel_detail {
-
-// Lane code is written once and compiled twice: two lanes on the baseline x86-64
-// instruction set (SSE2), and four lanes inside functions built for AVX2 (without
-// FMA), chosen at run time. It must be inlined into those functions to take their
-// instruction set, hence always_inline; and 32-byte vectors travel wrapped in
-// structs so that no function signature carries a bare AVX vector.
+// Lane code is written once and compiled three times: two lanes on the baseline
+// x86-64 instruction set (SSE2), four lanes for AVX2 and eight for AVX-512 (neither
+// with FMA), chosen at run time. Every function of it is defined under its
+// instruction set's target, since the compiler splits or scalarises wide vector
+// operations in a function built without it before any inlining could help; it is
+// inlined into the row function, hence always_inline; and the wide vectors travel
+// wrapped in structs so that no function signature carries a bare AVX vector.
+#ifndef MORVANE_LANES
 #define MORVANE_LANES inline __attribute__((always_inline))
+#endif
 
 template <int count>
 struct Vector_Types;
@@ -38,6 +35,14 @@ struct Vector_Types<4> {
     typedef float Float __attribute__((vector_size(16)));
     typedef std::int32_t Int __attribute__((vector_size(16)));
     typedef std::uint32_t Word __attribute__((vector_size(16)));
+};
+template <>
+struct Vector_Types<8> {
+    typedef double Real __attribute__((vector_size(64)));
+    typedef std::int64_t Mask __attribute__((vector_size(64)));
+    typedef float Float __attribute__((vector_size(32)));
+    typedef std::int32_t Int __attribute__((vector_size(32)));
+    typedef std::uint32_t Word __attribute__((vector_size(32)));
 };
 
 // `count` doubles computed together by the chunk stages: every operation on them is
@@ -74,6 +79,27 @@ template <int n>
 MORVANE_LANES Lane_Mask<n> operator>=(Lanes<n> a, Lanes<n> b) { return {a.v >= b.v}; }
 template <int n>
 MORVANE_LANES Lane_Mask<n> operator==(Lanes<n> a, Lanes<n> b) { return {a.v == b.v}; }
+template <int n>
+MORVANE_LANES Lane_Mask<n> operator&(Lane_Mask<n> a, Lane_Mask<n> b) { return {a.v & b.v}; }
+template <int n>
+MORVANE_LANES Lane_Mask<n> operator|(Lane_Mask<n> a, Lane_Mask<n> b) { return {a.v | b.v}; }
+
+// Whether the comparison holds in every lane.
+// The halves are combined down to one lane, which compiles to a few vector
+// operations rather than one test per lane.
+template <int n>
+MORVANE_LANES bool all_lanes(Lane_Mask<n> mask) {
+    using Mask = typename Vector_Types<n>::Mask;
+    Mask both = mask.v;
+    if constexpr (n == 8) {
+        both = both & __builtin_shufflevector(both, both, 4, 5, 6, 7, 0, 1, 2, 3);
+        both = both & __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5);
+    } else if constexpr (n == 4) {
+        both = both & __builtin_shufflevector(both, both, 2, 3, 0, 1);
+    }
+    return (both[0] & both[1]) != 0;
+}
+inline bool all_lanes(bool condition) { return condition; }
 
 template <class V>
 MORVANE_LANES V load_lanes(const double* values) {
@@ -179,22 +205,32 @@ MORVANE_LANES Lanes<n> truncate_small(Lanes<n> x) {
     return {__builtin_convertvector(__builtin_convertvector(x.v, Int), Real)};
 }
 
-// Square roots of the lanes, correctly rounded like std::sqrt, two at a time.
+// Square roots of the lanes, correctly rounded like std::sqrt, two at a time: the
+// halves are taken apart and put together in registers, since storing them and
+// loading the whole would stall on the store.
 template <int n>
 MORVANE_LANES Lanes<n> square_root(Lanes<n> x) {
-    Lanes<n> root;
-    for (int pair = 0; pair < n; pair += 2) {
 #if defined(__SSE2__)
-        __m128d half;
-        std::memcpy(&half, reinterpret_cast<const double*>(&x.v) + pair, sizeof half);
-        half = _mm_sqrt_pd(half);
-        std::memcpy(reinterpret_cast<double*>(&root.v) + pair, &half, sizeof half);
-#else
-        root.v[pair] = std::sqrt(x.v[pair]);
-        root.v[pair + 1] = std::sqrt(x.v[pair + 1]);
-#endif
+    if constexpr (n == 2) {
+        return {reinterpret_cast<typename Vector_Types<2>::Real>(_mm_sqrt_pd(reinterpret_cast<__m128d>(x.v)))};
+    } else {
+        Lanes<n / 2> low, high;
+        if constexpr (n == 4) {
+            low.v = __builtin_shufflevector(x.v, x.v, 0, 1);
+            high.v = __builtin_shufflevector(x.v, x.v, 2, 3);
+        } else {
+            low.v = __builtin_shufflevector(x.v, x.v, 0, 1, 2, 3);
+            high.v = __builtin_shufflevector(x.v, x.v, 4, 5, 6, 7);
+        }
+        low = square_root(low);
+        high = square_root(high);
+        if constexpr (n == 4) return {__builtin_shufflevector(low.v, high.v, 0, 1, 2, 3)};
+        else return {__builtin_shufflevector(low.v, high.v, 0, 1, 2, 3, 4, 5, 6, 7)};
     }
+#else
+    Lanes<n> root;
+    for (int lane = 0; lane < n; ++lane) root.v[lane] = std::sqrt(x.v[lane]);
     return root;
+#endif
 }
 
-}  // namespace qm::morvane_kernel_detail

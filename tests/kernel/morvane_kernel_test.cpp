@@ -25,9 +25,10 @@ using Parameters = typename Kernel<Core>::Parameters_In;
 template <class Core>
 using Image = test::Test_Image<Core>;
 
-constexpr int selected = 0;
-constexpr int own_pixel = 1;
-constexpr int middle_point = 2;
+// The colour sources by their names; every pixel type numbers them alike.
+constexpr int selected = Kernel<Argb_8>::selected_color;
+constexpr int own_pixel = Kernel<Argb_8>::input_image;
+constexpr int middle_point = Kernel<Argb_8>::middle_point_color;
 
 template <class Core>
 constexpr double max_of() {

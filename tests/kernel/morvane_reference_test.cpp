@@ -14,6 +14,7 @@
 
 #include "effect/morvane_kernel.h"
 #include "reference_morvane.h"
+#include "support/kernel_paths.h"
 #include "support/photograph.h"
 #include "support/random.h"
 #include "support/temp_home.h"
@@ -122,15 +123,6 @@ long compare_with_reference(const Parameters<Core>& p, Image<Core>& out, const s
     return differing;
 }
 
-// Holds the rows to the baseline two lanes, or not, for its lifetime.
-class Baseline_Lanes {
-public:
-    explicit Baseline_Lanes(bool baseline) { set_kernel_morvane_baseline_lanes(baseline); }
-    ~Baseline_Lanes() { set_kernel_morvane_baseline_lanes(false); }
-    Baseline_Lanes(const Baseline_Lanes&) = delete;
-    Baseline_Lanes& operator=(const Baseline_Lanes&) = delete;
-};
-
 template <class Core>
 class Morvane_Reference : public ::testing::Test {
 protected:
@@ -145,6 +137,7 @@ TYPED_TEST_SUITE(Morvane_Reference, All_Cores);
 TYPED_TEST(Morvane_Reference, RandomImagesAndControlsMatchBitForBit) {
     using Core = TypeParam;
     const Render_Context context = test::serial_context();
+    const std::vector<Kernel_Morvane_Path> paths = test::kernel_paths();
     for (unsigned seed = 1; seed <= 1000; ++seed) {
         Random random(seed * 7919u + static_cast<unsigned>(sizeof(typename Core::Component)));
         // Now and then a row longer than the kernel's chunks of 64 pixels.
@@ -170,16 +163,14 @@ TYPED_TEST(Morvane_Reference, RandomImagesAndControlsMatchBitForBit) {
         if (with_mask) p.mask = mask.layer(false, {random.integer(-6, 6), random.integer(-6, 6)});
         randomise_controls(p, random);
 
-        // The widest lanes the processor offers, then the baseline two lanes, each
-        // over an output scribbled anew so that neither sees the other's pixels.
-        for (const bool baseline : {false, true}) {
-            const Baseline_Lanes lanes(baseline);
+        // Every path the processor has, each over an output scribbled anew so that
+        // none sees another's pixels.
+        for (const Kernel_Morvane_Path path : paths) {
+            const test::Kernel_Path_Scope scope(path);
             fill_random(out, random);
             Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
             kernel.launch(context);
-            const std::string label = std::string(baseline ? "baseline lanes" : "widest lanes") + " seed " +
-                                      std::to_string(seed);
-            if (compare_with_reference(p, out, label) > 0) return;
+            if (compare_with_reference(p, out, test::path_name(path) + " seed " + std::to_string(seed)) > 0) return;
         }
     }
 }
@@ -203,16 +194,77 @@ TYPED_TEST(Morvane_Reference, FarAnchorWithTinyCellsMatchesBitForBit) {
         p.max_circle_size = 10.0f;
         p.distance = random.pick({-19.99f, -19.9999f, -19.5f});  // cells of 0.01 .. 0.5
 
-        for (const bool baseline : {false, true}) {
-            const Baseline_Lanes lanes(baseline);
+        for (const Kernel_Morvane_Path path : test::kernel_paths()) {
+            const test::Kernel_Path_Scope scope(path);
             fill_random(out, random);
             Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
             kernel.launch(test::serial_context());
-            EXPECT_EQ(compare_with_reference(p, out, std::string(baseline ? "baseline" : "widest") +
-                                                         " lanes, far seed " + std::to_string(seed)),
-                      0);
+            EXPECT_EQ(compare_with_reference(p, out, test::path_name(path) + ", far seed " + std::to_string(seed)), 0);
         }
     }
+}
+
+// Settings that land the rows on the exact fallbacks of their shortcuts: candidates
+// at exactly the same distance, grid coordinates exactly on a cell line, a pixel
+// exactly on a rim (a border distance of 0), an alpha that changes on every pixel
+// beside one that repeats, and a nearest circle beyond the acceptance limit. Each on
+// every path, with no mask, a mask per pixel and a mask per circle.
+TYPED_TEST(Morvane_Reference, ShortcutFallbacksMatchBitForBit) {
+    using Core = TypeParam;
+    using C = typename Core::Component;
+    const C max = Core::max_value;
+    struct Case {
+        const char* name;
+        float max_size, min_size, distance, border, direction;
+        Vector_2<float> origin;
+    };
+    const Case cases[] = {
+        // Circles every 20 pixels on the axes: the pixels halfway between two centres
+        // are as far from both, and u / c is an integer on every circle's column.
+        {"ties and cell lines", 10.0f, 10.0f, 0.0f, 0.2f, 0.0f, {20.0f, 20.0f}},
+        // Radius 5 around integer centres every 20 pixels: the pixel 3 across and 4
+        // down from a centre lies exactly on its rim.
+        {"exactly on a rim", 5.0f, 5.0f, 10.0f, 0.0f, 0.0f, {20.0f, 20.0f}},
+        {"a quarter turn", 6.0f, 2.0f, 4.0f, 0.2f, 1.5707964f, {20.0f, 20.0f}},
+        {"no candidate accepted", 12.0f, 2.0f, 1.0e7f, 0.0f, 0.0f, {-4.0e6f, 3.0f}},
+    };
+    Image<Core> in(70, 23), out(70, 23), mask(70, 23);
+    for (long y = 0; y < in.height; ++y)
+        for (long x = 0; x < in.width; ++x) {
+            // Left half: the alpha changes on every pixel; right half: opaque.
+            const C alpha = x < in.width / 2 ? static_cast<C>(max * static_cast<double>((x * 7 + y) % 11) / 10.0) : max;
+            in.set(x, y, static_cast<C>(max * 0.25), static_cast<C>(max * 0.5), static_cast<C>(max * 0.75), alpha);
+            // The mask is uniform, so that circles sized per circle still come out equal.
+            mask.set(x, y, static_cast<C>(max * 0.5), static_cast<C>(max * 0.5), static_cast<C>(max * 0.5), max);
+        }
+    for (const Case& c : cases)
+        for (int mask_mode = 0; mask_mode < 3; ++mask_mode)
+            for (const bool premultiplied_in : {false, true})
+                for (const Kernel_Morvane_Path path : test::kernel_paths()) {
+                    Parameters<Core> p;
+                    p.image_in = in.layer(premultiplied_in);
+                    p.image_out = out.layer(false);
+                    if (mask_mode > 0) p.mask = mask.layer();
+                    p.no_warp_on_circles = mask_mode == 2;
+                    p.origin = c.origin;
+                    p.max_circle_size = c.max_size;
+                    p.min_circle_size = c.min_size;
+                    p.distance = c.distance;
+                    p.border_thickness = c.border;
+                    p.direction = c.direction;
+                    p.border_color = {0.2f, 0.4f, 0.6f, 0.5f};
+                    p.inside_color = {1.0f, 0.5f, 0.0f, 1.0f};
+                    p.use_for_inside = Kernel_Morvane<Layer<Core>, Implementation_Cpu>::middle_point_color;
+                    p.use_for_outside = Kernel_Morvane<Layer<Core>, Implementation_Cpu>::input_image;
+                    const test::Kernel_Path_Scope scope(path);
+                    out.fill(1, 2, 3, 4);
+                    Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
+                    kernel.launch(test::serial_context());
+                    EXPECT_EQ(compare_with_reference(p, out,
+                                                     std::string(c.name) + ", mask mode " + std::to_string(mask_mode) +
+                                                         ", " + test::path_name(path)),
+                              0);
+                }
 }
 
 // Rows on a real pool give what the reference gives (and, under ThreadSanitizer, no race).

@@ -1,0 +1,132 @@
+// How the dot kernel's lanes of results become the components of whole pixels, for
+// each component type. Compiled once per instruction set: morvane_kernel.cpp
+// includes it, after morvane_kernel_lanes.h, inside the namespace of each (so it has
+// no include guard, and the standard headers come from the includer).
+
+// Stores the first `bytes` bytes of the vectors, one after the other: all of them
+// as whole vectors, or (for lanes past a row's end, which stay unwritten) fewer.
+// The first branch is not redundant: a copy of a constant size compiles to vector
+// stores, while the copy of a variable size is a call; only a row's last group of
+// lanes takes it.
+template <class Part, int parts>
+MORVANE_LANES void store_pixels(void* out, const Part (&part)[parts], std::size_t bytes) {
+    if (bytes == sizeof part) {
+        std::memcpy(out, part, sizeof part);
+    } else {
+        std::memcpy(out, part, bytes);
+    }
+}
+
+// a0 b0 a1 b1 ...: the lanes of two vectors interleaved, as two vectors.
+template <class Part>
+MORVANE_LANES void interleave(Part a, Part b, Part (&both)[2]) {
+    if constexpr (sizeof a / sizeof a[0] == 2) {
+        both[0] = __builtin_shufflevector(a, b, 0, 2);
+        both[1] = __builtin_shufflevector(a, b, 1, 3);
+    } else if constexpr (sizeof a / sizeof a[0] == 4) {
+        both[0] = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+        both[1] = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    } else {
+        both[0] = __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+        both[1] = __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+    }
+}
+
+// Results as integer components: plus one half, clamped to 0 .. max (not-a-number
+// becomes 0), truncated.
+template <int n>
+MORVANE_LANES void integer_components(Lanes<n> values, double max, typename Vector_Types<n>::Word& components) {
+    const Lanes<n> rounded = values + splat<Lanes<n>>(0.5);
+    const Lanes<n> low = larger(rounded, splat<Lanes<n>>(0.0));  // not-a-number becomes 0
+    const Lanes<n> clamped = smaller(low, splat<Lanes<n>>(max));
+    components = __builtin_convertvector(__builtin_convertvector(clamped.v, typename Vector_Types<n>::Int),
+                                         typename Vector_Types<n>::Word);
+}
+
+// The four results of n pixels, red, green, blue, alpha, in the order of their
+// layout positions.
+template <class Layout, class T>
+MORVANE_LANES void by_position(const T (&rgba)[4], T (&positions)[4]) {
+    positions[Layout::red] = rgba[0];
+    positions[Layout::green] = rgba[1];
+    positions[Layout::blue] = rgba[2];
+    positions[Layout::alpha] = rgba[3];
+}
+
+// What varies with the component type of `Core` in the output: each writes the four
+// results of `valid` pixels at once, the components of a pixel put together in
+// vectors (for 8 bits one pixel in each 32-bit lane, for 16 bits in two halves) and
+// stored as whole vectors. This one is for the integer types.
+template <class Core, class Component = typename Core::Component>
+struct Pixel_Output {
+    static constexpr double max = static_cast<double>(Core::max_value);
+    template <class Layout, int n>
+    static MORVANE_LANES void output(const Lanes<n> (&rgba)[4], Component* out, int valid) {
+        using Word = typename Vector_Types<n>::Word;
+        Word components[4];
+        for (int c = 0; c < 4; ++c) integer_components(rgba[c], max, components[c]);
+        Word at[4];
+        by_position<Layout>(components, at);
+        if constexpr (sizeof(Component) == 1) {
+            const Word pixels[1] = {at[0] | at[1] << 8 | at[2] << 16 | at[3] << 24};
+            store_pixels(out, pixels, 4 * static_cast<std::size_t>(valid));
+        } else {
+            Word pixels[2];
+            interleave(at[0] | at[1] << 16, at[2] | at[3] << 16, pixels);
+            store_pixels(out, pixels, 8 * static_cast<std::size_t>(valid));
+        }
+    }
+};
+
+template <class Core>
+struct Pixel_Output<Core, float> {
+    // Rounded to single precision, no clamping; the four components of n pixels
+    // transposed into pixel order.
+    template <class Layout, int n>
+    static MORVANE_LANES void output(const Lanes<n> (&rgba)[4], float* out, int valid) {
+        if constexpr (n == 8) {
+            // As two groups of four lanes.
+            Lanes<4> low[4], high[4];
+            for (int c = 0; c < 4; ++c) {
+                low[c].v = __builtin_shufflevector(rgba[c].v, rgba[c].v, 0, 1, 2, 3);
+                high[c].v = __builtin_shufflevector(rgba[c].v, rgba[c].v, 4, 5, 6, 7);
+            }
+            output_pixels<Layout>(low, out, valid < 4 ? valid : 4);
+            if (valid > 4) output_pixels<Layout>(high, out + 16, valid - 4);
+        } else {
+            output_pixels<Layout>(rgba, out, valid);
+        }
+    }
+
+    template <class Layout, int n>
+    static MORVANE_LANES void output_pixels(const Lanes<n> (&rgba)[4], float* out, int valid) {
+        typedef float Pixel __attribute__((vector_size(16)));
+        Lanes<n> at[4];
+        by_position<Layout>(rgba, at);
+        if constexpr (n == 2) {
+            // Two components of both pixels rounded at once: a0 a1 b0 b1.
+            typedef double Both __attribute__((vector_size(32)));
+            const Both ab = __builtin_shufflevector(at[0].v, at[1].v, 0, 1, 2, 3);
+            const Both cd = __builtin_shufflevector(at[2].v, at[3].v, 0, 1, 2, 3);
+            const Pixel low = __builtin_convertvector(ab, Pixel);
+            const Pixel high = __builtin_convertvector(cd, Pixel);
+            const Pixel pixels[2] = {__builtin_shufflevector(low, high, 0, 2, 4, 6),
+                                     __builtin_shufflevector(low, high, 1, 3, 5, 7)};
+            store_pixels(out, pixels, 16 * static_cast<std::size_t>(valid));
+        } else {
+            using Float = typename Vector_Types<n>::Float;
+            Float rounded[4];
+            for (int p = 0; p < 4; ++p) rounded[p] = __builtin_convertvector(at[p].v, Float);
+            const Pixel ab_low = __builtin_shufflevector(rounded[0], rounded[1], 0, 4, 1, 5);  // a0 b0 a1 b1
+            const Pixel ab_high = __builtin_shufflevector(rounded[0], rounded[1], 2, 6, 3, 7);
+            const Pixel cd_low = __builtin_shufflevector(rounded[2], rounded[3], 0, 4, 1, 5);
+            const Pixel cd_high = __builtin_shufflevector(rounded[2], rounded[3], 2, 6, 3, 7);
+            const Pixel pixels[4] = {
+                __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5),
+                __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7),
+                __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5),
+                __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7)};
+            store_pixels(out, pixels, 16 * static_cast<std::size_t>(valid));
+        }
+    }
+};

@@ -1,0 +1,588 @@
+// The dot kernel's row computation in lanes: a row is computed in chunks of pixels,
+// stage by stage (the grid and the four candidates, the circle sizes, the choice of
+// the circle and the coverage weights, the colour sources, the mix and the output).
+// Each stage keeps every operation the single pixel would take; the shortcuts
+// around the divider take another route only where it is certain to give the same
+// bits, and otherwise the division.
+//
+// Compiled once per instruction set: morvane_kernel.cpp includes it inside the
+// namespace of each, after morvane_kernel_lanes.h and morvane_kernel_pixels.h, with
+// the row setup of morvane_kernel.cpp in scope; so it has no include guard.
+
+// Squared distance between a point and a circle centre.
+template <class T>
+MORVANE_LANES T squared_distance(T px, T py, T cx, T cy) {
+    const T dx = cx - px;
+    const T dy = cy - py;
+    return dx * dx + dy * dy;
+}
+
+// (d^2 - r^2) / (r - ri)^2 for one circle size, undivided when the ring has no
+// width (dividing by 1 is exact, so that case needs no branch either).
+template <class T>
+struct Border_Distance {
+    MORVANE_LANES explicit Border_Distance(const Radii_Of<T>& radii)
+        : outer_squared(radii.outer * radii.outer),
+          divisor(select((radii.outer - radii.inner) == constant<T>(0.0), constant<T>(1.0),
+                         (radii.outer - radii.inner) * (radii.outer - radii.inner))) {}
+
+    MORVANE_LANES T of(T squared) const { return (squared - outer_squared) / divisor; }
+
+    T outer_squared;
+    T divisor;
+};
+
+// Coverage weights of a pixel at distance d from the centre: how much of it lies on
+// the inner disc, on the ring and outside.
+template <class T>
+MORVANE_LANES void coverage(T& inside, T& border, T& outside, const Radii_Of<T>& radii, T d) {
+    const T zero = constant<T>(0.0);
+    const T one = constant<T>(1.0);
+    const T rim = radii.outer - d;
+    const T outer_coverage = select(radii.outer <= d, zero, smaller(rim, one));
+    outside = one - outer_coverage;
+    const T q = radii.inner - d;
+    const auto on_disc = radii.inner > d;
+    const auto partly = q < one;
+    inside = select(on_disc, smaller(q, one), zero);
+    border = select(on_disc, select(partly, outer_coverage - q, zero), outer_coverage);
+}
+
+// trunc(u / c) from q = u * (1 / c), where that is certain: q lies within 2^-51 |q|
+// of the correctly rounded quotient (two roundings of 2^-53 each), so when q keeps a
+// margin of 2^-49 |q| from the integers that bound its truncation, the quotient has
+// the same truncation. Truncation toward zero is symmetric, so the test looks at
+// |q|, and only nonzero integers bound it (everything in (-1, 1) truncates to 0).
+// Lanes where the test fails, not-a-number among them, need the division.
+template <int n>
+MORVANE_LANES Lane_Mask<n> truncation_certain(Lanes<n> q, Lanes<n> truncated) {
+    using V = Lanes<n>;
+    const V zero = splat<V>(0.0);
+    const V magnitude = select(q < zero, zero - q, q);
+    const V whole = select(truncated < zero, zero - truncated, truncated);
+    const V margin = magnitude * splat<V>(0x1p-49);
+    return ((whole == zero) | (magnitude - margin > whole)) & (magnitude + margin < whole + splat<V>(1.0));
+}
+
+// Grid coordinates of each pixel and its four candidate centres.
+template <int n, bool shortcuts, class Layer, Mask_Mode mode>
+MORVANE_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
+                                    double first_x, int lanes_end) {
+    using V = Lanes<n>;
+    const V scale_x = splat<V>(setup.scale_x);
+    const V inverse_scale_x = splat<V>(1.0 / setup.scale_x);
+    const V dy_sine = splat<V>(grid.dy_sine);
+    const V dy_cosine = splat<V>(grid.dy_cosine);
+    const V grid_x = splat<V>(setup.grid_x);
+    const V grid_y = splat<V>(setup.grid_y);
+    const V sine = splat<V>(setup.sine);
+    const V cosine = splat<V>(setup.cosine);
+    const V cell = splat<V>(setup.cell);
+    const V inverse_cell = splat<V>(1.0 / setup.cell);
+    const V zero = splat<V>(0.0);
+    for (int i = 0; i < lanes_end; i += n) {
+        const double x = first_x + static_cast<double>(i);
+        // A pixel is taken at its index, with no half-pixel offset. Multiplying by the
+        // reciprocal of a power of two is that division, exactly.
+        const V index = splat<V>(x) + lane_indices<V>();
+        const V px = grid.power_of_two_scale ? index * inverse_scale_x : index / scale_x;
+        store_lanes(chunk.px + i, px);
+        const V dx = px - grid_x;
+        const V u = dx * cosine + dy_sine;
+        const V v = dx * sine - dy_cosine;
+        // The grid lines around (u, v); truncation toward zero brackets u and v on
+        // both sides of the anchor.
+        V u_cells, v_cells;
+        bool divided = false;
+        if constexpr (shortcuts) {
+            if (grid.small_cell_counts) {
+                const V u_quotient = u * inverse_cell;
+                const V v_quotient = v * inverse_cell;
+                u_cells = truncate_small(u_quotient);
+                v_cells = truncate_small(v_quotient);
+                divided = !all_lanes(truncation_certain(u_quotient, u_cells) &
+                                     truncation_certain(v_quotient, v_cells));
+            }
+        }
+        if (!shortcuts || !grid.small_cell_counts || divided) {
+            const V u_quotient = u / cell;
+            const V v_quotient = v / cell;
+            u_cells = grid.small_cell_counts ? truncate_small(u_quotient) : truncate_toward_zero(u_quotient);
+            v_cells = grid.small_cell_counts ? truncate_small(v_quotient) : truncate_toward_zero(v_quotient);
+        }
+        const V u0 = u_cells * cell;
+        const V v0 = v_cells * cell;
+        const V u1 = select(u > zero, u0 + cell, u0 - cell);
+        const V v1 = select(v > zero, v0 + cell, v0 - cell);
+        store_lanes(chunk.cx[0] + i, grid_x + (u0 * cosine + v0 * sine));
+        store_lanes(chunk.cy[0] + i, grid_y + (u0 * sine - v0 * cosine));
+        store_lanes(chunk.cx[1] + i, grid_x + (u0 * cosine + v1 * sine));
+        store_lanes(chunk.cy[1] + i, grid_y + (u0 * sine - v1 * cosine));
+        store_lanes(chunk.cx[2] + i, grid_x + (u1 * cosine + v1 * sine));
+        store_lanes(chunk.cy[2] + i, grid_y + (u1 * sine - v1 * cosine));
+        store_lanes(chunk.cx[3] + i, grid_x + (u1 * cosine + v0 * sine));
+        store_lanes(chunk.cy[3] + i, grid_y + (u1 * sine - v0 * cosine));
+    }
+}
+
+// The mask values the circle sizes follow, and the sizes. With the shortcuts, each
+// circle's size also comes with the reciprocal of its border-distance divisor.
+template <int n, bool shortcuts, class Layer, Mask_Mode mode>
+MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x, int lanes_end,
+                               long y) {
+    const double default_inner = setup.default_inner_radius;
+    if constexpr (mode == Mask_Mode::per_pixel && shortcuts) {
+        // The mask values one by one, the sizes in lanes: Circle_Sizing::radii with a
+        // mask, operation for operation.
+        for (int i = 0; i < lanes_end; ++i) chunk.mask[i] = setup.mask.value(first_x + i, y);
+        using V = Lanes<n>;
+        const Circle_Sizing& sizing = setup.sizing;
+        for (int i = 0; i < lanes_end; i += n) {
+            const V outer = load_lanes<V>(chunk.mask + i) * splat<V>(sizing.size_range) + splat<V>(sizing.min_size);
+            const V shrunk = outer - splat<V>(sizing.largest_ring);
+            const V zero = splat<V>(0.0);
+            const V inner = splat<V>(sizing.absolute) * select(shrunk > zero, shrunk, zero) +
+                            splat<V>(sizing.relative) * (outer - outer * splat<V>(sizing.thickness));
+            store_lanes(chunk.outer[0] + i, outer);
+            store_lanes(chunk.inner[0] + i, inner);
+        }
+    } else if constexpr (mode == Mask_Mode::per_pixel) {
+        for (int i = 0; i < lanes_end; ++i) {
+            chunk.mask[i] = setup.mask.value(first_x + i, y);
+            const Radii radii = setup.sizing.radii(chunk.mask[i], default_inner);
+            chunk.outer[0][i] = radii.outer;
+            chunk.inner[0][i] = radii.inner;
+        }
+    } else if constexpr (mode == Mask_Mode::per_circle) {
+        // Neighbouring pixels mostly share their candidates: a centre equal to the
+        // previous pixel's has the same size.
+        for (int k = 0; k < 4; ++k) {
+            double last_x = 0.0, last_y = 0.0;
+            Radii radii{};
+            double inverse = 0.0;
+            for (int i = 0; i < lanes_end; ++i) {
+                const double cx = chunk.cx[k][i];
+                const double cy = chunk.cy[k][i];
+                if (i == 0 || cx != last_x || cy != last_y) {
+                    const double circle_mask =
+                        setup.mask.value(static_cast<long>(truncate_to_integer(cx * setup.scale_x)),
+                                         static_cast<long>(truncate_to_integer(cy * setup.scale_y)));
+                    radii = setup.sizing.radii(circle_mask, default_inner);
+                    if constexpr (shortcuts) inverse = 1.0 / Border_Distance<double>(radii).divisor;
+                    last_x = cx;
+                    last_y = cy;
+                }
+                chunk.outer[k][i] = radii.outer;
+                chunk.inner[k][i] = radii.inner;
+                if constexpr (shortcuts) chunk.inverse_divisor[k][i] = inverse;
+            }
+        }
+    } else {
+        (void)chunk, (void)setup, (void)first_x, (void)lanes_end, (void)y, (void)default_inner;
+    }
+}
+
+// The magnitude of each lane (-0 stays -0, which compares as 0).
+template <int n>
+MORVANE_LANES Lanes<n> magnitude(Lanes<n> x) {
+    const Lanes<n> zero = splat<Lanes<n>>(0.0);
+    return select(x < zero, zero - x, x);
+}
+
+// One group of lanes' candidates: their squared distances from the pixel and their
+// circles.
+template <int n>
+struct Candidates {
+    Lanes<n> squared[4];
+    Radii_Of<Lanes<n>> radii[4];
+    Lanes<n> inverse_divisor[4];  // per circle, with the shortcuts only
+};
+
+// The choice the rows make for a group of lanes: the candidate (-1 for none), its
+// squared distance and its circle.
+template <int n>
+struct Choice {
+    Lanes<n> chosen;
+    Lanes<n> squared;
+    Radii_Of<Lanes<n>> radii;
+};
+
+// The nearest candidate by its border distance (d^2 - r^2) / (r - ri)^2, each taken
+// with its division: ties keep the earlier candidate, not-a-number never wins, and
+// a distance of 999999999999 or more is never accepted.
+template <int n>
+MORVANE_LANES void choose_by_division(Choice<n>& choice, const Candidates<n>& candidates) {
+    using V = Lanes<n>;
+    V best = splat<V>(999999999999.0);
+    for (int k = 0; k < 4; ++k) {
+        const V distance = Border_Distance<V>(candidates.radii[k]).of(candidates.squared[k]);
+        const Lane_Mask<n> take = distance < best;
+        best = select(take, distance, best);
+        choice.squared = select(take, candidates.squared[k], choice.squared);
+        choice.chosen = select(take, splat<V>(static_cast<double>(k)), choice.chosen);
+        choice.radii.outer = select(take, candidates.radii[k].outer, choice.radii.outer);
+        choice.radii.inner = select(take, candidates.radii[k].inner, choice.radii.inner);
+    }
+}
+
+// The same choice without the four divisions, where it is certain; false where a
+// lane needs them. `choice` comes in as the empty choice.
+//
+// With one circle size for all four candidates (`shared`), the distances are the
+// numerators d^2 - r^2 over one positive divisor D, and a rounded division keeps
+// their order: the smallest numerator wins, and numerators that are equal give equal
+// distances, of which the earliest wins either way. It is certain when the smallest
+// numerator m1 is apart from the next larger one m2 by a relative 2^-48, which keeps
+// their quotients apart after rounding, and when m1 / D clearly lies below or above
+// the acceptance limit. With a size per circle, the quotients are approximated as
+// numerator times the circle's reciprocal divisor, within 2^-51 relatively, and the
+// same test holds on them, except that equal approximations decide nothing. D, the
+// reciprocals and the keys are kept within ranges where no rounding leaves the
+// normal numbers, so the relative bounds hold.
+template <int n, bool shared>
+MORVANE_LANES bool choose_without_division(Choice<n>& choice, const Candidates<n>& candidates) {
+    using V = Lanes<n>;
+    const V zero = splat<V>(0.0);
+    const V tiny = splat<V>(0x1p-500);
+    const V low_range = splat<V>(0x1p-400);
+    const V high_range = splat<V>(0x1p400);
+    const V limit_below = splat<V>(999999999999.0 * (1.0 - 0x1p-48));
+    const V limit_above = splat<V>(999999999999.0 * (1.0 + 0x1p-48));
+    const V apart = splat<V>(1.0 - 0x1p-48);
+    const Choice<n> empty = choice;
+
+    V keys[4];
+    V scale = splat<V>(1.0);  // the acceptance limit's factor: D for the numerators
+    Lane_Mask<n> in_range = zero == zero;
+    if constexpr (shared) {
+        const Border_Distance<V> distance(candidates.radii[0]);
+        for (int k = 0; k < 4; ++k) keys[k] = candidates.squared[k] - distance.outer_squared;
+        scale = distance.divisor;
+        in_range = (scale >= low_range) & (scale <= high_range);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            const V inverse = candidates.inverse_divisor[k];
+            keys[k] = (candidates.squared[k] - candidates.radii[k].outer * candidates.radii[k].outer) * inverse;
+            in_range = in_range & (inverse >= low_range) & (inverse <= high_range);
+        }
+    }
+
+    const V infinity = splat<V>(__builtin_inf());
+    V first = infinity, second = infinity;
+    for (int k = 0; k < 4; ++k) {
+        const Lane_Mask<n> take = keys[k] < first;
+        // The next larger key: with one size, keys equal to the smallest are left out.
+        const Lane_Mask<n> next = shared ? (keys[k] > first) & (keys[k] < second) : keys[k] < second;
+        second = select(take, first, select(next, keys[k], second));
+        first = select(take, keys[k], first);
+        choice.squared = select(take, candidates.squared[k], choice.squared);
+        choice.chosen = select(take, splat<V>(static_cast<double>(k)), choice.chosen);
+        choice.radii.outer = select(take, candidates.radii[k].outer, choice.radii.outer);
+        choice.radii.inner = select(take, candidates.radii[k].inner, choice.radii.inner);
+    }
+
+    const Lane_Mask<n> negative = first < zero;
+    const Lane_Mask<n> separated =
+        (negative & (first * apart < second)) | ((first >= zero) & (first < second * apart));
+    if constexpr (shared) {
+        in_range = in_range & ((first == zero) | (magnitude(first) >= tiny)) &
+                   (negative | (magnitude(second) >= tiny));
+    } else {
+        in_range = in_range & (magnitude(first) >= splat<V>(0x1p-900));
+    }
+    const Lane_Mask<n> accepted = first < limit_below * scale;
+    const Lane_Mask<n> rejected = first > limit_above * scale;
+    if (!all_lanes(in_range & ((accepted & separated) | rejected))) return false;
+    // No candidate where even the nearest lies beyond the limit.
+    choice.chosen = select(rejected, empty.chosen, choice.chosen);
+    choice.squared = select(rejected, empty.squared, choice.squared);
+    choice.radii.outer = select(rejected, empty.radii.outer, choice.radii.outer);
+    choice.radii.inner = select(rejected, empty.radii.inner, choice.radii.inner);
+    return true;
+}
+
+// The nearest circle in the normalised sense and the coverage weights. Ties keep
+// the earlier candidate and not-a-number never wins; with no candidate accepted the
+// pixel takes the circle at (0, 0) with mask value 0.
+template <int n, bool shortcuts, class Layer, Mask_Mode mode>
+MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, double row_py,
+                                int lanes_end) {
+    using V = Lanes<n>;
+    const V fallback_outer = splat<V>(setup.empty_choice_radii.outer);
+    const V fallback_inner = splat<V>(setup.empty_choice_radii.inner);
+    const V py = splat<V>(row_py);
+    const V zero = splat<V>(0.0);
+    for (int i = 0; i < lanes_end; i += n) {
+        const V px = load_lanes<V>(chunk.px + i);
+        Candidates<n> candidates;
+        for (int k = 0; k < 4; ++k) {
+            const int set = mode == Mask_Mode::per_circle ? k : 0;
+            candidates.radii[k] = mode == Mask_Mode::none ? Radii_Of<V>{fallback_outer, fallback_inner}
+                                                          : Radii_Of<V>{load_lanes<V>(chunk.outer[set] + i),
+                                                                        load_lanes<V>(chunk.inner[set] + i)};
+            if constexpr (shortcuts && mode == Mask_Mode::per_circle)
+                candidates.inverse_divisor[k] = load_lanes<V>(chunk.inverse_divisor[k] + i);
+            candidates.squared[k] =
+                squared_distance(px, py, load_lanes<V>(chunk.cx[k] + i), load_lanes<V>(chunk.cy[k] + i));
+        }
+        // Without an accepted candidate: the circle at (0, 0), sized for mask value 0.
+        const Choice<n> empty{splat<V>(-1.0), squared_distance(px, py, zero, zero),
+                              Radii_Of<V>{fallback_outer, fallback_inner}};
+        Choice<n> choice = empty;
+        bool chosen = false;
+        if constexpr (shortcuts) {
+            chosen = choose_without_division<n, mode != Mask_Mode::per_circle>(choice, candidates);
+            if (!chosen) choice = empty;
+        }
+        if (!chosen) choose_by_division(choice, candidates);
+        if constexpr (mode != Mask_Mode::per_circle) {
+            // Every candidate has the pixel's own size; the empty choice has mask value 0.
+            const Lane_Mask<n> accepted = choice.chosen >= zero;
+            choice.radii.outer = select(accepted, candidates.radii[0].outer, fallback_outer);
+            choice.radii.inner = select(accepted, candidates.radii[0].inner, fallback_inner);
+        }
+        store_lanes(chunk.chosen + i, choice.chosen);
+        V inside, border, outside;
+        coverage(inside, border, outside, choice.radii, square_root(choice.squared));
+        store_lanes(chunk.inside + i, inside);
+        store_lanes(chunk.border + i, border);
+        store_lanes(chunk.outside + i, outside);
+    }
+}
+
+// first, first + stride, first + 2 stride, ...: n indices for a shuffle.
+template <int first, int stride, int... lane>
+constexpr std::integer_sequence<int, (first + stride * lane)...> spaced(std::integer_sequence<int, lane...>) {
+    return {};
+}
+
+template <class Vector, int... index>
+MORVANE_LANES auto shuffled(Vector vector, std::integer_sequence<int, index...>) {
+    return __builtin_shufflevector(vector, vector, index...);
+}
+
+// One component of n consecutive pixels at its layout position, as doubles, from
+// the pixels loaded whole: 8-bit pixels as one 32-bit word each, 16-bit ones as two
+// words each, floats as they are.
+template <int n, class Component, int position, class Pixels>
+MORVANE_LANES Lanes<n> component_lanes(Pixels pixels) {
+    using Word = typename Vector_Types<n>::Word;
+    using Int = typename Vector_Types<n>::Int;
+    using Real = typename Vector_Types<n>::Real;
+    const auto lanes = std::make_integer_sequence<int, n>{};
+    if constexpr (sizeof(Component) == 1) {
+        const Word value = pixels >> (8 * position) & 0xff;
+        return {__builtin_convertvector(__builtin_convertvector(value, Int), Real)};
+    } else if constexpr (sizeof(Component) == 2) {
+        const Word words = shuffled(pixels, spaced<position / 2, 2>(lanes));
+        const Word value = words >> (16 * (position % 2)) & 0xffff;
+        return {__builtin_convertvector(__builtin_convertvector(value, Int), Real)};
+    } else {
+        return {__builtin_convertvector(shuffled(pixels, spaced<position, 4>(lanes)), Real)};
+    }
+}
+
+// The input pixels x .. x + n - 1 of a row that holds them all, at their component
+// values, premultiplied when the input is straight: own_pixel for n pixels at once,
+// with the same products (alpha / M is what the 8-bit table holds).
+template <int n, class Core>
+MORVANE_LANES void load_own_pixels(const typename Core::Component* row, long x, bool straight, Lanes<n> (&rgba)[4]) {
+    using Component = typename Core::Component;
+    using Layout = typename Core::Layout;
+    using Element = std::conditional_t<std::is_same_v<Component, float>, float, std::uint32_t>;
+    typedef Element Pixels __attribute__((vector_size(4 * n * sizeof(Component))));
+    Pixels pixels;
+    std::memcpy(&pixels, row + 4 * x, sizeof pixels);
+    rgba[0] = component_lanes<n, Component, Layout::red>(pixels);
+    rgba[1] = component_lanes<n, Component, Layout::green>(pixels);
+    rgba[2] = component_lanes<n, Component, Layout::blue>(pixels);
+    rgba[3] = component_lanes<n, Component, Layout::alpha>(pixels);
+    if (straight) {
+        const Lanes<n> factor = rgba[3] / splat<Lanes<n>>(Component_Arithmetic<Core>::max);
+        for (int c = 0; c < 3; ++c) rgba[c] = rgba[c] * factor;
+    }
+}
+
+// Reads the input pixels a chunk needs, premultiplied when the input is straight.
+template <int n, bool shortcuts, class Layer, Mask_Mode mode>
+MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup,
+                                long first_x, int lanes_end, bool needs_own, bool needs_centre) {
+    using Core = typename Layer::Core;
+    if (needs_own) {
+        // Whole groups of lanes inside the input row at once, the rest pixel by pixel.
+        int i = 0;
+        for (; shortcuts && i < lanes_end && first_x + i + n <= setup.in_row_width; i += n) {
+            Lanes<n> own[4];
+            load_own_pixels<n, Core>(setup.in_row, first_x + i, !setup.in_premultiplied, own);
+            for (int c = 0; c < 4; ++c) store_lanes(colors.own[c] + i, own[c]);
+        }
+        for (; i < lanes_end; ++i) {
+            const Rgba own = setup.own_pixel(first_x + i);
+            for (int c = 0; c < 4; ++c) colors.own[c][i] = own.c[c];
+        }
+    }
+    if (needs_centre) {
+        // Neighbouring pixels mostly take the same circle: the same centre reads the
+        // same pixel.
+        double last_x = 0.0, last_y = 0.0;
+        bool read = false;
+        Rgba centre{};
+        const auto centre_of = [&](double cx, double cy) {
+            if (!read || cx != last_x || cy != last_y) {
+                centre = setup.centre_pixel(truncate_to_integer(cx * setup.scale_x),
+                                            truncate_to_integer(cy * setup.scale_y));
+                last_x = cx;
+                last_y = cy;
+                read = true;
+            }
+        };
+        for (int i = 0; i < lanes_end; i += n) {
+            bool two_circles = false;
+            if constexpr (shortcuts) {
+                // The chosen centre of each lane; without an accepted candidate the
+                // circle is the one at (0, 0).
+                using V = Lanes<n>;
+                const V chosen = load_lanes<V>(chunk.chosen + i);
+                V cx = splat<V>(0.0), cy = splat<V>(0.0);
+                for (int k = 0; k < 4; ++k) {
+                    const Lane_Mask<n> this_one = chosen == splat<V>(static_cast<double>(k));
+                    cx = select(this_one, load_lanes<V>(chunk.cx[k] + i), cx);
+                    cy = select(this_one, load_lanes<V>(chunk.cy[k] + i), cy);
+                }
+                // A group of lanes mostly lies on one circle or crosses into the next:
+                // every lane takes the first lane's circle or the last one's.
+                const Lane_Mask<n> first = (cx == splat<V>(cx[0])) & (cy == splat<V>(cy[0]));
+                const Lane_Mask<n> last = (cx == splat<V>(cx[n - 1])) & (cy == splat<V>(cy[n - 1]));
+                two_circles = all_lanes(first | last);
+                if (two_circles) {
+                    centre_of(cx[0], cy[0]);
+                    const Rgba first_centre = centre;
+                    centre_of(cx[n - 1], cy[n - 1]);
+                    for (int c = 0; c < 4; ++c)
+                        store_lanes(colors.centre[c] + i,
+                                    select(first, splat<V>(first_centre.c[c]), splat<V>(centre.c[c])));
+                }
+            }
+            if (two_circles) continue;
+            for (int lane = i; lane < i + n; ++lane) {
+                const int k = static_cast<int>(chunk.chosen[lane]);
+                centre_of(k < 0 ? 0.0 : chunk.cx[k][lane], k < 0 ? 0.0 : chunk.cy[k][lane]);
+                for (int c = 0; c < 4; ++c) colors.centre[c][lane] = centre.c[c];
+            }
+        }
+    }
+}
+
+// One output row. The mask mode is a template argument so that each row carries
+// only the mask reads it needs; `shortcuts` says which exact shortcuts it takes.
+template <int n, Shortcuts shortcuts, class Layer, Mask_Mode mode>
+MORVANE_LANES void compute_row_lanes(
+    const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
+    long y) {
+    using Core = typename Layer::Core;
+    using Component = typename Core::Component;
+    using Layout = typename Core::Layout;
+    using Arithmetic = Component_Arithmetic<Core>;
+    constexpr double max = Arithmetic::max;
+    using V = Lanes<n>;
+    constexpr bool grouped = shortcuts == Shortcuts::all;
+    constexpr bool divisionless = shortcuts == Shortcuts::all;
+
+    const long width = static_cast<long>(parameters.image_out.description.width);
+    using Kernel = Kernel_Morvane<Layer, Implementation_Cpu>;
+    const bool border_own = parameters.use_for_border == Kernel::input_image;
+    const bool border_centre = parameters.use_for_border != Kernel::selected_color && !border_own;
+    const bool inside_own = parameters.use_for_inside == Kernel::input_image;
+    const bool inside_centre = parameters.use_for_inside != Kernel::selected_color && !inside_own;
+    const bool outside_own = parameters.use_for_outside != Kernel::selected_color;
+    const bool needs_centre = border_centre || inside_centre;
+    const bool blend = parameters.blend_with_original;
+    const bool needs_own = border_own || inside_own || outside_own || blend;
+    const bool straight_out = !setup.out_premultiplied;
+    // Without a mask layer every mask value is 0 (1 when inverted).
+    const double constant_mask = parameters.invert_mask ? 1.0 : 0.0;
+
+    const Row_Grid grid(setup, width, y);
+    Chunk<Layer, mode> chunk;
+    Chunk_Colors colors;
+    // Where each of the border, inside and outside colours is read, per component: a
+    // selected colour is the same in every lane, read with step 0.
+    const Rgba* fields[3] = {&setup.border_color, &setup.inside_color, &setup.outside_color};
+    const bool from_centre[3] = {border_centre, inside_centre, false};
+    const bool from_own[3] = {border_own, inside_own, outside_own};
+    alignas(64) double field_lanes[3][4][n];
+    const double* sources[3][4];
+    int steps[3];
+    for (int s = 0; s < 3; ++s) {
+        steps[s] = from_centre[s] || from_own[s] ? 1 : 0;
+        for (int c = 0; c < 4; ++c) {
+            for (int lane = 0; lane < n; ++lane) field_lanes[s][c][lane] = fields[s]->c[c];
+            sources[s][c] = from_centre[s] ? colors.centre[c] : from_own[s] ? colors.own[c] : field_lanes[s][c];
+        }
+    }
+
+    // The un-premultiplying factor of the last alpha divided: equal alphas give equal
+    // factors, and opaque areas repeat one alpha along whole rows.
+    double last_alpha = __builtin_nan("");
+    double last_factor = 0.0;
+
+    Component* out = setup.out_row;
+    for (long first = 0; first < width; first += chunk_size) {
+        const int count = static_cast<int>(width - first < chunk_size ? width - first : chunk_size);
+        // The stages run over whole groups of lanes; the lanes past the row's end
+        // compute pixels that are never written.
+        const int lanes_end = (count + n - 1) / n * n;
+        chunk_candidates<n, divisionless>(chunk, setup, grid, static_cast<double>(first), lanes_end);
+        chunk_radii<n, divisionless>(chunk, setup, first, lanes_end, y);
+        chunk_choice<n, divisionless>(chunk, setup, grid.py, lanes_end);
+        chunk_gather<n, grouped>(colors, chunk, setup, first, lanes_end, needs_own, needs_centre);
+        if (blend) {
+            for (int i = 0; i < lanes_end; ++i) {
+                if constexpr (mode == Mask_Mode::per_pixel) colors.blend[i] = chunk.mask[i];
+                else if constexpr (mode == Mask_Mode::per_circle) colors.blend[i] = setup.mask.value(first + i, y);
+                else colors.blend[i] = constant_mask;
+            }
+        }
+
+        for (int i = 0; i < lanes_end; i += n) {
+            const V weights[3] = {load_lanes<V>(chunk.border + i), load_lanes<V>(chunk.inside + i),
+                                      load_lanes<V>(chunk.outside + i)};
+            V result[4];
+            for (int c = 0; c < 4; ++c) {
+                V source[3];
+                for (int s = 0; s < 3; ++s) source[s] = load_lanes<V>(sources[s][c] + i * steps[s]);
+                result[c] = weights[0] * source[0] + (weights[1] * source[1] + (weights[2] * source[2] + splat<V>(0.0)));
+            }
+
+            if (blend) {
+                const V b = load_lanes<V>(colors.blend + i);
+                for (int c = 0; c < 4; ++c) {
+                    const V original = load_lanes<V>(colors.own[c] + i);
+                    result[c] = (result[c] - original) * b + original;
+                }
+            }
+
+            if (straight_out) {
+                // Un-premultiply by the alpha rounded to single precision, above 0.001.
+                const V alpha = round_to_float(result[3]);
+                const Lane_Mask<n> visible = alpha > splat<V>(static_cast<double>(0.001f));
+                V factor;
+                if (grouped && all_lanes(alpha == splat<V>(last_alpha))) {
+                    factor = splat<V>(last_factor);
+                } else {
+                    factor = splat<V>(max) / alpha;
+                    last_alpha = alpha[n - 1];
+                    last_factor = factor[n - 1];
+                }
+                for (int c = 0; c < 3; ++c) result[c] = select(visible, result[c] * factor, result[c]);
+            }
+
+            // A lane past the row's end is not written.
+            const int valid = count - i;
+            Component* pixel = out + 4 * i;
+            Pixel_Output<Core>::template output<Layout>(result, pixel, valid < n ? valid : n);
+        }
+        out += 4 * count;
+    }
+}
+
