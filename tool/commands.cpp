@@ -254,11 +254,7 @@ int run_render(const Options& options) {
         mask_clip = std::make_unique<Video_Reader>(o.mask, "mask");
         const long needed = clip ? frames.back().frame + 1 : static_cast<long>(frames.size());
         const long count = mask_clip->info().frame_count;
-        if (mask_clip->info().frame_count_exact && count < needed)
-            throw Bad_Input("mask " + in_quotes(o.mask) + ": has no frame " + std::to_string(count) +
-                            " for the input's frame " + std::to_string(clip ? count : frames[count].frame) +
-                            ": it holds " + std::to_string(count) +
-                            " frames; allowed: a mask clip at least as long as the input");
+        if (mask_clip->info().frame_count_exact && count < needed) refuse_short_mask_clip(o.mask, count, count);
     }
 
     Progress progress(progress_style_for_stderr(o.quiet), o.verbose, static_cast<long>(frames.size()),

@@ -54,6 +54,11 @@ bool next_into(Video_Reader& clip, const standalone::World_Format& format, int r
 
 }  // namespace
 
+void refuse_short_mask_clip(const std::string& path, long frame, long frames) {
+    throw Bad_Input("mask " + in_quotes(path) + ": has no frame " + std::to_string(frame) + ": it holds " +
+                    std::to_string(frames) + " frames; allowed: a mask clip at least as long as the input");
+}
+
 Video_Frames_Reader::Video_Frames_Reader(Video_Reader& input, long first, Mask mask,
                                          const standalone::World_Format& format, int row_padding)
     : input(input), first(first), mask(std::move(mask)), format(format), row_padding(row_padding) {}
@@ -77,10 +82,7 @@ void Video_Frames_Reader::read(std::size_t index, Frame_Layers& into) {
         if (!into.mask_buffer) into.mask_buffer = std::make_shared<standalone::World_Pixels>();
         while (mask.clip->frames_read() <= frame)
             if (!next_into(*mask.clip, format, row_padding, *into.mask_buffer))
-                throw Bad_Input("mask " + in_quotes(mask.clip->path()) + ": has no frame " + std::to_string(frame) +
-                                " for the input's frame " + std::to_string(frame) + ": it holds " +
-                                std::to_string(mask.clip->frames_read()) +
-                                " frames; allowed: a mask clip at least as long as the input");
+                refuse_short_mask_clip(mask.clip->path(), frame, mask.clip->frames_read());
         into.mask = into.mask_buffer;
     } else {
         into.mask.reset();
@@ -95,9 +97,7 @@ void Clip_Mask_Reader::read(std::size_t index, Frame_Layers& into) {
     images.read(index, into);
     if (!into.mask_buffer) into.mask_buffer = std::make_shared<standalone::World_Pixels>();
     if (!next_into(*mask, format, row_padding, *into.mask_buffer))
-        throw Bad_Input("mask " + in_quotes(mask->path()) + ": has no frame " + std::to_string(index) +
-                        " for the input's frame " + std::to_string(index) + ": it holds " +
-                        std::to_string(mask->frames_read()) + " frames; allowed: a mask clip at least as long as the input");
+        refuse_short_mask_clip(mask->path(), static_cast<long>(index), mask->frames_read());
     into.mask = into.mask_buffer;
 }
 

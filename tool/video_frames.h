@@ -14,6 +14,9 @@
 
 namespace qm::tool {
 
+// Raises Bad_Input for a mask clip of `frames` frames, which has no frame `frame`.
+[[noreturn]] void refuse_short_mask_clip(const std::string& path, long frame, long frames);
+
 // A clip's frames one after another: `first` is the first frame the pipeline's
 // index 0 stands for (frames before it are decoded and dropped). The mask is a
 // clip read in step, one still for every frame, or the input itself.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "standalone_host/standalone_host.h"
 #include "tool/ffmpeg_support.h"
 #include "tool/video_codec_choice.h"
 #include "tool/video_frame_conversion.h"
