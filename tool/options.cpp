@@ -62,10 +62,10 @@ void add_render_options(CLI::App& render, Options& options) {
 
 Options parse_options(int argc, const char* const* argv) {
     Options options;
-    CLI::App app("Renders images through the Morvane plug-in inside a standalone host.", "morvane");
+    CLI::App app("Renders images and clips through the Morvane plug-in inside a standalone host.", "morvane");
     app.require_subcommand(1, 1);
 
-    CLI::App* render = app.add_subcommand("render", "Render a still or an image sequence");
+    CLI::App* render = app.add_subcommand("render", "Render a still, an image sequence or a video clip");
     add_render_options(*render, options);
     CLI::App* controls = app.add_subcommand("controls", "List the controls the plug-in registers");
     controls->add_flag("--json", options.json, "Print a JSON array");

@@ -157,8 +157,9 @@ TEST_F(Video, AlphaIsStraightAndKeptWhereTheCodecHoldsIt) {
     const std::string source = clip(spec, "alpha.mkv");
     ASSERT_EQ(run({"render", source, out("alpha.mkv"), "-q"}).status, 0);
     ASSERT_EQ(run({"render", source, out("alpha.mov"), "-q"}).status, 0);
+    ASSERT_EQ(run({"render", source, out("alpha.webm"), "-q"}).status, 0);
     const Clip_Contents original = read_clip(source), lossless = read_clip(out("alpha.mkv"));
-    const Clip_Contents prores = read_clip(out("alpha.mov"));
+    const Clip_Contents prores = read_clip(out("alpha.mov")), vp9 = read_clip(out("alpha.webm"));
     EXPECT_EQ(lossless.pixel_format, "bgra");
     EXPECT_EQ(prores.profile, "4444");
     ASSERT_EQ(prores.frame_count, 6);
@@ -170,6 +171,11 @@ TEST_F(Video, AlphaIsStraightAndKeptWhereTheCodecHoldsIt) {
     int worst_alpha = 0;
     for (size_t i = 3; i < expected.size(); i += 4) worst_alpha = std::max(worst_alpha, std::abs(prores.frames[2][i] - expected[i]));
     EXPECT_LE(worst_alpha, 1);
+    // VP9 keeps alpha beside the picture, lossy like the picture.
+    ASSERT_EQ(vp9.frame_count, 6);
+    double alpha_difference = 0;
+    for (size_t i = 3; i < expected.size(); i += 4) alpha_difference += std::abs(vp9.frames[2][i] - expected[i]);
+    EXPECT_LT(alpha_difference / (expected.size() / 4), 8);
     bool some_transparent = false;
     for (size_t i = 3; i < expected.size(); i += 4) some_transparent = some_transparent || expected[i] < 128;
     EXPECT_TRUE(some_transparent);
