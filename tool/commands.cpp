@@ -95,7 +95,9 @@ std::size_t frames_in_flight(const Render_Options& o, const std::vector<Frame_Jo
                              const standalone::World_Format& format, const std::function<void(const std::string&)>& warn) {
     const std::size_t wanted = std::min<std::size_t>(frames.size(), o.jobs ? static_cast<std::size_t>(*o.jobs)
                                                                             : usable_processors() + 2);
-    const bool mask_per_frame = !frames.front().mask.empty() && frames.size() > 1 && frames[0].mask != frames[1].mask;
+    // A mask pattern, or a mask clip, gives each frame a mask of its own.
+    const bool mask_per_frame = (!frames.front().mask.empty() && frames.size() > 1 && frames[0].mask != frames[1].mask) ||
+                                (!o.mask.empty() && o.mask != o.input && is_video_path(o.mask));
     // A decoded input, the output and a mask of the input's size, with OpenImageIO's
     // own buffers of about as much again.
     const std::size_t frame_bytes = static_cast<std::size_t>(header.width) * header.height * format.pixel_bytes() *
