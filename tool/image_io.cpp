@@ -8,9 +8,7 @@
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -263,19 +261,26 @@ std::string unwritten_part(const std::string& path, int descriptor) {
     return whole ? std::string() : "the file does not read back whole";
 }
 
-// The system's reason when a writer that does not say why failed: a full disk, or
-// a file as large as the process may make.
-std::string system_reason(const std::string& path, int descriptor) {
-    struct statvfs space {};
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    if (statvfs(folder.empty() ? "." : folder.c_str(), &space) == 0 && space.f_bavail == 0)
-        return std::strerror(ENOSPC);
+// The system's reason when a writer that does not say why failed: the answer to
+// one more block written at the end of the file (a full disk, a file as large as
+// the process may make), which is then taken back.
+std::string system_reason(int descriptor) {
     struct stat status {};
-    rlimit limit {};
-    if (fstat(descriptor, &status) == 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        static_cast<rlim_t>(status.st_size) >= limit.rlim_cur)
-        return std::strerror(EFBIG);
-    return {};
+    if (fstat(descriptor, &status) != 0) return std::strerror(errno);
+    const std::vector<char> block(64 * 1024);
+    std::string reason;
+    for (std::size_t done = 0; done < block.size();) {
+        // A write that stops short is asked again for the rest: that one says why.
+        const ssize_t count = pwrite(descriptor, block.data() + done, block.size() - done, status.st_size + done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            reason = std::strerror(count < 0 ? errno : ENOSPC);
+            break;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    if (ftruncate(descriptor, status.st_size) != 0 && reason.empty()) reason = std::strerror(errno);
+    return reason;
 }
 
 }  // namespace
@@ -334,7 +339,7 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
         why = codec_error.empty() ? "the " + std::string(output->format_name()) + " writer failed" : codec_error;
     else if (!through_proxy && !own_checks) why = unwritten_part(file.temporary_path(), file.descriptor());
     if (!why.empty() && !through_proxy) {
-        const std::string reason = system_reason(file.temporary_path(), file.descriptor());
+        const std::string reason = system_reason(file.descriptor());
         if (!reason.empty() && why.find(reason) == std::string::npos) why = reason + "; " + why;
     }
     if (!why.empty()) {

@@ -356,10 +356,7 @@ TEST_F(Tool, AFailedWriteOfAnyFormatKeepsTheOldFileAndLeavesNothing) {
         test::Tool_Result result = run({"render", in("picture.png"), target, "-q", "--depth", "8"}, full_disk);
         EXPECT_EQ(result.status, 1) << extension << ": " << result.err;
         EXPECT_THAT(result.err, AllOf(HasSubstr(target), HasSubstr("cannot be written"))) << extension;
-        // The SGI writer takes no proxy and says nothing of why it failed.
-        if (std::string(extension) != ".sgi") {
-            EXPECT_THAT(result.err, HasSubstr(std::strerror(EFBIG))) << extension;
-        }
+        EXPECT_THAT(result.err, HasSubstr(std::strerror(EFBIG))) << extension;
         EXPECT_TRUE(test::file_text(target) == old_text) << extension;
         EXPECT_EQ(outputs.entry_count(), 1u) << extension;
         std::filesystem::remove(target);
