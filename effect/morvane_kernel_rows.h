@@ -125,11 +125,30 @@ MORVANE_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<L
     }
 }
 
+// A candidate circle's size, with the reciprocal of its border-distance divisor for
+// the shortcuts, and the centre it is for.
+struct Circle_Size {
+    double cx;
+    double cy;
+    Radii radii;
+    double inverse_divisor;
+};
+
+// The size of the circle centred at (cx, cy), from the mask at its centre pixel.
+template <bool shortcuts, class Layer>
+Circle_Size size_of_circle(const Row_Setup<Layer>& setup, double cx, double cy) {
+    const double circle_mask = setup.mask.value(static_cast<long>(truncate_to_integer(cx * setup.scale_x)),
+                                                static_cast<long>(truncate_to_integer(cy * setup.scale_y)));
+    Circle_Size size{cx, cy, setup.sizing.radii(circle_mask, setup.default_inner_radius), 0.0};
+    if constexpr (shortcuts) size.inverse_divisor = 1.0 / Border_Distance<double>(size.radii).divisor;
+    return size;
+}
+
 // The mask values the circle sizes follow, and the sizes. With the shortcuts, each
 // circle's size also comes with the reciprocal of its border-distance divisor.
 template <int n, bool shortcuts, class Layer, Mask_Mode mode>
-MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, long first_x, int lanes_end,
-                               long y) {
+MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)[4],
+                               const Row_Setup<Layer>& setup, long first_x, int lanes_end, long y) {
     const double default_inner = setup.default_inner_radius;
     if constexpr (mode == Mask_Mode::per_pixel && shortcuts) {
         // The mask values one by one, the sizes in lanes: Circle_Sizing::radii with a
@@ -154,31 +173,47 @@ MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>
             chunk.inner[0][i] = radii.inner;
         }
     } else if constexpr (mode == Mask_Mode::per_circle) {
-        // Neighbouring pixels mostly share their candidates: a centre equal to the
-        // previous pixel's has the same size.
+        // A circle is sized once for a run of pixels that have it as the same
+        // candidate: a group of lanes mostly lies on one candidate circle or crosses
+        // into the next, so every lane takes the first lane's size or the last one's,
+        // and the first lane's is mostly the previous group's last. (On two lanes the
+        // test costs more than the lane-by-lane copy it saves.)
+        using V = Lanes<n>;
         for (int k = 0; k < 4; ++k) {
-            double last_x = 0.0, last_y = 0.0;
-            Radii radii{};
-            double inverse = 0.0;
-            for (int i = 0; i < lanes_end; ++i) {
-                const double cx = chunk.cx[k][i];
-                const double cy = chunk.cy[k][i];
-                if (i == 0 || cx != last_x || cy != last_y) {
-                    const double circle_mask =
-                        setup.mask.value(static_cast<long>(truncate_to_integer(cx * setup.scale_x)),
-                                         static_cast<long>(truncate_to_integer(cy * setup.scale_y)));
-                    radii = setup.sizing.radii(circle_mask, default_inner);
-                    if constexpr (shortcuts) inverse = 1.0 / Border_Distance<double>(radii).divisor;
-                    last_x = cx;
-                    last_y = cy;
+            Circle_Size& last_size = circles[k];
+            for (int i = 0; i < lanes_end; i += n) {
+                if constexpr (n > 2) {
+                    const V cx = load_lanes<V>(chunk.cx[k] + i);
+                    const V cy = load_lanes<V>(chunk.cy[k] + i);
+                    const Lane_Mask<n> first = (cx == splat<V>(cx[0])) & (cy == splat<V>(cy[0]));
+                    const Lane_Mask<n> last = (cx == splat<V>(cx[n - 1])) & (cy == splat<V>(cy[n - 1]));
+                    if (all_lanes(first | last)) {
+                        if (!(last_size.cx == cx[0] && last_size.cy == cy[0]))
+                            last_size = size_of_circle<shortcuts>(setup, cx[0], cy[0]);
+                        const Circle_Size a = last_size;
+                        if (!(last_size.cx == cx[n - 1] && last_size.cy == cy[n - 1]))
+                            last_size = size_of_circle<shortcuts>(setup, cx[n - 1], cy[n - 1]);
+                        store_lanes(chunk.outer[k] + i,
+                                    select(first, splat<V>(a.radii.outer), splat<V>(last_size.radii.outer)));
+                        store_lanes(chunk.inner[k] + i,
+                                    select(first, splat<V>(a.radii.inner), splat<V>(last_size.radii.inner)));
+                        if constexpr (shortcuts)
+                            store_lanes(chunk.inverse_divisor[k] + i, select(first, splat<V>(a.inverse_divisor),
+                                                                             splat<V>(last_size.inverse_divisor)));
+                        continue;
+                    }
                 }
-                chunk.outer[k][i] = radii.outer;
-                chunk.inner[k][i] = radii.inner;
-                if constexpr (shortcuts) chunk.inverse_divisor[k][i] = inverse;
+                for (int lane = i; lane < i + n; ++lane) {
+                    if (!(last_size.cx == chunk.cx[k][lane] && last_size.cy == chunk.cy[k][lane]))
+                        last_size = size_of_circle<shortcuts>(setup, chunk.cx[k][lane], chunk.cy[k][lane]);
+                    chunk.outer[k][lane] = last_size.radii.outer;
+                    chunk.inner[k][lane] = last_size.radii.inner;
+                    if constexpr (shortcuts) chunk.inverse_divisor[k][lane] = last_size.inverse_divisor;
+                }
             }
         }
     } else {
-        (void)chunk, (void)setup, (void)first_x, (void)lanes_end, (void)y, (void)default_inner;
+        (void)chunk, (void)circles, (void)setup, (void)first_x, (void)lanes_end, (void)y, (void)default_inner;
     }
 }
 
@@ -504,6 +539,10 @@ MORVANE_LANES void compute_row_lanes(
 
     const Row_Grid grid(setup, width, y);
     Chunk<Layer, mode> chunk;
+    // Each candidate's last circle, carried from chunk to chunk; a centre that is
+    // not a number matches none and is sized anew.
+    Circle_Size circles[4];
+    for (Circle_Size& size : circles) size = Circle_Size{__builtin_nan(""), __builtin_nan(""), Radii{}, 0.0};
     Chunk_Colors colors;
     // Where each of the border, inside and outside colours is read, per component: a
     // selected colour is the same in every lane, read with step 0.
@@ -533,7 +572,7 @@ MORVANE_LANES void compute_row_lanes(
         // compute pixels that are never written.
         const int lanes_end = (count + n - 1) / n * n;
         chunk_candidates<n, divisionless>(chunk, setup, grid, static_cast<double>(first), lanes_end);
-        chunk_radii<n, divisionless>(chunk, setup, first, lanes_end, y);
+        chunk_radii<n, divisionless>(chunk, circles, setup, first, lanes_end, y);
         chunk_choice<n, divisionless>(chunk, setup, grid.py, lanes_end);
         chunk_gather<n, grouped>(colors, chunk, setup, first, lanes_end, needs_own, needs_centre);
         if (blend) {

@@ -206,9 +206,11 @@ TYPED_TEST(Morvane_Reference, FarAnchorWithTinyCellsMatchesBitForBit) {
 
 // Settings that land the rows on the exact fallbacks of their shortcuts: candidates
 // at exactly the same distance, grid coordinates exactly on a cell line, a pixel
-// exactly on a rim (a border distance of 0), an alpha that changes on every pixel
-// beside one that repeats, and a nearest circle beyond the acceptance limit. Each on
-// every path, with no mask, a mask per pixel and a mask per circle.
+// exactly on a rim (a border distance of 0), a float step inside or outside it or
+// exactly one unit inside it (where the weights need the square root), an alpha
+// that changes on every pixel beside one that repeats, and a nearest circle beyond
+// the acceptance limit. Each on every path, with no mask, a mask per pixel and a
+// mask per circle.
 TYPED_TEST(Morvane_Reference, ShortcutFallbacksMatchBitForBit) {
     using Core = TypeParam;
     using C = typename Core::Component;
@@ -225,6 +227,12 @@ TYPED_TEST(Morvane_Reference, ShortcutFallbacksMatchBitForBit) {
         // Radius 5 around integer centres every 20 pixels: the pixel 3 across and 4
         // down from a centre lies exactly on its rim.
         {"exactly on a rim", 5.0f, 5.0f, 10.0f, 0.0f, 0.0f, {20.0f, 20.0f}},
+        // The same pixels a float step inside and outside the rim, exactly one unit
+        // inside it (radius 6, d = 5), and on a ring whose inner rim is exactly at 5.
+        {"just inside a rim", 5.0000005f, 5.0000005f, 20.0f - 2.0f * 5.0000005f, 0.0f, 0.0f, {20.0f, 20.0f}},
+        {"just outside a rim", 4.9999995f, 4.9999995f, 20.0f - 2.0f * 4.9999995f, 0.0f, 0.0f, {20.0f, 20.0f}},
+        {"one unit inside a rim", 6.0f, 6.0f, 8.0f, 0.0f, 0.0f, {20.0f, 20.0f}},
+        {"on an inner rim", 6.25f, 6.25f, 7.5f, 0.2f, 0.0f, {20.0f, 20.0f}},
         {"a quarter turn", 6.0f, 2.0f, 4.0f, 0.2f, 1.5707964f, {20.0f, 20.0f}},
         {"no candidate accepted", 12.0f, 2.0f, 1.0e7f, 0.0f, 0.0f, {-4.0e6f, 3.0f}},
     };
