@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libopenimageio-dev openimageio-tools libcli11-dev nlohmann-json3-dev binutils)
+          libopenimageio-dev openimageio-tools libcli11-dev nlohmann-json3-dev binutils
+          libavformat-dev libavcodec-dev libavutil-dev libswscale-dev)
 
 missing=()
 for package in "${packages[@]}"; do
