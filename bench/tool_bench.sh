@@ -17,25 +17,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 runs="${1:-3}"
 
-yardsticks=(ffmpeg gegl time)
-missing=()
-for package in "${yardsticks[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-bash scripts/install-deps.sh
-
-echo "=== build (build/release) ==="
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release --target morvane morvane_kernel_bench -j "$(nproc)" >/dev/null
-tool="$root/build/release/tool/morvane"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/morvane-bench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+source bench/whole_process.sh
+yardsticks ffmpeg gegl
+build_tool morvane morvane_kernel_bench
 echo "=== test images in $work ==="
 mkdir -p "$work/seq" "$work/out_tool" "$work/out_ffmpeg"
 # 24 different 1080p frames: a window moving over the sample scaled up.
@@ -44,17 +28,6 @@ for i in $(seq 1 24); do
   oiiotool "$work/wide.png" --cut "1920x1080+$((i * 10))+$((i * 5))" -o "$(printf '%s/seq/f.%04d.png' "$work" "$i")"
 done
 oiiotool examples/coffee.png --resize 3840x2160 -o "$work/still.png"
-
-# measure NAME COMMAND...: one run; appends "seconds peak_kilobytes" to $work/NAME.
-measure() {
-  local name="$1"; shift
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" || {
-    echo "failed: $*"; cat "$work/stderr.txt"; exit 1; }
-  cat "$work/time.txt" >>"$work/$name"
-}
-
-# median NAME COLUMN: the median of a column of $work/NAME.
-median() { sort -g -k"$2" "$work/$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "=== $runs runs of each command ==="
 for run in $(seq 1 "$runs"); do

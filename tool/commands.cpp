@@ -1,6 +1,7 @@
 #include "tool/commands.h"
 
 #include "tool/control_settings.h"
+#include "tool/ffmpeg_support.h"
 #include "tool/host_controls.h"
 #include "tool/frame_pipeline.h"
 #include "tool/image_frames.h"
@@ -12,13 +13,17 @@
 #include "tool/sequence.h"
 #include "tool/stderr_capture.h"
 #include "tool/tool_error.h"
+#include "tool/video_codec_choice.h"
+#include "tool/video_frames.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -55,11 +60,13 @@ standalone::Render_Path render_path(const Render_Options& o, standalone::Host_Ki
     return o.path == std::string("classic") ? standalone::Render_Path::Classic : standalone::Render_Path::Smart;
 }
 
-int render_depth(const Render_Options& o, const std::string& first_input, standalone::Host_Kind kind,
+// The depth of the render: --depth, or the one that fits the source (`source_bits`
+// of the input `source`).
+int render_depth(const Render_Options& o, int source_bits, const std::string& source, standalone::Host_Kind kind,
                  standalone::Render_Path path) {
-    int bits = o.depth ? *o.depth : read_header(first_input, "input", o.max_pixels).bits;
+    int bits = o.depth ? *o.depth : source_bits;
     if (bits == 32 && kind == standalone::Host_Kind::After_Effects && path == standalone::Render_Path::Classic)
-        throw Bad_Input(std::string(o.depth ? "--depth 32" : "input \"" + first_input + "\" holds floats, so") +
+        throw Bad_Input(std::string(o.depth ? "--depth 32" : "input \"" + source + "\" holds floats, so") +
                         ": the After Effects classic path renders 8 or 16 bits only; allowed: --path smart, or "
                         "--depth 8 or 16");
     return bits;
@@ -72,7 +79,8 @@ std::vector<Control_Setting> user_settings(const Render_Options& o) {
     return settings;
 }
 
-std::string written_note(const std::vector<Frame_Job>& frames, const std::string& output) {
+std::string written_note(const std::vector<Frame_Job>& frames, const std::string& output, bool clip) {
+    if (clip) return "wrote " + std::to_string(frames.size()) + (frames.size() == 1 ? " frame: " : " frames: ") + output;
     if (frames.size() == 1 && frames.front().output == output) return "wrote " + output;
     if (frames.size() == 1)
         return "wrote frame " + std::to_string(frames.front().frame) + ": " + frames.front().output;
@@ -83,12 +91,13 @@ std::string written_note(const std::vector<Frame_Job>& frames, const std::string
 // Frames in flight: --jobs, or two more than there are processors (a frame waiting
 // for the plug-in and one waiting for the disk keep the others busy); either way no
 // more than the free memory holds, which a --jobs that asks for more is told.
-std::size_t frames_in_flight(const Render_Options& o, const std::vector<Frame_Job>& frames,
+std::size_t frames_in_flight(const Render_Options& o, const std::vector<Frame_Job>& frames, const Image_Header& header,
                              const standalone::World_Format& format, const std::function<void(const std::string&)>& warn) {
     const std::size_t wanted = std::min<std::size_t>(frames.size(), o.jobs ? static_cast<std::size_t>(*o.jobs)
                                                                             : usable_processors() + 2);
-    const Image_Header header = read_header(frames.front().input, "input", o.max_pixels);
-    const bool mask_per_frame = !frames.front().mask.empty() && frames.size() > 1 && frames[0].mask != frames[1].mask;
+    // A mask pattern, or a mask clip, gives each frame a mask of its own.
+    const bool mask_per_frame = (!frames.front().mask.empty() && frames.size() > 1 && frames[0].mask != frames[1].mask) ||
+                                (!o.mask.empty() && o.mask != o.input && is_video_path(o.mask));
     // A decoded input, the output and a mask of the input's size, with OpenImageIO's
     // own buffers of about as much again.
     const std::size_t frame_bytes = static_cast<std::size_t>(header.width) * header.height * format.pixel_bytes() *
@@ -101,6 +110,101 @@ std::size_t frames_in_flight(const Render_Options& o, const std::vector<Frame_Jo
     return fits;
 }
 
+
+enum class Media { still, sequence, clip };
+
+Media input_media(const std::string& input) {
+    if (Frame_Pattern::parse(input)) return Media::sequence;
+    return is_video_path(input) ? Media::clip : Media::still;
+}
+
+Media output_media(const std::string& output, Media input) {
+    if (Frame_Pattern::parse(output)) return Media::sequence;
+    if (is_video_path(output)) return Media::clip;
+    // .gif and .webp hold stills and animations alike: many frames make an animation.
+    if (input != Media::still && has_video_muxer(output)) return Media::clip;
+    return Media::still;
+}
+
+// Options that only some forms take are refused for the others, so none is
+// silently ignored.
+void check_media_options(const Render_Options& o, Media input, Media output) {
+    auto refuse = [](const std::string& what, const std::string& why) { throw Bad_Input(what + ": " + why); };
+    const std::string not_clip = "output " + in_quotes(o.output) + " is not a video clip";
+    if (output != Media::clip) {
+        if (!o.codec.empty()) refuse("--codec", not_clip);
+        if (!o.pix_fmt.empty()) refuse("--pix-fmt", not_clip);
+        if (o.crf) refuse("--crf", not_clip);
+        if (!o.bitrate.empty()) refuse("--bitrate", not_clip);
+        if (o.fps) refuse("--fps", not_clip + "; allowed: --fps only for images into a clip");
+    } else if (!o.compression.empty()) {
+        refuse("--compression", "output " + in_quotes(o.output) + " is a video clip; allowed: --crf, --bitrate");
+    }
+    if (input != Media::clip) return;
+    if (output == Media::still)
+        refuse("output " + in_quotes(o.output), "input " + in_quotes(o.input) +
+                                                  " is a video clip; allowed: a clip (.mp4, .mov, .mkv, .webm, ...) or "
+                                                  "an image sequence pattern (frame_####.png)");
+    if (o.fps) refuse("--fps", "input " + in_quotes(o.input) + " is a clip, whose own frame rate is kept");
+    if (o.frames && output == Media::clip)
+        refuse("--frames " + *o.frames,
+               "a clip into a clip keeps every frame, with its audio; allowed: no --frames, or an image sequence output");
+    if (!o.mask.empty() && Frame_Pattern::parse(o.mask))
+        refuse("mask " + in_quotes(o.mask), "holds a frame number pattern but input " + in_quotes(o.input) +
+                                                " is a clip; allowed: a still, a clip, or the input itself");
+}
+
+// The frames of a clip input: each of `range` (default all), with the output file
+// of a sequence output.
+std::vector<Frame_Job> clip_frames(const Render_Options& o, const Video_Reader& clip, Media output) {
+    const long count = clip.info().frame_count;
+    if (count <= 0) throw Bad_Input("input " + in_quotes(o.input) + ": holds no frames");
+    Frame_Range range{0, count - 1};
+    if (o.frames) range = parse_frame_range(*o.frames);
+    if (range.last >= count)
+        throw Bad_Input("--frames " + *o.frames + ": input " + in_quotes(o.input) + " has frames 0 to " +
+                        std::to_string(count - 1));
+    const std::optional<Frame_Pattern> pattern = Frame_Pattern::parse(o.output);
+    std::vector<Frame_Job> frames;
+    for (long frame = range.first; frame <= range.last; ++frame)
+        frames.push_back({frame, o.input, o.mask, output == Media::sequence ? pattern->path_of(frame) : ""});
+    return frames;
+}
+
+// Host time for a frame rate: a frame lasts `step` units of `scale` per second, the
+// step at least 100 units, so 25 fps keeps the host's usual 2500 and 100.
+struct Host_Time {
+    A_u_long scale = 2500;
+    A_long step = 100;
+};
+
+Host_Time host_time_for(AVRational rate) {
+    const long long factor = (100 + rate.den - 1) / rate.den;
+    const long long scale = static_cast<long long>(rate.num) * factor, step = static_cast<long long>(rate.den) * factor;
+    if (scale > std::numeric_limits<A_long>::max())
+        throw Bad_Input("frame rate " + std::to_string(rate.num) + "/" + std::to_string(rate.den) +
+                        ": too fine for the host's time units");
+    return {static_cast<A_u_long>(scale), static_cast<A_long>(step)};
+}
+
+// The stream of a clip output; its picture size comes with the first frame.
+Video_Stream_Format clip_format(const Video_Reader* clip, AVRational rate, int bits) {
+    Video_Stream_Format format;
+    format.frame_rate = rate;
+    format.time_base = av_inv_q(rate);
+    format.source_pixel_format = bits == 8 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGBA64;
+    if (clip) {
+        const Video_Info& info = clip->info();
+        format.time_base = info.time_base;
+        format.start_pts = info.start_pts;
+        format.sample_aspect_ratio = info.sample_aspect_ratio;
+        format.source_pixel_format = info.pixel_format;
+        format.colour = info.colour;
+        format.display_matrix = info.display_matrix;
+    }
+    return format;
+}
+
 }  // namespace
 
 int run_render(const Options& options) {
@@ -110,15 +214,51 @@ int run_render(const Options& options) {
     standalone::Render_Path path = render_path(o, settings.kind);
 
     // Everything the user gave is checked before the plug-in runs.
-    const std::vector<Frame_Job> frames = plan_frames(o.input, o.output, o.mask, o.frames);
-    for (const Frame_Job& frame : frames) check_output_path(frame.output, o.force);
-    settings.bits = render_depth(o, frames.front().input, settings.kind, path);
-    const A_long frame_duration = settings.local_time_step;
-    settings.time_step = frame_duration;
-    settings.total_time = std::max<A_long>(settings.total_time, (frames.back().frame + 1) * frame_duration);
+    const Media input_kind = input_media(o.input);
+    const Media output_kind = output_media(o.output, input_kind);
+    check_media_options(o, input_kind, output_kind);
+    std::unique_ptr<Video_Reader> clip;
+    std::vector<Frame_Job> frames;
+    Image_Header source;  // the first input's size, depth and alpha
+    if (input_kind == Media::clip) {
+        clip = std::make_unique<Video_Reader>(o.input, "input");
+        frames = clip_frames(o, *clip, output_kind);
+        const Video_Info& info = clip->info();
+        source = {info.width, info.height, info.bits <= 8 ? 8 : 16, info.has_alpha};
+    } else {
+        frames = plan_frames(o.input, output_kind == Media::clip ? "" : o.output, o.mask, o.frames);
+        source = read_header(frames.front().input, "input", o.max_pixels);
+    }
+    std::optional<Video_Encoding> encoding;
+    if (output_kind == Media::clip) {
+        check_clip_output_path(o.output, o.force);
+        encoding = choose_video_encoding(o.output, {o.codec, o.pix_fmt, o.crf, o.bitrate},
+                                         clip ? clip->info().pixel_format : AV_PIX_FMT_RGBA, source.alpha);
+    } else {
+        for (const Frame_Job& frame : frames) check_output_path(frame.output, o.force);
+        check_compression(o.output, o.compression);
+    }
+    const AVRational rate = clip ? clip->info().frame_rate : parse_frame_rate(o.fps.value_or("25"), "--fps");
+    settings.bits = render_depth(o, source.bits, o.input, settings.kind, path);
+    const Host_Time host_time = host_time_for(rate);
+    const A_long frame_duration = host_time.step;
+    settings.time_scale = host_time.scale;
+    settings.local_time_step = settings.time_step = frame_duration;
+    const long long frames_long = frames.back().frame + 1LL;
+    if (frames_long * frame_duration > std::numeric_limits<A_long>::max())
+        throw Bad_Input("input " + in_quotes(o.input) + ": frame " + std::to_string(frames.back().frame) +
+                        " lies past the host's time range at this frame rate");
+    settings.total_time = std::max<A_long>(settings.total_time, static_cast<A_long>(frames_long * frame_duration));
     const std::vector<Control_Setting> wanted = user_settings(o);
+    // A mask clip is opened now, so one too short is refused before the render.
+    std::unique_ptr<Video_Reader> mask_clip;
+    if (!o.mask.empty() && o.mask != o.input && is_video_path(o.mask)) {
+        mask_clip = std::make_unique<Video_Reader>(o.mask, "mask");
+        const long needed = clip ? frames.back().frame + 1 : static_cast<long>(frames.size());
+        const long count = mask_clip->info().frame_count;
+        if (mask_clip->info().frame_count_exact && count < needed) refuse_short_mask_clip(o.mask, count, count);
+    }
 
-    check_compression(o.output, o.compression);
     Progress progress(progress_style_for_stderr(o.quiet), o.verbose, static_cast<long>(frames.size()),
                       tool_stderr());
     auto warn = [&progress](const std::string& text) {
@@ -136,15 +276,38 @@ int run_render(const Options& options) {
             throw Bad_Input("--path smart: the plug-in does not declare smart rendering; allowed: --path classic, or "
                             "no --path");
         path = standalone::Render_Path::Classic;
-        render_depth(o, frames.front().input, settings.kind, path);
+        render_depth(o, source.bits, o.input, settings.kind, path);
     }
-    apply_control_values(session.host(), session.controls(), resolve_settings(session.controls(), wanted),
-                         frame_duration);
+    apply_control_values(session.host(), session.controls(),
+                         resolve_settings(session.controls(), wanted, Frame_Rate{rate.num, rate.den}), frame_duration);
 
     const standalone::World_Format format{settings.kind, settings.bits};
-    const std::size_t in_flight = frames_in_flight(o, frames, format, warn);
-    Image_Files_Reader reader(frames, format, settings.row_padding, o.max_pixels);
-    Image_Files_Writer writer(frames, o.compression);
+    const std::size_t in_flight = frames_in_flight(o, frames, source, format, warn);
+    // Where the frames come from and go: image files, a clip, or both.
+    std::vector<Frame_Job> images_without_mask = frames;
+    if (mask_clip)
+        for (Frame_Job& frame : images_without_mask) frame.mask.clear();
+    std::unique_ptr<Frame_Reader> images, reader;
+    if (clip) {
+        Video_Frames_Reader::Mask mask;
+        mask.input = o.mask == o.input;
+        if (!mask.input && !mask_clip) mask.still = o.mask;
+        mask.clip = std::move(mask_clip);
+        reader = std::make_unique<Video_Frames_Reader>(*clip, frames.front().frame, std::move(mask), format,
+                                                       settings.row_padding);
+    } else {
+        images = std::make_unique<Image_Files_Reader>(images_without_mask, format, settings.row_padding, o.max_pixels);
+        if (mask_clip)
+            reader = std::make_unique<Clip_Mask_Reader>(*images, std::move(mask_clip), format, settings.row_padding);
+    }
+    Frame_Reader& frame_reader = reader ? *reader : *images;
+    std::unique_ptr<Frame_Writer> writer;
+    if (output_kind == Media::clip)
+        writer = std::make_unique<Video_Frames_Writer>(o.output, *encoding, clip_format(clip.get(), rate, settings.bits),
+                                                       clip ? o.input : std::string());
+    else
+        writer = std::make_unique<Image_Files_Writer>(frames, o.compression);
+
     auto render = [&](std::size_t index, const Frame_Layers& layers, standalone::World_Pixels& output) {
         const Frame_Job& frame = frames[index];
         standalone::Render_Job job;
@@ -164,15 +327,16 @@ int run_render(const Options& options) {
             check_interruption();  // the plug-in answered the host's cancel
             throw;
         }
-        progress.frame_done({frame.frame, frame.output, plugin_seconds, static_cast<long long>(output.width) * output.height});
+        progress.frame_done({frame.frame, frame.output.empty() ? o.output : frame.output, plugin_seconds,
+                             static_cast<long long>(output.width) * output.height});
     };
     progress.begin();
     // Outputs are put in place together once every frame has rendered, so a failure
     // part way leaves none of them behind.
-    run_frames(frames.size(), in_flight, reader, render, writer, check_interruption);
+    run_frames(frames.size(), in_flight, frame_reader, render, *writer, check_interruption);
     session.stop();
-    writer.finish();
-    progress.finish(written_note(frames, o.output));
+    writer->finish();
+    progress.finish(written_note(frames, o.output, output_kind == Media::clip));
     return exit_ok;
 }
 

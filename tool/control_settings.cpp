@@ -110,7 +110,7 @@ std::vector<Control_Setting> read_preset(const std::string& path) {
 }
 
 std::map<int, Animated_Value> resolve_settings(const std::vector<Control_Info>& controls,
-                                               const std::vector<Control_Setting>& settings) {
+                                               const std::vector<Control_Setting>& settings, Frame_Rate rate) {
     std::map<int, Animated_Value> values;
     for (const Control_Setting& setting : settings) {
         const Control_Info* control = find_control(controls, setting.name);
@@ -118,7 +118,7 @@ std::map<int, Animated_Value> resolve_settings(const std::vector<Control_Info>& 
             throw Bad_Input(setting.source + ": unknown control " + in_quotes(setting.name) +
                             "; controls: " + control_names(controls));
         try {
-            values.insert_or_assign(control->slot, parse_animated_value(*control, setting.text));
+            values.insert_or_assign(control->slot, parse_animated_value(*control, setting.text, rate));
         } catch (const Bad_Input& error) {
             throw Bad_Input(setting.source + ": " + error.what());
         }

@@ -25,8 +25,9 @@ std::vector<Control_Setting> parse_set_arguments(const std::vector<std::string>&
 std::vector<Control_Setting> read_preset(const std::string& path);
 
 // Resolves the settings against the registered controls, later settings winning
-// over earlier ones, into the animated value of each slot that was set.
+// over earlier ones, into the animated value of each slot that was set; keyframe
+// times go to frames at `rate`.
 std::map<int, Animated_Value> resolve_settings(const std::vector<Control_Info>& controls,
-                                               const std::vector<Control_Setting>& settings);
+                                               const std::vector<Control_Setting>& settings, Frame_Rate rate = {});
 
 }  // namespace qm::tool

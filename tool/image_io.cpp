@@ -112,7 +112,7 @@ Image_Header read_header(const std::string& path, const std::string& role, std::
     Stderr_Capture codec_messages;  // a codec failing on the header would print its own line
     auto input = open_input(path, role, max_pixels);
     const OIIO::ImageSpec& image_format = input->spec();
-    Image_Header header{image_format.width, image_format.height, 8};
+    Image_Header header{image_format.width, image_format.height, 8, image_format.alpha_channel >= 0};
     if (image_format.format.is_floating_point()) header.bits = 32;
     else if (image_format.format.size() > 1) header.bits = 16;
     input->close();

@@ -9,12 +9,13 @@
 
 namespace qm::tool {
 
-// What a file's header says: its size and the depth it renders in by default (its
-// own, 32 when it holds floats).
+// What a file's header says: its size, the depth it renders in by default (its
+// own, 32 when it holds floats) and whether it has alpha.
 struct Image_Header {
     int width = 0;
     int height = 0;
     int bits = 8;
+    bool alpha = false;
 };
 // Raises Bad_Input as read_frame does for a file it cannot open.
 Image_Header read_header(const std::string& path, const std::string& role,

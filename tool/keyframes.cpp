@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <optional>
 
 namespace qm::tool {
 
@@ -12,7 +14,8 @@ namespace {
 
 [[noreturn]] void reject_list(const Control_Info& control, std::string_view text, const std::string& why) {
     throw Bad_Input("control " + in_quotes(control.name) + ": keyframes " + in_quotes(text) + " " + why +
-                    "; allowed: VALUE@FRAME,VALUE@FRAME,... with whole frame numbers, each VALUE " +
+                    "; allowed: VALUE@WHEN,VALUE@WHEN,... with WHEN a whole frame number, seconds (2.5s) or a "
+                    "timecode HH:MM:SS:FF, each VALUE " +
                     allowed_values(control) + " (in brackets when it holds commas)");
 }
 
@@ -34,19 +37,59 @@ std::vector<std::string_view> split_items(const Control_Info& control, std::stri
     return items;
 }
 
-Keyframe parse_keyframe(const Control_Info& control, std::string_view whole, std::string_view item) {
-    size_t at = item.rfind('@');
-    if (at == std::string_view::npos) reject_list(control, whole, "has an item without @FRAME");
-    std::string value = trim(item.substr(0, at));
-    std::string frame_text = trim(item.substr(at + 1));
-    if (value.size() >= 2 && value.front() == '[' && value.back() == ']') value = value.substr(1, value.size() - 2);
-    long frame = 0;
-    auto [end, error] = std::from_chars(frame_text.data(), frame_text.data() + frame_text.size(), frame);
-    if (frame_text.empty() || error != std::errc() || end != frame_text.data() + frame_text.size())
-        reject_list(control, whole, "has a frame " + in_quotes(frame_text) + " that is not a whole number");
-    if (frame < 0 || frame > max_frame_number)
-        reject_list(control, whole, "has a frame " + in_quotes(frame_text) + " outside 0 to " +
+template <typename Number>
+std::optional<Number> parse_number(std::string_view text) {
+    Number value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// The frame of a keyframe's WHEN, or a reason it has none.
+long keyframe_frame(const Control_Info& control, std::string_view whole, const std::string& when, Frame_Rate rate) {
+    const double frames_per_second = static_cast<double>(rate.frames) / static_cast<double>(rate.seconds);
+    double frame = 0;
+    if (!when.empty() && when.back() == 's') {
+        std::optional<double> seconds = parse_number<double>(std::string_view(when).substr(0, when.size() - 1));
+        if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
+            reject_list(control, whole, "has a time " + in_quotes(when) + " that is not a number of seconds from 0");
+        frame = std::floor(*seconds * frames_per_second + 0.5);
+    } else if (when.find(':') != std::string::npos) {
+        const long nominal = std::max(1L, std::lround(frames_per_second));
+        long fields[4];
+        size_t start = 0;
+        for (int i = 0; i < 4; ++i) {
+            size_t colon = i < 3 ? when.find(':', start) : when.size();
+            std::optional<long> field =
+                colon == std::string::npos ? std::nullopt
+                                           : parse_number<long>(std::string_view(when).substr(start, colon - start));
+            const long limit = i == 0 ? 100000 : i == 3 ? nominal : 60;
+            if (!field || *field < 0 || *field >= limit || (i == 3 && colon != when.size()))
+                reject_list(control, whole,
+                            "has a timecode " + in_quotes(when) + " that is not HH:MM:SS:FF with minutes and seconds "
+                            "below 60 and frames below " + std::to_string(nominal));
+            fields[i] = *field;
+            start = colon + 1;
+        }
+        frame = static_cast<double>(((fields[0] * 60 + fields[1]) * 60 + fields[2]) * nominal + fields[3]);
+    } else {
+        std::optional<long> number = parse_number<long>(when);
+        if (!number || *number < 0) reject_list(control, whole, "has a frame " + in_quotes(when) + " that is not a whole number");
+        frame = static_cast<double>(*number);
+    }
+    if (frame > max_frame_number)
+        reject_list(control, whole, "has a keyframe at " + in_quotes(when) + ", after frame " +
                                         std::to_string(max_frame_number));
+    return static_cast<long>(frame);
+}
+
+Keyframe parse_keyframe(const Control_Info& control, std::string_view whole, std::string_view item, Frame_Rate rate) {
+    size_t at = item.rfind('@');
+    if (at == std::string_view::npos) reject_list(control, whole, "has an item without @WHEN");
+    std::string value = trim(item.substr(0, at));
+    std::string when = trim(item.substr(at + 1));
+    if (value.size() >= 2 && value.front() == '[' && value.back() == ']') value = value.substr(1, value.size() - 2);
+    const long frame = keyframe_frame(control, whole, when, rate);
     return {frame, parse_control_value(control, value)};
 }
 
@@ -63,10 +106,10 @@ Animated_Value::Animated_Value(const Control_Info& control, std::vector<Keyframe
                             " has two keyframes; allowed: one keyframe per frame");
 }
 
-Animated_Value parse_animated_value(const Control_Info& control, std::string_view text) {
+Animated_Value parse_animated_value(const Control_Info& control, std::string_view text, Frame_Rate rate) {
     if (text.find('@') == std::string_view::npos) return Animated_Value(parse_control_value(control, text));
     std::vector<Keyframe> keyframes;
-    for (std::string_view item : split_items(control, text)) keyframes.push_back(parse_keyframe(control, text, item));
+    for (std::string_view item : split_items(control, text)) keyframes.push_back(parse_keyframe(control, text, item, rate));
     return Animated_Value(control, std::move(keyframes));
 }
 

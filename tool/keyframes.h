@@ -11,6 +11,12 @@ namespace qm::tool {
 // stay within the host's 32-bit time values.
 constexpr long max_frame_number = 9'999'999;
 
+// Frames per second as a fraction: `frames` every `seconds` (30000 every 1001).
+struct Frame_Rate {
+    long frames = 25;
+    long seconds = 1;
+};
+
 struct Keyframe {
     long frame = 0;
     Control_Value value;
@@ -35,8 +41,11 @@ private:
 };
 
 // Parses a value of `control`: either one value, or a keyframe list
-// VALUE@FRAME,VALUE@FRAME,... where a value holding commas is put in brackets
-// ([1,0,0]@1). Raises Bad_Input naming the control, the text and what is allowed.
-Animated_Value parse_animated_value(const Control_Info& control, std::string_view text);
+// VALUE@WHEN,VALUE@WHEN,... where a value holding commas is put in brackets
+// ([1,0,0]@1). WHEN is a frame number (12), a time in seconds (2.5s) or a timecode
+// HH:MM:SS:FF (00:00:02:12, frames counted at the rate rounded to whole frames);
+// times go to the nearest frame at `rate`. Raises Bad_Input naming the control,
+// the text and what is allowed.
+Animated_Value parse_animated_value(const Control_Info& control, std::string_view text, Frame_Rate rate = {});
 
 }  // namespace qm::tool

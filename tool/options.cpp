@@ -24,9 +24,10 @@ const CLI::Validator non_empty_file_name(
 
 void add_render_options(CLI::App& render, Options& options) {
     Render_Options& o = options.render;
-    render.add_option("INPUT", o.input, "Input image, or a sequence pattern with %0Nd or ####")->required();
-    render.add_option("OUTPUT", o.output, "Output image; a pattern when INPUT is one")->required();
-    render.add_option("--mask", o.mask, "Image connected to the control \"mask layer\" (may be INPUT itself)")
+    render.add_option("INPUT", o.input, "Input image, sequence pattern with %0Nd or ####, or video clip")->required();
+    render.add_option("OUTPUT", o.output, "Output image, sequence pattern or video clip")->required();
+    render.add_option("--mask", o.mask,
+                      "Image, sequence or clip connected to the control \"mask layer\" (may be INPUT itself)")
         ->check(non_empty_file_name);
     render.add_option("--set", o.sets, "Control value NAME=VALUE or NAME=VALUE@FRAME,... (repeatable)")
         ->expected(1)
@@ -48,6 +49,14 @@ void add_render_options(CLI::App& render, Options& options) {
                       "Largest input or mask in pixels, checked before it is read (a header may claim any size)")
         ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()))
         ->capture_default_str();
+    render.add_option("--frames", o.frames,
+                      "Frames A-B of a sequence, or of a clip into a sequence (default: every input frame)");
+    render.add_option("--fps", o.fps, "Frame rate of images into a clip: 25, 29.97, 30000/1001 (default: 25)");
+    render.add_option("--codec", o.codec, "Video encoder by FFmpeg's name (default: the output extension's)");
+    render.add_option("--crf", o.crf, "Constant quality of the video encoder (libx264 default 18)")
+        ->check(CLI::Range(0.0, 63.0));
+    render.add_option("--pix-fmt", o.pix_fmt, "Pixel format of the output clip by FFmpeg's name, such as yuv420p");
+    render.add_option("--bitrate", o.bitrate, "Video bit rate, such as 8M or 2500k");
     render.add_option("--jobs,-j", o.jobs,
                       "Frames in flight at once, decoding, rendering or encoding (default: as many as the "
                       "processors and the free memory allow)")
@@ -55,7 +64,6 @@ void add_render_options(CLI::App& render, Options& options) {
     render.add_option("--compression", o.compression,
                       "Compression of the output: PNG level 0-9 (default 3); OpenEXR none, rle, zips, zip "
                       "(default), piz, pxr24, b44, b44a, dwaa, dwab; TIFF none, lzw, zip (default)");
-    render.add_option("--frames", o.frames, "Frames A-B of a sequence (default: every input frame that exists)");
     render.add_flag("--force", o.force, "Replace outputs that are read-only (where the folder allows it)");
     auto* quiet = render.add_flag("--quiet,-q", o.quiet, "Print no progress");
     render.add_flag("--verbose,-v", o.verbose, "Print each frame's time in the plug-in and its pixels per second")
@@ -67,10 +75,10 @@ void add_render_options(CLI::App& render, Options& options) {
 
 Options parse_options(int argc, const char* const* argv) {
     Options options;
-    CLI::App app("Renders images through the Morvane plug-in inside a standalone host.", "morvane");
+    CLI::App app("Renders images and clips through the Morvane plug-in inside a standalone host.", "morvane");
     app.require_subcommand(1, 1);
 
-    CLI::App* render = app.add_subcommand("render", "Render a still or an image sequence");
+    CLI::App* render = app.add_subcommand("render", "Render a still, an image sequence or a video clip");
     add_render_options(*render, options);
     CLI::App* controls = app.add_subcommand("controls", "List the controls the plug-in registers");
     controls->add_flag("--json", options.json, "Print a JSON array");

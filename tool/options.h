@@ -21,6 +21,10 @@ struct Render_Options {
     int downsample = 1;
     std::optional<std::string> frames;
     std::int64_t max_pixels = default_max_pixels;  // the largest input or mask
+    std::optional<std::string> fps;   // of an image input into a clip; unset: 25
+    std::string codec, pix_fmt;       // of a clip output; empty: the extension's default
+    std::optional<double> crf;
+    std::string bitrate;
     std::optional<int> jobs;   // frames in flight; unset: from the processors and the free memory
     std::string compression;   // empty: the output format's default
     bool quiet = false, verbose = false;

@@ -28,19 +28,9 @@ std::string oiio_error() {
     return error.empty() ? "unknown error" : error;
 }
 
-}  // namespace
-
-void check_output_path(const std::string& path, bool force) {
+// What every output needs of the place it goes, whatever its format.
+void check_place(const std::string& path, bool force) {
     std::error_code error;
-    if (fs::is_directory(path, error)) throw Bad_Input("output " + in_quotes(path) + ": is a folder");
-    auto output = OIIO::ImageOutput::create(path);
-    if (!output)
-        throw Bad_Input("output " + in_quotes(path) + ": no image format for this file name extension: " + oiio_error());
-    // OIIO's "term" writer draws on the terminal and "null" discards: neither makes a file.
-    const std::string format = output->format_name();
-    if (format == "term" || format == "null")
-        throw Bad_Input("output " + in_quotes(path) + ": the extension names OpenImageIO's \"" + format +
-                        "\" writer, which writes no file; allowed: an image file format such as .png, .tif, .exr");
     // A symbolic link is written through: its target is the file that changes.
     const std::string target = Staged_File::target_of(path);
     struct stat existing {};
@@ -60,6 +50,28 @@ void check_output_path(const std::string& path, bool force) {
         throw Bad_Input("output " + in_quotes(path) + ": the file name has " + std::to_string(name_length) +
                         " bytes; allowed: at most " + std::to_string(name_max) + " in folder " +
                         in_quotes(folder.string()));
+}
+
+}  // namespace
+
+void check_clip_output_path(const std::string& path, bool force) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) throw Bad_Input("output " + in_quotes(path) + ": is a folder");
+    check_place(path, force);
+}
+
+void check_output_path(const std::string& path, bool force) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) throw Bad_Input("output " + in_quotes(path) + ": is a folder");
+    auto output = OIIO::ImageOutput::create(path);
+    if (!output)
+        throw Bad_Input("output " + in_quotes(path) + ": no image format for this file name extension: " + oiio_error());
+    // OIIO's "term" writer draws on the terminal and "null" discards: neither makes a file.
+    const std::string format = output->format_name();
+    if (format == "term" || format == "null")
+        throw Bad_Input("output " + in_quotes(path) + ": the extension names OpenImageIO's \"" + format +
+                        "\" writer, which writes no file; allowed: an image file format such as .png, .tif, .exr");
+    check_place(path, force);
 }
 
 }  // namespace qm::tool

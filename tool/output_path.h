@@ -12,5 +12,7 @@ namespace qm::tool {
 // folder or other non-regular file, or it is read-only and `force` is not given.
 // A symbolic link is checked as the file it points to.
 void check_output_path(const std::string& path, bool force);
+// The same for a video clip, whose container the encoder's choice checks.
+void check_clip_output_path(const std::string& path, bool force);
 
 }  // namespace qm::tool

@@ -46,9 +46,11 @@ std::string Progress::format_duration(double seconds) {
 
 std::string Progress::status_text(double elapsed) const {
     double fps = elapsed > 0 ? done / elapsed : 0;
-    std::string text = std::to_string(done) + "/" + std::to_string(total) + " frames";
+    // A clip's count from its duration is an estimate, and some clips give none.
+    const bool counted = total > 0 && done <= total;
+    std::string text = std::to_string(done) + (counted ? "/" + std::to_string(total) : std::string()) + " frames";
     text += printf_text(", %.2f fps", fps);
-    if (done < total) text += ", " + (fps > 0 ? format_duration((total - done) / fps) : std::string("?")) + " left";
+    if (counted && done < total) text += ", " + (fps > 0 ? format_duration((total - done) / fps) : std::string("?")) + " left";
     return text;
 }
 
@@ -78,7 +80,7 @@ void Progress::frame_done(const Frame_Timing& timing, double elapsed) {
 }
 
 void Progress::draw_bar(double elapsed) {
-    int filled = total > 0 ? static_cast<int>(bar_width * done / total) : bar_width;
+    int filled = total > 0 ? static_cast<int>(bar_width * std::min(done, total) / total) : 0;
     std::string bar(filled, '#');
     bar.append(bar_width - filled, '-');
     std::fprintf(stream, "\r\033[K[%s] %s", bar.c_str(), status_text(elapsed).c_str());

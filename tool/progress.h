@@ -24,7 +24,7 @@ struct Frame_Timing {
     long long pixels = 0;
 };
 
-// Progress of a render of `total` frames: frames done, frames per second and the
+// Progress of a render of `total` frames (0: not known): frames done, frames per second and the
 // time left; with `verbose`, each frame's time in the plug-in and its pixels per
 // second.
 class Progress {

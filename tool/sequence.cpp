@@ -174,6 +174,7 @@ Frame_Range parse_frame_range(const std::string& text) {
 std::vector<Frame_Job> plan_frames(const std::string& input, const std::string& output, const std::string& mask,
                                    const std::optional<std::string>& range) {
     std::optional<Frame_Pattern> input_pattern = Frame_Pattern::parse(input, "input");
+    const bool into_clip = output.empty();
     std::optional<Frame_Pattern> output_pattern = Frame_Pattern::parse(output, "output");
     std::optional<Frame_Pattern> mask_pattern = mask.empty() ? std::nullopt : Frame_Pattern::parse(mask, "mask");
     const std::string still_mask = mask.empty() || mask_pattern ? std::string() : literal_path(mask);
@@ -188,7 +189,7 @@ std::vector<Frame_Job> plan_frames(const std::string& input, const std::string& 
         if (range) throw Bad_Input("--frames " + in_quotes(*range) + ": input " + in_quotes(input) + " is a still, not a sequence");
         return {{0, literal_path(input), still_mask, literal_path(output)}};
     }
-    if (!output_pattern)
+    if (!output_pattern && !into_clip)
         throw Bad_Input("input " + in_quotes(input) + " holds a frame number pattern but output " + in_quotes(output) +
                         " does not; allowed: a pattern in both or in neither");
 
@@ -208,7 +209,7 @@ std::vector<Frame_Job> plan_frames(const std::string& input, const std::string& 
 
     std::vector<Frame_Job> jobs;
     for (long frame : frames) {
-        Frame_Job job{frame, input_pattern->path_of(frame), still_mask, output_pattern->path_of(frame)};
+        Frame_Job job{frame, input_pattern->path_of(frame), still_mask, into_clip ? "" : output_pattern->path_of(frame)};
         if (mask_pattern) {
             job.mask = mask_pattern->path_of(frame);
             if (!exists_as_file(job.mask))

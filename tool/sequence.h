@@ -43,7 +43,8 @@ struct Frame_Job {
 };
 
 // Pairs input, output and mask: for a still, the one frame 0; for a sequence, the
-// frames of `range`, or else every input frame that exists. Raises Bad_Input for a
+// frames of `range`, or else every input frame that exists. An empty `output`
+// means the frames go into one clip: they get no output names. Raises Bad_Input for a
 // pattern in one name but not the other, a range given for a still, a sequence
 // without frames, or a frame of the range whose input is missing.
 std::vector<Frame_Job> plan_frames(const std::string& input, const std::string& output, const std::string& mask,

@@ -115,6 +115,31 @@ TEST(Keyframes, ListsAreSortedAndBracketsHoldCommas) {
     EXPECT_EQ(constant.keyframes()[0].value, Control_Value(Point_Value{3, 4}));
 }
 
+TEST(Keyframes, SecondsAndTimecodesGoToTheNearestFrameOfTheRate) {
+    const auto controls = sample_controls();
+    const Control_Info& angle = control_named(controls, "Direction");
+    struct Case {
+        const char* when;
+        Frame_Rate rate;
+        long frame;
+    };
+    const Case cases[] = {
+        {"2.5s", {25, 1}, 63},              // 62.5 frames: halves go up
+        {"2.5s", {30000, 1001}, 75},        // 74.93
+        {"0s", {24, 1}, 0},
+        {"00:00:02:12", {25, 1}, 62},
+        {"00:00:02:12", {30000, 1001}, 72},  // timecode frames count at 30
+        {"01:00:00:00", {24, 1}, 86400},
+        {"17", {30000, 1001}, 17},
+    };
+    for (const Case& c : cases) {
+        Animated_Value value = parse_animated_value(angle, std::string("0@") + c.when + ",5@99999", c.rate);
+        EXPECT_EQ(value.keyframes().front().frame, c.frame) << c.when;
+    }
+    for (const char* when : {"-1s", "xs", "s", "00:00:60:00", "00:00:01:25", "00:01:00", "00:00:00:00:00", "1e9s"})
+        EXPECT_THROW(parse_animated_value(angle, std::string("0@") + when, {25, 1}), Bad_Input) << when;
+}
+
 TEST(Keyframes, MalformedListsAreRejected) {
     const auto controls = sample_controls();
     const Control_Info& colour = control_named(controls, "border color");

@@ -124,6 +124,10 @@ TEST(Progress, PlainLinesCarryNoControlCharactersAndVerboseAddsRates) {
               "wrote out_#.png\n");
 
     EXPECT_EQ(Progress::format_duration(3725), "1:02:05");
+    // A clip's count from its duration is a guess: past it, or without one, frames are just counted.
+    Progress unknown(Progress_Style::quiet, false, 0);
+    unknown.frame_done({0, "clip.mp4", 0, 0}, 1.0);
+    EXPECT_EQ(unknown.status_text(2), "1 frames, 0.50 fps");
 
     // On a terminal the bar stands from the start, before the first frame is done,
     // but not before the render begins (a bad input says so without a bar).

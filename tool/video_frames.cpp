@@ -1,0 +1,148 @@
+#include "tool/video_frames.h"
+
+#include "tool/image_io.h"
+#include "tool/interruption.h"
+#include "tool/pixel_conversion.h"
+#include "tool/tool_error.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace qm::tool {
+
+namespace {
+
+// The rows swscale makes and takes for a world format: at 8 bits the host's own
+// order (ARGB for After Effects, BGRA for Premiere Pro), whose values are the
+// file's; deeper, 16-bit RGBA file values, which a pass turns into host units.
+AVPixelFormat rows_format_of(const standalone::World_Format& format) {
+    if (format.bits != 8) return AV_PIX_FMT_RGBA64;
+    return format.kind == standalone::Host_Kind::After_Effects ? AV_PIX_FMT_ARGB : AV_PIX_FMT_BGRA;
+}
+
+// The next frame of `clip` into `into` in the world layout of `format`: swscale
+// writes straight into the world's rows (8 and 16 bits, whose pixels are as wide as
+// its rows' pixels), or into a scratch for floats; at 16 and 32 bits one in-place
+// pass then gives the host's order and units. False after the clip's last frame.
+bool next_into(Video_Reader& clip, const standalone::World_Format& format, int row_padding,
+               standalone::World_Pixels& into) {
+    const Video_Info& info = clip.info();
+    into.reshape(format, info.width, info.height, standalone::world_rowbytes(format, info.width, row_padding));
+    const AVPixelFormat rows = rows_format_of(format);
+    if (format.bits != 32) {
+        if (!clip.next_rows(rows, into.bytes.data(), into.rowbytes)) return false;
+        if (format.bits == 8) return true;
+    } else {
+        const std::size_t scratch_rowbytes = static_cast<std::size_t>(info.width) * 8;
+        thread_local std::vector<std::uint8_t> scratch;
+        scratch.resize(scratch_rowbytes * info.height);
+        if (!clip.next_rows(rows, scratch.data(), scratch_rowbytes)) return false;
+        for (int y = 0; y < info.height; ++y) {
+            const auto* values = reinterpret_cast<const std::uint16_t*>(scratch.data() + y * scratch_rowbytes);
+            float units[4];
+            for (int x = 0; x < info.width; ++x) {
+                for (int c = 0; c < 4; ++c) units[c] = values[x * 4 + c] / 65535.0f;
+                std::memcpy(into.row(y) + x * sizeof units, units, sizeof units);
+            }
+        }
+    }
+    const File_Channels rgba = File_Channels::of(4, 3);
+    for_row_bands(info.height, [&](int first, int end) { host_rows_from_file(into, rgba, first, end); });
+    return true;
+}
+
+}  // namespace
+
+void refuse_short_mask_clip(const std::string& path, long frame, long frames) {
+    throw Bad_Input("mask " + in_quotes(path) + ": has no frame " + std::to_string(frame) + ": it holds " +
+                    std::to_string(frames) + " frames; allowed: a mask clip at least as long as the input");
+}
+
+Video_Frames_Reader::Video_Frames_Reader(Video_Reader& input, long first, Mask mask,
+                                         const standalone::World_Format& format, int row_padding)
+    : input(input), first(first), mask(std::move(mask)), format(format), row_padding(row_padding) {}
+
+void Video_Frames_Reader::read(std::size_t index, Frame_Layers& into) {
+    const long frame = first + static_cast<long>(index);
+    while (input.frames_read() <= frame)
+        if (!next_into(input, format, row_padding, *into.input))
+            throw Bad_Input("input " + in_quotes(input.path()) + ": ends after frame " +
+                            std::to_string(input.frames_read() - 1) + ", before frame " + std::to_string(frame));
+    if (mask.input) {
+        into.mask = into.input;
+    } else if (!mask.still.empty()) {
+        if (!still_mask) {
+            auto still = std::make_shared<standalone::World_Pixels>();
+            read_frame(mask.still, "mask", format, row_padding, *still);
+            still_mask = std::move(still);
+        }
+        into.mask = still_mask;
+    } else if (mask.clip) {
+        if (!into.mask_buffer) into.mask_buffer = std::make_shared<standalone::World_Pixels>();
+        while (mask.clip->frames_read() <= frame)
+            if (!next_into(*mask.clip, format, row_padding, *into.mask_buffer))
+                refuse_short_mask_clip(mask.clip->path(), frame, mask.clip->frames_read());
+        into.mask = into.mask_buffer;
+    } else {
+        into.mask.reset();
+    }
+}
+
+Clip_Mask_Reader::Clip_Mask_Reader(Frame_Reader& images, std::unique_ptr<Video_Reader> mask,
+                                   const standalone::World_Format& format, int row_padding)
+    : images(images), mask(std::move(mask)), format(format), row_padding(row_padding) {}
+
+void Clip_Mask_Reader::read(std::size_t index, Frame_Layers& into) {
+    images.read(index, into);
+    if (!into.mask_buffer) into.mask_buffer = std::make_shared<standalone::World_Pixels>();
+    if (!next_into(*mask, format, row_padding, *into.mask_buffer))
+        refuse_short_mask_clip(mask->path(), static_cast<long>(index), mask->frames_read());
+    into.mask = into.mask_buffer;
+}
+
+Video_Frames_Writer::Video_Frames_Writer(std::string output, Video_Encoding encoding, Video_Stream_Format format,
+                                         std::string audio_source)
+    : output(std::move(output)), encoding(std::move(encoding)), format(std::move(format)),
+      audio_source(std::move(audio_source)) {}
+
+void Video_Frames_Writer::write(std::size_t, standalone::World_Pixels& pixels) {
+    const int bits = pixels.format.bits;
+    if (!writer) {
+        format.width = pixels.width;
+        format.height = pixels.height;
+        staged = std::make_unique<Staged_File>(output);
+        writer = std::make_unique<Video_Writer>(staged->temporary_path(), output, encoding, format,
+                                                rows_format_of(pixels.format), audio_source);
+    }
+    if (bits == 8) {
+        writer->write_rows(pixels.bytes.data(), pixels.rowbytes);
+        return;
+    }
+    for_row_bands(pixels.height, [&](int first, int end) { file_rows_from_host(pixels, 4, first, end); });
+    if (bits == 16) {
+        writer->write_rows(pixels.bytes.data(), pixels.rowbytes);
+        return;
+    }
+    const std::size_t scratch_rowbytes = static_cast<std::size_t>(pixels.width) * 8;
+    std::vector<std::uint8_t> scratch(scratch_rowbytes * pixels.height);
+    for (int y = 0; y < pixels.height; ++y) {
+        auto* values = reinterpret_cast<std::uint16_t*>(scratch.data() + y * scratch_rowbytes);
+        for (int i = 0; i < pixels.width * 4; ++i) {
+            float unit;
+            std::memcpy(&unit, pixels.row(y) + i * sizeof unit, sizeof unit);
+            unit = unit > 0 ? std::min(unit, 1.0f) : 0.0f;  // NaN too goes to 0
+            values[i] = static_cast<std::uint16_t>(unit * 65535.0f + 0.5f);
+        }
+    }
+    writer->write_rows(scratch.data(), scratch_rowbytes);
+}
+
+void Video_Frames_Writer::finish() {
+    if (!writer) return;
+    writer->finish();
+    staged->close_written();
+    Staged_File::commit_all({staged.get()}, check_interruption);
+}
+
+}  // namespace qm::tool

@@ -1,0 +1,80 @@
+#pragma once
+
+// Frames that are a clip's: decoded in order from a video stream into the host's
+// world layout, and encoded in order into one clip, staged beside its target.
+
+#include "tool/frame_pipeline.h"
+#include "tool/staged_file.h"
+#include "tool/video_reader.h"
+#include "tool/video_writer.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qm::tool {
+
+// Raises Bad_Input for a mask clip of `frames` frames, which has no frame `frame`.
+[[noreturn]] void refuse_short_mask_clip(const std::string& path, long frame, long frames);
+
+// A clip's frames one after another: `first` is the first frame the pipeline's
+// index 0 stands for (frames before it are decoded and dropped). The mask is a
+// clip read in step, one still for every frame, or the input itself.
+class Video_Frames_Reader : public Frame_Reader {
+public:
+    struct Mask {
+        std::unique_ptr<Video_Reader> clip;  // read in step
+        std::string still;                   // read once
+        bool input = false;                  // the frame itself
+    };
+    Video_Frames_Reader(Video_Reader& input, long first, Mask mask, const standalone::World_Format& format,
+                        int row_padding);
+    bool in_order() const override { return true; }
+    void read(std::size_t index, Frame_Layers& into) override;
+
+private:
+    Video_Reader& input;
+    long first;
+    Mask mask;
+    standalone::World_Format format;
+    int row_padding;
+    std::shared_ptr<const standalone::World_Pixels> still_mask;
+};
+
+// Image frames with a mask clip read in step: the input (and nothing else) from
+// the image reader, the mask from the clip, frame i of the render getting the
+// clip's frame i.
+class Clip_Mask_Reader : public Frame_Reader {
+public:
+    Clip_Mask_Reader(Frame_Reader& images, std::unique_ptr<Video_Reader> mask, const standalone::World_Format& format,
+                     int row_padding);
+    bool in_order() const override { return true; }
+    void read(std::size_t index, Frame_Layers& into) override;
+
+private:
+    Frame_Reader& images;
+    std::unique_ptr<Video_Reader> mask;
+    standalone::World_Format format;
+    int row_padding;
+};
+
+// Encodes every frame into one clip; the writer opens with the first frame, whose
+// size the clip takes. `finish` drains the encoder and puts the clip in place.
+class Video_Frames_Writer : public Frame_Writer {
+public:
+    Video_Frames_Writer(std::string output, Video_Encoding encoding, Video_Stream_Format format,
+                        std::string audio_source);
+    bool in_order() const override { return true; }
+    void write(std::size_t index, standalone::World_Pixels& pixels) override;
+    void finish() override;
+
+private:
+    std::string output;
+    Video_Encoding encoding;
+    Video_Stream_Format format;
+    std::string audio_source;
+    std::unique_ptr<Staged_File> staged;
+    std::unique_ptr<Video_Writer> writer;
+};
+
+}  // namespace qm::tool
