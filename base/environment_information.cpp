@@ -1,3 +1,5 @@
+// The log's environment block: host, version, folder, CPUs, operating system.
+
 #include "base/environment_information.h"
 
 #include <sstream>

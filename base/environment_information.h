@@ -1,3 +1,4 @@
+// The environment block that opens a log or crash report.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The host-independent base class of every effect.
 #pragma once
 
 #include <functional>

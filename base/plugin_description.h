@@ -1,3 +1,4 @@
+// The effect's name, maker, version and description.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The factory that makes an effect's plug-in instances, in one allocation each.
 #pragma once
 
 #include <memory>

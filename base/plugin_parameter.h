@@ -1,3 +1,4 @@
+// The base class of an effect's parameter set.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,5 @@
+// System functions of the diagnostics: stack trace, home and installation folder.
+
 #include "base/system.h"
 
 #include <cxxabi.h>

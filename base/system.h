@@ -1,3 +1,4 @@
+// System functions of the diagnostics: stack trace, home and installation folder.
 #pragma once
 
 #include <string>

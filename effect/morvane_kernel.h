@@ -1,3 +1,4 @@
+// The dot kernel: its class, its input record and the paths its rows can take.
 #pragma once
 
 #include <array>

@@ -1,3 +1,5 @@
+// The effect's controls as descriptions: names, ids, ranges and defaults.
+
 #include <string>
 #include <utility>
 #include <vector>

@@ -1,3 +1,4 @@
+// The effect's parameter set: its controls in host order.
 #pragma once
 
 #include <memory>

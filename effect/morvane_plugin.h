@@ -1,3 +1,4 @@
+// The dot effect's plug-in: reads the controls and launches the kernel.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Vectors, rectangles and array descriptions shared by images and kernels.
 #pragma once
 
 #include <cstdint>

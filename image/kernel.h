@@ -1,3 +1,4 @@
+// The kernel framework: a kernel as an object, and its launch over rows on the CPU.
 #pragma once
 
 #include <cstdint>

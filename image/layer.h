@@ -1,3 +1,4 @@
+// Pixel layouts and types, typed and typeless layers, and regions of definition.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// What a render and its kernels may ask of the host: memory, abort checks, threads.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,5 @@
+// A plug-in library loaded by path, with its entry point.
+
 #include <dlfcn.h>
 
 #include <stdexcept>

@@ -1,3 +1,5 @@
+// Conversions between the standalone host's images and the worlds it hands the plug-in.
+
 #include "standalone_host/world_pixels.h"
 
 #include <algorithm>

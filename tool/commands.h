@@ -1,3 +1,4 @@
+// The tool's subcommands and the whole command line.
 #pragma once
 
 #include "tool/options.h"

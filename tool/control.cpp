@@ -1,3 +1,5 @@
+// Parsing of control values given on the command line, by the kind of each control.
+
 #include "tool/control.h"
 
 #include "tool/tool_error.h"

@@ -1,3 +1,4 @@
+// The controls the tool can set: kinds, values, and their parsing and printing.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,5 @@
+// Frames in flight: decode, render and encode overlapped on worker threads.
+
 #include "tool/frame_pipeline.h"
 
 #include <sched.h>

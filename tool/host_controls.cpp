@@ -1,3 +1,5 @@
+// The listings of the registered controls, and the user's values set in the host.
+
 #include "tool/host_controls.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// The registered controls listed, and the user's values handed to the host.
 #pragma once
 
 #include "standalone_host/standalone_host.h"

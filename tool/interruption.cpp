@@ -1,3 +1,5 @@
+// Signals: interruptions end a render cleanly, crashes remove the temporaries.
+
 #include "tool/interruption.h"
 
 #include "tool/staged_file.h"

@@ -1,3 +1,5 @@
+// Pixel moves between file values and the host's world layout, with the depth mappings.
+
 #include "tool/pixel_conversion.h"
 
 #include "image/layer.h"

@@ -1,3 +1,5 @@
+// The plug-in loaded into the standalone host for one run, each command checked.
+
 #include "tool/plugin_session.h"
 
 #include "base/after_effects/helper/ae_suite.h"

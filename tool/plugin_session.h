@@ -1,3 +1,4 @@
+// The plug-in loaded into the standalone host for one run of the tool.
 #pragma once
 
 #include "standalone_host/standalone_host.h"

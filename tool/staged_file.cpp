@@ -1,3 +1,5 @@
+// Staged files: renamed into place on commit, swept away on a signal or crash.
+
 #include "tool/staged_file.h"
 
 #include "tool/tool_error.h"

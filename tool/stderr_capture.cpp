@@ -1,3 +1,5 @@
+// Keeps codec chatter off standard error while files are decoded or encoded.
+
 #include "tool/stderr_capture.h"
 
 #include <unistd.h>

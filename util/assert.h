@@ -1,3 +1,4 @@
+// The assertion macros and their report.
 #pragma once
 
 #include <sstream>

@@ -1,3 +1,5 @@
+// The assertion exception, which writes the report, and the source path it prints.
+
 #include "util/exception.h"
 
 #include "base/system.h"

@@ -1,3 +1,4 @@
+// The exceptions the system throws.
 #pragma once
 
 #include <stdexcept>

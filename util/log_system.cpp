@@ -1,3 +1,5 @@
+// The process-wide log: its file, its history and the crash report.
+
 #include "util/log_system.h"
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// The process-wide log and the helper that writes one entry.
 #pragma once
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// Recursive POSIX mutexes and a scoped lock for them.
 #pragma once
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// One instance per process of a class.
 #pragma once
 
 namespace qm {

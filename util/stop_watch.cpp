@@ -1,3 +1,5 @@
+// The wall-clock stop watch.
+
 #include "util/stop_watch.h"
 
 #include <sys/time.h>

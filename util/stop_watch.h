@@ -1,3 +1,4 @@
+// Stop watches for the timing table.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The timing table: sections, timers, time stamps and the text report.
+
 #include "util/timing_table.h"
 
 #include <iomanip>

@@ -1,3 +1,4 @@
+// The per-command profile of timings and sections.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,5 @@
+// Checkout of a layer's auxiliary channel, under the process-wide channel lock.
+
 #include "base/after_effects/after_effects_channel.h"
 
 #include <atomic>

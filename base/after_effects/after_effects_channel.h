@@ -1,3 +1,4 @@
+// A layer's auxiliary channels (depth), checked out as one-component layers.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,5 @@
+// The host adapter: the answer to each host command, and the contexts it binds.
+
 #include "base/after_effects/after_effects_host.h"
 
 #include <algorithm>

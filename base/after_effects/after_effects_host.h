@@ -1,3 +1,4 @@
+// The host adapter of one entry call, and the report of an escaped exception.
 #pragma once
 
 #include <atomic>

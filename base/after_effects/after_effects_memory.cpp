@@ -1,3 +1,5 @@
+// Scratch blocks taken from the host's handle suite on first use.
+
 #include "base/after_effects/after_effects_memory.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// Scratch blocks whose memory comes from the host's handle suite.
 #pragma once
 
 #include "SPBasic.h"

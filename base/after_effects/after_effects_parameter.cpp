@@ -1,3 +1,5 @@
+// The host bindings of the parameter kinds: registering, reading, changing.
+
 #include "base/after_effects/after_effects_parameter.h"
 
 #include <algorithm>

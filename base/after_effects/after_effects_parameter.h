@@ -1,3 +1,4 @@
+// The After Effects binding of each parameter kind.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Makes the After Effects binding of each declared parameter in its host slot.
+
 #include "base/after_effects/after_effects_parameter_factory.h"
 
 #include <utility>

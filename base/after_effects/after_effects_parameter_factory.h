@@ -1,3 +1,4 @@
+// The parameter factory of the After Effects adapter.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Layer checkout: the frame at the time asked for, check-in, host failures.
+
 #include <cstring>
 #include <memory>
 

@@ -1,3 +1,5 @@
+// Host identity, pixel formats, times, scales and layer records.
+
 #include "base/after_effects/helper/ae_helper.h"
 
 #include "base/after_effects/helper/ae_suite.h"

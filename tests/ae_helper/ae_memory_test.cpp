@@ -1,3 +1,5 @@
+// Host memory: allocations from the handle suite and the lazy blocks.
+
 #include <cstdint>
 #include <cstring>
 #include <limits>

@@ -1,3 +1,5 @@
+// Host code names, host error exceptions and their warnings, suites.
+
 #include "base/after_effects/helper/ae_suite.h"
 
 #include <set>

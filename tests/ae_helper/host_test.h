@@ -1,3 +1,4 @@
+// Fixtures of the helper tests: a log watch and a command of the strict host.
 #pragma once
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// Fixtures of the host adapter tests: test plug-ins run in the strict host.
 #pragma once
 
 #include <gmock/gmock.h>

@@ -1,3 +1,5 @@
+// The assertion macros: report and exception of each form, the source path.
+
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,5 @@
+// The environment block written to the log.
+
 #include <gtest/gtest.h>
 
 #include <deque>

@@ -1,3 +1,5 @@
+// The log: enabled by its file, its history, the crash report, concurrent writers.
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

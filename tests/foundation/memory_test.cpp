@@ -1,3 +1,5 @@
+// Memory blocks and their mapped pairs: copies, and the checks around them.
+
 #include <gtest/gtest.h>
 
 #include <functional>

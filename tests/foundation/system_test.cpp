@@ -1,3 +1,5 @@
+// System functions: home and installation folders, stack trace, CPU count.
+
 #include <gtest/gtest.h>
 
 #include <pwd.h>

@@ -1,3 +1,5 @@
+// The timing table's report: rows, references, sections, timers, and the stop watches.
+
 #include <gtest/gtest.h>
 
 #include <memory>

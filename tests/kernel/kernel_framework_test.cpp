@@ -1,3 +1,5 @@
+// The kernel framework: row launches on serial and pooled contexts, and their failures.
+
 #include "image/kernel.h"
 
 #include <gtest/gtest.h>

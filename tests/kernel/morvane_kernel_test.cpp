@@ -1,3 +1,5 @@
+// The dot kernel: mask values, circle sizes, colours, blending, alpha, aborts.
+
 #include "effect/morvane_kernel.h"
 
 #include <gtest/gtest.h>

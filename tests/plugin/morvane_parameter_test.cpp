@@ -1,3 +1,5 @@
+// The effect's parameter set: its controls, order, ranges, defaults and colour sources.
+
 #include <gtest/gtest.h>
 
 #include <cstdint>

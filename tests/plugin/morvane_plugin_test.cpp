@@ -1,3 +1,5 @@
+// The dot effect's plug-in: what a render gives the kernel, timing, factory.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

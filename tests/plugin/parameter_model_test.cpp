@@ -1,3 +1,5 @@
+// The parameter model: descriptions, their defaults, and the parameter objects.
+
 #include <gtest/gtest.h>
 
 #include <limits>

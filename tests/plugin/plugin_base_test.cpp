@@ -1,3 +1,5 @@
+// The plug-in base's defaults and the plug-in factory's choice of pixel type.
+
 #include <gtest/gtest.h>
 
 #include <functional>

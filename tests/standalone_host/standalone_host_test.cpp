@@ -1,3 +1,5 @@
+// The strict standalone host: parameters, worlds, render paths, reports, faults.
+
 #include "standalone_host/standalone_host.h"
 #include "standalone_host/world_pixels.h"
 

@@ -1,3 +1,4 @@
+// The row paths of the dot kernel that this processor can run, for tests that try each.
 #pragma once
 
 #include <string>

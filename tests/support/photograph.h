@@ -1,3 +1,4 @@
+// The example photographs, decoded for the tests.
 #pragma once
 
 #include <cstddef>

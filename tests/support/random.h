@@ -1,3 +1,4 @@
+// Seeded random numbers for tests.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// A temporary home folder for tests that touch the log or crash reports.
 #pragma once
 
 #include <cstdlib>

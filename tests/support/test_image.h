@@ -1,3 +1,4 @@
+// Test images in memory that hand out layer records.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A parameter factory for tests, with no host behind it.
 #pragma once
 
 #include <cstdint>

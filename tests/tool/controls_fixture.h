@@ -1,3 +1,4 @@
+// Sample controls of each kind for the tool's tests.
 #pragma once
 
 #include "tool/control.h"

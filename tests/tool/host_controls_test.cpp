@@ -1,3 +1,5 @@
+// The controls listed from the host's records, and user values given to the host.
+
 #include "tool/host_controls.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// A temporary folder for the tool's tests.
 #pragma once
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Runs the tool as a process for the tests, optionally disturbed.
 #pragma once
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Host identity, pixel formats, host memory, times, scales and layers.
+
 #include "base/after_effects/helper/ae_helper.h"
 
 #include <pthread.h>

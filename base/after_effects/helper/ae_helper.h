@@ -1,3 +1,4 @@
+// Helpers over the effect API: host identity, pixel formats, memory, times, layers.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Host errors that log their code's name, the code name tables, and suite acquisition.
+
 #include "base/after_effects/helper/ae_suite.h"
 
 #include <sstream>

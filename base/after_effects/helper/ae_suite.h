@@ -1,3 +1,4 @@
+// Host errors as exceptions, readable names of host codes, and a suite held for a scope.
 #pragma once
 
 #include <cstdint>
