@@ -1,3 +1,4 @@
+// The primary image of a HEIF file decoded by libheif into 8-bit interleaved rows.
 #include "tool/heif_reading.h"
 
 #include <libheif/heif.h>

@@ -1,3 +1,4 @@
+// HEIF decoding through libheif, with the decoded size checked against the header.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Checks on the files a render reads: regular files only, sizes against the limit and the memory.
 #include "tool/input_checks.h"
 
 #include "tool/tool_error.h"

@@ -1,3 +1,4 @@
+// Checks on the files a render reads, made before any reader opens them: type, size, memory.
 #pragma once
 
 #include <cstdint>
