@@ -27,12 +27,11 @@ constexpr int depths[] = {8, 16, 32};
 // Headers may claim any size; the fuzzer's memory limit is far below the tool's own.
 constexpr std::int64_t max_pixels = 1 << 20;
 
-// A folder of this process under the temporary folder (TMPDIR), removed at exit.
+// A folder of this process under the temporary folder (TMPDIR; scripts/fuzz removes it).
 std::string scratch_folder() {
     static const std::string folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "morvane_fuzz_read_XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
-        std::atexit([] { std::filesystem::remove_all(scratch_folder()); });
         return pattern;
     }();
     return folder;

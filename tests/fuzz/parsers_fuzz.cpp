@@ -51,15 +51,14 @@ void control_value(const Control_Info& control, const std::string& text) {
     }
 }
 
-// Presets are read from a file of this process under the temporary folder (TMPDIR),
-// removed at exit.
+// Presets are read from a file of this process under the temporary folder (TMPDIR;
+// scripts/fuzz removes it).
 const std::string& preset_path() {
     static const std::string path = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "morvane_fuzz_preset_XXXXXX").string();
         const int descriptor = mkstemp(pattern.data());
         if (descriptor < 0) finding("no scratch file for presets");
         close(descriptor);
-        std::atexit([] { std::remove(preset_path().c_str()); });
         return pattern;
     }();
     return path;
