@@ -227,7 +227,7 @@ int run_render(const Options& options) {
         source = {info.width, info.height, info.bits <= 8 ? 8 : 16, info.has_alpha};
     } else {
         frames = plan_frames(o.input, output_kind == Media::clip ? "" : o.output, o.mask, o.frames);
-        source = read_header(frames.front().input, "input");
+        source = read_header(frames.front().input, "input", o.max_pixels);
     }
     std::optional<Video_Encoding> encoding;
     if (output_kind == Media::clip) {
@@ -296,7 +296,7 @@ int run_render(const Options& options) {
         reader = std::make_unique<Video_Frames_Reader>(*clip, frames.front().frame, std::move(mask), format,
                                                        settings.row_padding);
     } else {
-        images = std::make_unique<Image_Files_Reader>(images_without_mask, format, settings.row_padding);
+        images = std::make_unique<Image_Files_Reader>(images_without_mask, format, settings.row_padding, o.max_pixels);
         if (mask_clip)
             reader = std::make_unique<Clip_Mask_Reader>(*images, std::move(mask_clip), format, settings.row_padding);
     }

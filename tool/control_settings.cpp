@@ -1,5 +1,6 @@
 #include "tool/control_settings.h"
 
+#include "tool/input_checks.h"
 #include "tool/tool_error.h"
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,8 @@ namespace qm::tool {
 
 namespace {
 
+// Far more than a preset needs (keyframes of a colour nest four levels).
+constexpr int max_preset_depth = 64;
 
 [[noreturn]] void reject_preset(const std::string& path, const std::string& why) {
     throw Bad_Input("preset " + in_quotes(path) + ": " + why);
@@ -68,16 +71,25 @@ std::vector<Control_Setting> parse_set_arguments(const std::vector<std::string>&
 }
 
 std::vector<Control_Setting> read_preset(const std::string& path) {
+    require_regular_file(path, "preset");
     std::ifstream file(path);
     if (!file) reject_preset(path, "cannot be read");
     nlohmann::json preset;
     try {
-        preset = nlohmann::json::parse(file);
+        // Nesting is refused as it is read: a deep value would exhaust the stack of
+        // everything that walks it afterwards.
+        preset = nlohmann::json::parse(file, [&path](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            if (depth > max_preset_depth)
+                reject_preset(path, "nests values deeper than " + std::to_string(max_preset_depth) +
+                                        " levels; allowed: an object of control values");
+            return true;
+        });
     } catch (const nlohmann::json::exception& error) {
         // The library's text says where: "[json.exception.parse_error.101] parse error at line 1, column 5: ...".
         std::string where = error.what();
         const size_t start = where.find("] ");
-        reject_preset(path, "is not valid JSON: " + (start == std::string::npos ? where : where.substr(start + 2)));
+        reject_preset(path, "is not valid JSON: " +
+                                excerpt(start == std::string::npos ? where : where.substr(start + 2)));
     }
     if (!preset.is_object()) reject_preset(path, "is not a JSON object keyed by control name");
     std::vector<Control_Setting> settings;
@@ -89,7 +101,7 @@ std::vector<Control_Setting> read_preset(const std::string& path) {
                                     in_quotes(earlier->second) + "); allowed: each control once");
         std::optional<std::string> text = value_text(value, true);
         if (!text)
-            reject_preset(path, "control " + in_quotes(name) + ": value " + value.dump() +
+            reject_preset(path, "control " + in_quotes(name) + ": value " + excerpt(value.dump()) +
                                     " has no meaning; allowed: a number, true/false, a string, an array of numbers "
                                     "or an array of {\"frame\": F, \"value\": V}");
         settings.push_back({name, *text, "preset " + in_quotes(path)});

@@ -5,8 +5,8 @@
 namespace qm::tool {
 
 Image_Files_Reader::Image_Files_Reader(const std::vector<Frame_Job>& frames, const standalone::World_Format& format,
-                                       int row_padding)
-    : frames(frames), format(format), row_padding(row_padding) {
+                                       int row_padding, std::int64_t max_pixels)
+    : frames(frames), format(format), row_padding(row_padding), max_pixels(max_pixels) {
     one_mask = !frames.empty() && !frames.front().mask.empty();
     for (const Frame_Job& frame : frames)
         one_mask = one_mask && frame.mask == frames.front().mask && frame.mask != frame.input;
@@ -14,7 +14,7 @@ Image_Files_Reader::Image_Files_Reader(const std::vector<Frame_Job>& frames, con
 
 void Image_Files_Reader::read(std::size_t index, Frame_Layers& into) {
     const Frame_Job& frame = frames[index];
-    read_frame(frame.input, "input", format, row_padding, *into.input);
+    read_frame(frame.input, "input", format, row_padding, *into.input, max_pixels);
     if (frame.mask.empty()) {
         into.mask.reset();
     } else if (frame.mask == frame.input) {
@@ -23,13 +23,13 @@ void Image_Files_Reader::read(std::size_t index, Frame_Layers& into) {
         std::lock_guard<std::mutex> lock(mask_once);
         if (!shared_mask) {
             auto mask = std::make_shared<standalone::World_Pixels>();
-            read_frame(frame.mask, "mask", format, row_padding, *mask);
+            read_frame(frame.mask, "mask", format, row_padding, *mask, max_pixels);
             shared_mask = std::move(mask);
         }
         into.mask = shared_mask;
     } else {
         if (!into.mask_buffer) into.mask_buffer = std::make_shared<standalone::World_Pixels>();
-        read_frame(frame.mask, "mask", format, row_padding, *into.mask_buffer);
+        read_frame(frame.mask, "mask", format, row_padding, *into.mask_buffer, max_pixels);
         into.mask = into.mask_buffer;
     }
 }

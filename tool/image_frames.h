@@ -7,6 +7,7 @@
 #include "tool/image_io.h"
 #include "tool/sequence.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,7 +20,8 @@ namespace qm::tool {
 // input is the input's pixels.
 class Image_Files_Reader : public Frame_Reader {
 public:
-    Image_Files_Reader(const std::vector<Frame_Job>& frames, const standalone::World_Format& format, int row_padding);
+    Image_Files_Reader(const std::vector<Frame_Job>& frames, const standalone::World_Format& format, int row_padding,
+                       std::int64_t max_pixels);
     bool in_order() const override { return false; }
     void read(std::size_t index, Frame_Layers& into) override;
 
@@ -27,6 +29,7 @@ private:
     const std::vector<Frame_Job>& frames;
     standalone::World_Format format;
     int row_padding;
+    std::int64_t max_pixels;  // of an input or mask
     bool one_mask;  // one file serves every frame
     std::mutex mask_once;
     std::shared_ptr<const standalone::World_Pixels> shared_mask;

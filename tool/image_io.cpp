@@ -1,5 +1,7 @@
 #include "tool/image_io.h"
 
+#include "tool/heif_reading.h"
+#include "tool/input_checks.h"
 #include "tool/interruption.h"
 #include "tool/pixel_conversion.h"
 #include "tool/stderr_capture.h"
@@ -22,8 +24,6 @@ namespace qm::tool {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // OIIO's progress callback: answering true ends a read or write part way, so
 // Ctrl-C does not wait for a large file.
 bool stop_on_interruption(void*, float) { return interruption_signal() != 0; }
@@ -35,7 +35,7 @@ std::string oiio_error(const OIIO::ImageInput* input = nullptr) {
     std::string global = OIIO::geterror();
     if (error.empty()) error = global;
     std::replace(error.begin(), error.end(), '\n', ' ');
-    return error.empty() ? "unknown error" : error;
+    return error.empty() ? "unknown error" : excerpt(error);
 }
 
 OIIO::TypeDesc file_type(int bits) {
@@ -53,26 +53,64 @@ OIIO::ImageSpec raw_alpha_config() {
     return config;
 }
 
-std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std::string& role) {
-    std::error_code error;
-    if (!fs::exists(path, error)) throw Bad_Input(role + " " + in_quotes(path) + ": no such file");
-    if (fs::is_directory(path, error)) throw Bad_Input(role + " " + in_quotes(path) + ": is a folder, not an image");
-    if (access(path.c_str(), R_OK) != 0)
-        throw Bad_Input(role + " " + in_quotes(path) + ": cannot be read: " + std::strerror(errno));
+std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std::string& role,
+                                             std::int64_t max_pixels) {
+    require_regular_file(path, role);
+    check_gif_canvas(path, role, max_pixels);
     OIIO::ImageSpec config = raw_alpha_config();
-    auto input = OIIO::ImageInput::open(path, &config);
+    std::unique_ptr<OIIO::ImageInput> input;
+    try {
+        input = OIIO::ImageInput::open(path, &config);
+    } catch (const std::exception& error) {
+        // Some readers size their buffers from the header while opening (GIF's canvas)
+        // and fail by an exception on a size no buffer can have.
+        throw Bad_Input(role + " " + in_quotes(path) + ": cannot be read as an image: its reader gave up (" +
+                        excerpt(error.what()) + ")");
+    }
     if (!input) throw Bad_Input(role + " " + in_quotes(path) + ": cannot be read as an image: " + oiio_error());
     const OIIO::ImageSpec& image_format = input->spec();
     if (image_format.deep || image_format.width <= 0 || image_format.height <= 0 || image_format.nchannels <= 0)
         throw Bad_Input(role + " " + in_quotes(path) + ": holds no flat image with pixels");
+    // OpenImageIO 2.4 decodes the strips of a TIFF on several threads, and that
+    // decoder faults on a truncated zip-compressed file; on one thread the read fails
+    // cleanly.
+    if (input->format_name() == std::string("tiff")) input->threads(1);
     return input;
+}
+
+// Reads every channel of the image `input` opened into `destination` as `type`,
+// with the strides of OIIO's read_image. Answers false, with the reason in `error`
+// or else in the input's error queue, when the reader fails, raises, or reports an
+// error after a read it calls successful.
+bool read_pixels(OIIO::ImageInput& input, const std::string& path, OIIO::TypeDesc type, void* destination,
+                 OIIO::stride_t pixel_stride, OIIO::stride_t row_stride, std::string& error) {
+    const OIIO::ImageSpec& image_format = input.spec();
+    try {
+        if (input.format_name() == std::string("heif")) {
+            std::vector<unsigned char> pixels;
+            return read_heif_pixels(path, image_format.width, image_format.height, image_format.nchannels, pixels,
+                                    error) &&
+                   OIIO::convert_image(image_format.nchannels, image_format.width, image_format.height, 1,
+                                       pixels.data(), OIIO::TypeDesc::UINT8, OIIO::AutoStride, OIIO::AutoStride,
+                                       OIIO::AutoStride, destination, type, pixel_stride, row_stride,
+                                       OIIO::AutoStride);
+        }
+        // Some codecs (libjpeg on a cut or damaged file) fill in what is missing,
+        // answer success and only leave their complaint in the error queue.
+        return input.read_image(0, 0, 0, image_format.nchannels, type, destination, pixel_stride, row_stride,
+                                OIIO::AutoStride, stop_on_interruption) &&
+               !input.has_error();
+    } catch (const std::exception& exception) {
+        error = "its reader gave up (" + excerpt(exception.what()) + ")";
+        return false;
+    }
 }
 
 }  // namespace
 
-Image_Header read_header(const std::string& path, const std::string& role) {
+Image_Header read_header(const std::string& path, const std::string& role, std::int64_t max_pixels) {
     Stderr_Capture codec_messages;  // a codec failing on the header would print its own line
-    auto input = open_input(path, role);
+    auto input = open_input(path, role, max_pixels);
     const OIIO::ImageSpec& image_format = input->spec();
     Image_Header header{image_format.width, image_format.height, 8, image_format.alpha_channel >= 0};
     if (image_format.format.is_floating_point()) header.bits = 32;
@@ -82,11 +120,12 @@ Image_Header read_header(const std::string& path, const std::string& role) {
 }
 
 void read_frame(const std::string& path, const std::string& role, const standalone::World_Format& format,
-                int row_padding, standalone::World_Pixels& into) {
+                int row_padding, standalone::World_Pixels& into, std::int64_t max_pixels) {
     Stderr_Capture codec_messages;
-    auto input = open_input(path, role);
+    auto input = open_input(path, role, max_pixels);
     const OIIO::ImageSpec image_format = input->spec();
     const int channels = image_format.nchannels;
+    check_image_size(path, role, image_format.width, image_format.height, channels, format.bits, max_pixels);
     into.reshape(format, image_format.width, image_format.height,
                  standalone::world_rowbytes(format, image_format.width, row_padding));
     const File_Channels places = File_Channels::of(channels, image_format.alpha_channel);
@@ -96,19 +135,19 @@ void read_frame(const std::string& path, const std::string& role, const standalo
     const auto rowbytes = static_cast<OIIO::stride_t>(into.rowbytes);
     std::vector<unsigned char> wider;  // more than four channels: decoded beside, then picked
     bool ok;
+    std::string error;
     if (channels <= 4) {
-        ok = input->read_image(0, 0, 0, channels, type, into.bytes.data(), pixel_bytes, rowbytes, OIIO::AutoStride,
-                               stop_on_interruption);
+        ok = read_pixels(*input, path, type, into.bytes.data(), pixel_bytes, rowbytes, error);
     } else {
         wider.resize(image_format.image_pixels() * channels * type.size());
-        ok = input->read_image(0, 0, 0, channels, type, wider.data(), OIIO::AutoStride, OIIO::AutoStride,
-                               OIIO::AutoStride, stop_on_interruption);
+        ok = read_pixels(*input, path, type, wider.data(), OIIO::AutoStride, OIIO::AutoStride, error);
     }
     check_interruption();  // a read cut short by Ctrl-C is no corrupt file
     if (!ok) {
         std::string said = codec_messages.release();
-        throw Bad_Input(role + " " + in_quotes(path) + ": is corrupt or truncated: " + oiio_error(input.get()) +
-                        (said.empty() ? "" : " (" + said + ")"));
+        const std::string queued = oiio_error(input.get());
+        throw Bad_Input(role + " " + in_quotes(path) + ": is corrupt or truncated: " +
+                        (error.empty() ? queued : excerpt(error)) + (said.empty() ? "" : " (" + excerpt(said) + ")"));
     }
     input->close();
     codec_messages.release();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standalone_host/world_pixels.h"
+#include "tool/input_checks.h"
 #include "tool/staged_file.h"
 
 #include <cstdint>
@@ -16,16 +17,20 @@ struct Image_Header {
     int bits = 8;
     bool alpha = false;
 };
-Image_Header read_header(const std::string& path, const std::string& role);
+// Raises Bad_Input as read_frame does for a file it cannot open.
+Image_Header read_header(const std::string& path, const std::string& role,
+                         std::int64_t max_pixels = default_max_pixels);
 
 // Decodes an image into `into`, reused, in the world layout of `format` (its rows
 // padded by `row_padding` bytes, as the host's worlds are), in host component units:
 // red, green, blue from its first three channels (a grey image spread to all
 // three), alpha from its alpha channel, opaque without one. Values pass as stored
 // (no premultiplication or colour conversion). `role` names the file in messages
-// ("input", "mask"). Raises Bad_Input for a missing, unreadable or corrupt file.
+// ("input", "mask"). Raises Bad_Input for a missing, unreadable, corrupt or
+// truncated file, one that is not a regular file, and one whose size exceeds
+// `max_pixels` or the memory available (checked before anything is allocated).
 void read_frame(const std::string& path, const std::string& role, const standalone::World_Format& format,
-                int row_padding, standalone::World_Pixels& into);
+                int row_padding, standalone::World_Pixels& into, std::int64_t max_pixels = default_max_pixels);
 
 // The compression of an output format: a PNG level 0 to 9, an OpenEXR or TIFF
 // method. Empty: the tool's default for the format.

@@ -4,7 +4,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <iostream>
+#include <limits>
 
 namespace qm::tool {
 
@@ -15,17 +17,24 @@ void add_plugin_options(CLI::App& command, Options& options) {
     command.add_flag("--strict", options.strict, "Treat the host's conformance reports as errors");
 }
 
+// An empty name would otherwise mean the same as no option at all.
+const CLI::Validator non_empty_file_name(
+    [](const std::string& name) { return name.empty() ? std::string("an empty file name; allowed: a file") : std::string(); },
+    "FILE");
+
 void add_render_options(CLI::App& render, Options& options) {
     Render_Options& o = options.render;
     render.add_option("INPUT", o.input, "Input image, sequence pattern with %0Nd or ####, or video clip")->required();
     render.add_option("OUTPUT", o.output, "Output image, sequence pattern or video clip")->required();
     render.add_option("--mask", o.mask,
-                      "Image, sequence or clip connected to the control \"mask layer\" (may be INPUT itself)");
+                      "Image, sequence or clip connected to the control \"mask layer\" (may be INPUT itself)")
+        ->check(non_empty_file_name);
     render.add_option("--set", o.sets, "Control value NAME=VALUE or NAME=VALUE@FRAME,... (repeatable)")
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    render.add_option("--preset", o.preset, "JSON object of control values by name; --set wins");
+    render.add_option("--preset", o.preset, "JSON object of control values by name; --set wins")
+        ->check(non_empty_file_name);
     render.add_option("--host", o.host, "Host to play: ae or premiere")
         ->check(CLI::IsMember({"ae", "premiere"}))
         ->capture_default_str();
@@ -35,6 +44,10 @@ void add_render_options(CLI::App& render, Options& options) {
         ->check(CLI::IsMember({8, 16, 32}));
     render.add_option("--downsample", o.downsample, "Render at 1/N resolution, as a host preview does")
         ->check(CLI::Range(1, 1024))
+        ->capture_default_str();
+    render.add_option("--max-pixels", o.max_pixels,
+                      "Largest input or mask in pixels, checked before it is read (a header may claim any size)")
+        ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()))
         ->capture_default_str();
     render.add_option("--frames", o.frames,
                       "Frames A-B of a sequence, or of a clip into a sequence (default: every input frame)");

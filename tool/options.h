@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tool/input_checks.h"
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@ struct Render_Options {
     std::optional<int> depth;         // 8, 16 or 32; unset: the input's
     int downsample = 1;
     std::optional<std::string> frames;
+    std::int64_t max_pixels = default_max_pixels;  // the largest input or mask
     std::optional<std::string> fps;   // of an image input into a clip; unset: 25
     std::string codec, pix_fmt;       // of a clip output; empty: the extension's default
     std::optional<double> crf;

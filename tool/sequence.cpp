@@ -7,7 +7,8 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <regex>
+#include <iterator>
+#include <string_view>
 
 namespace qm::tool {
 
@@ -28,43 +29,106 @@ std::optional<long> parse_frame(const std::string& text) {
     return value;
 }
 
+// Longer numbers than any frame number needs (frames go to 9999999).
+constexpr size_t max_pattern_digits = 16;
+
+// One piece of a file name: text as it names the file, or a frame number pattern.
+struct Name_Piece {
+    std::string text;     // the file's own characters (escapes resolved); a pattern as written
+    bool pattern = false;
+    size_t digits = 0;    // of a pattern
+};
+
+// Splits a file name into text and patterns: "%%" is a literal '%', "%#" a literal
+// '#'; "%d", "%0Nd" and runs of '#' are patterns; any other '%' is itself.
+std::vector<Name_Piece> name_pieces(const std::string& name, const std::string& path, const std::string& role) {
+    std::vector<Name_Piece> pieces;
+    auto add_text = [&pieces](const std::string& text) {
+        if (pieces.empty() || pieces.back().pattern) pieces.push_back({});
+        pieces.back().text += text;
+    };
+    // `digits_text`: the number of digits as written, which may be too large for any type.
+    auto add_pattern = [&](const std::string& written, std::string_view digits_text) {
+        size_t digits = 0;
+        const auto [end, error] = std::from_chars(digits_text.data(), digits_text.data() + digits_text.size(), digits);
+        if (error != std::errc() || end != digits_text.data() + digits_text.size() || digits > max_pattern_digits)
+            throw Bad_Input(role + " " + in_quotes(path) + ": the frame number pattern " + in_quotes(written) +
+                            " asks for " + excerpt(digits_text, 32) + " digits; allowed: at most " +
+                            std::to_string(max_pattern_digits));
+        pieces.push_back({written, true, std::max<size_t>(digits, 1)});
+    };
+    for (size_t at = 0; at < name.size();) {
+        if (name[at] == '#') {
+            const size_t run = std::min(name.find_first_not_of('#', at), name.size()) - at;
+            add_pattern(name.substr(at, run), std::to_string(run));
+            at += run;
+            continue;
+        }
+        if (name[at] != '%') {
+            add_text(name.substr(at, 1));
+            ++at;
+            continue;
+        }
+        const char next = at + 1 < name.size() ? name[at + 1] : '\0';
+        if (next == '%' || next == '#') {
+            add_text(std::string(1, next));
+            at += 2;
+            continue;
+        }
+        if (next == 'd') {
+            add_pattern("%d", "1");
+            at += 2;
+            continue;
+        }
+        // "%0Nd": a zero, then the number of digits.
+        const size_t number_end = next == '0' ? name.find_first_not_of("0123456789", at + 2) : std::string::npos;
+        if (number_end != std::string::npos && number_end > at + 2 && name[number_end] == 'd') {
+            std::string_view number(name.data() + at + 2, number_end - at - 2);
+            while (number.size() > 1 && number.front() == '0') number.remove_prefix(1);
+            add_pattern(name.substr(at, number_end + 1 - at), number);
+            at = number_end + 1;
+            continue;
+        }
+        add_text("%");
+        ++at;
+    }
+    return pieces;
+}
+
+// The text of pieces, patterns as written.
+std::string joined(std::vector<Name_Piece>::const_iterator begin, std::vector<Name_Piece>::const_iterator end) {
+    std::string text;
+    for (auto piece = begin; piece != end; ++piece) text += piece->text;
+    return text;
+}
+
+size_t name_start(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
 }  // namespace
 
-std::optional<Frame_Pattern> Frame_Pattern::parse(const std::string& path) {
-    size_t slash = path.rfind('/');
-    size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-    std::string name = path.substr(name_start);
-    // The last pattern in the name counts; "%%" is a literal percent sign elsewhere.
-    static const std::regex printf_form(R"(%(0(\d+))?d)");
-    static const std::regex hash_form(R"(#+)");
-    std::smatch match, found;
-    bool have = false;
-    int digits = 1;
-    auto escaped = [&name](size_t at) {  // an odd run of '%' before: "%%d" is a percent sign and a d
-        size_t run = 0;
-        while (run < at && name[at - run - 1] == '%') ++run;
-        return run % 2 == 1;
-    };
-    for (auto it = std::sregex_iterator(name.begin(), name.end(), printf_form); it != std::sregex_iterator(); ++it) {
-        if (escaped(static_cast<size_t>(it->position()))) continue;
-        found = *it;
-        have = true;
-        digits = found[2].matched ? std::max(1, std::stoi(found[2].str())) : 1;
-    }
-    for (auto it = std::sregex_iterator(name.begin(), name.end(), hash_form); it != std::sregex_iterator(); ++it) {
-        if (have && it->position() < found.position()) continue;
-        found = *it;
-        have = true;
-        digits = static_cast<int>(found.length());
-    }
-    if (!have) return std::nullopt;
+std::optional<Frame_Pattern> Frame_Pattern::parse(const std::string& path, const std::string& role) {
+    const size_t start = name_start(path);
+    const std::vector<Name_Piece> pieces = name_pieces(path.substr(start), path, role);
+    // The last pattern in the name counts; the others are taken as written.
+    auto last = std::find_if(pieces.rbegin(), pieces.rend(), [](const Name_Piece& piece) { return piece.pattern; });
+    if (last == pieces.rend()) return std::nullopt;
+    const auto found = std::prev(last.base());
     Frame_Pattern pattern;
     pattern.whole = path;
-    pattern.folder = path.substr(0, name_start);
-    pattern.prefix = name.substr(0, found.position());
-    pattern.suffix = name.substr(found.position() + found.length());
-    pattern.digits = std::min(digits, 16);
+    pattern.folder = path.substr(0, start);
+    pattern.prefix = joined(pieces.begin(), found);
+    pattern.suffix = joined(std::next(found), pieces.end());
+    pattern.digits = static_cast<int>(found->digits);
     return pattern;
+}
+
+std::string literal_path(const std::string& path) {
+    const size_t start = name_start(path);
+    const std::vector<Name_Piece> pieces = name_pieces(path.substr(start), path, "file");
+    return path.substr(0, start) + joined(pieces.begin(), pieces.end());
 }
 
 std::string Frame_Pattern::path_of(long frame) const {
@@ -109,10 +173,11 @@ Frame_Range parse_frame_range(const std::string& text) {
 
 std::vector<Frame_Job> plan_frames(const std::string& input, const std::string& output, const std::string& mask,
                                    const std::optional<std::string>& range) {
-    std::optional<Frame_Pattern> input_pattern = Frame_Pattern::parse(input);
+    std::optional<Frame_Pattern> input_pattern = Frame_Pattern::parse(input, "input");
     const bool into_clip = output.empty();
-    std::optional<Frame_Pattern> output_pattern = Frame_Pattern::parse(output);
-    std::optional<Frame_Pattern> mask_pattern = mask.empty() ? std::nullopt : Frame_Pattern::parse(mask);
+    std::optional<Frame_Pattern> output_pattern = Frame_Pattern::parse(output, "output");
+    std::optional<Frame_Pattern> mask_pattern = mask.empty() ? std::nullopt : Frame_Pattern::parse(mask, "mask");
+    const std::string still_mask = mask.empty() || mask_pattern ? std::string() : literal_path(mask);
 
     if (!input_pattern) {
         if (output_pattern)
@@ -122,7 +187,7 @@ std::vector<Frame_Job> plan_frames(const std::string& input, const std::string& 
             throw Bad_Input("mask " + in_quotes(mask) + " holds a frame number pattern but input " + in_quotes(input) +
                             " does not; allowed: a mask pattern only with an input pattern");
         if (range) throw Bad_Input("--frames " + in_quotes(*range) + ": input " + in_quotes(input) + " is a still, not a sequence");
-        return {{0, input, mask, output}};
+        return {{0, literal_path(input), still_mask, literal_path(output)}};
     }
     if (!output_pattern && !into_clip)
         throw Bad_Input("input " + in_quotes(input) + " holds a frame number pattern but output " + in_quotes(output) +
@@ -144,7 +209,7 @@ std::vector<Frame_Job> plan_frames(const std::string& input, const std::string& 
 
     std::vector<Frame_Job> jobs;
     for (long frame : frames) {
-        Frame_Job job{frame, input_pattern->path_of(frame), mask, into_clip ? "" : output_pattern->path_of(frame)};
+        Frame_Job job{frame, input_pattern->path_of(frame), still_mask, into_clip ? "" : output_pattern->path_of(frame)};
         if (mask_pattern) {
             job.mask = mask_pattern->path_of(frame);
             if (!exists_as_file(job.mask))

@@ -7,11 +7,14 @@
 namespace qm::tool {
 
 // A file name pattern with a frame number in it: "%04d" (or "%d") or a run of '#',
-// whose length is the number of digits; larger numbers take more digits.
+// whose length is the number of digits (at most 16); larger numbers take more
+// digits. In the file name (the last part of the path) "%%" stands for a literal
+// '%' and "%#" for a literal '#'.
 class Frame_Pattern {
 public:
-    // Nothing when the file name (the last part of the path) holds no pattern.
-    static std::optional<Frame_Pattern> parse(const std::string& path);
+    // Nothing when the file name holds no pattern. Raises Bad_Input, naming the path
+    // by `role`, for a pattern of more than 16 digits.
+    static std::optional<Frame_Pattern> parse(const std::string& path, const std::string& role = "file");
 
     std::string path_of(long frame) const;
     // The frames whose files exist, in order.
@@ -22,6 +25,9 @@ private:
     std::string whole, folder, prefix, suffix;  // folder ends in '/' unless empty
     int digits = 1;
 };
+
+// The file a name without a pattern means: its escapes resolved.
+std::string literal_path(const std::string& path);
 
 struct Frame_Range {
     long first = 0, last = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,7 +46,15 @@ private:
     int signal_number;
 };
 
-// A name or value as messages show it: in double quotes.
-inline std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// A text as messages show it: whole up to `limit` bytes, else its start and its end
+// around "...", so one line stays readable whatever the user or a file gave.
+inline std::string excerpt(std::string_view text, std::size_t limit = 256) {
+    if (text.size() <= limit) return std::string(text);
+    const std::size_t tail = limit / 4;
+    return std::string(text.substr(0, limit - tail - 3)) + "..." + std::string(text.substr(text.size() - tail));
+}
+
+// A name or value as messages show it: in double quotes, cut to a readable length.
+inline std::string in_quotes(std::string_view text) { return "\"" + excerpt(text) + "\""; }
 
 }  // namespace qm::tool

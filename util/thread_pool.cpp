@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "util/assert.h"
 #include "util/log_system.h"
@@ -166,19 +167,21 @@ void ThreadPool::run(long count, Job job) {
         thread_data[static_cast<std::size_t>(i)]->ready.set();
     }
 
-    const auto finish = [this, active] {
-        for (long i = 1; i < active; ++i) thread_data[static_cast<std::size_t>(i)]->done.wait();
-        this->job = nullptr;
-    };
     try {
         Caller_Scope caller(this);
         take_items(*thread_data[0]);
     } catch (...) {
-        // The other workers finish the remaining items before the failure travels on.
-        finish();
-        throw;
+        keep_first_failure();
     }
-    finish();
+    // The other workers finish the remaining items before a failure travels on.
+    for (long i = 1; i < active; ++i) thread_data[static_cast<std::size_t>(i)]->done.wait();
+    this->job = nullptr;
+    if (first_failure) std::rethrow_exception(std::exchange(first_failure, nullptr));
+}
+
+void ThreadPool::keep_first_failure() {
+    Mutex_Lock guard(counter_lock);
+    if (!first_failure) first_failure = std::current_exception();
 }
 
 bool ThreadPool::is_worker_thread() const { return worker_of == this; }
@@ -196,7 +199,9 @@ void ThreadPool::worker_main(ThreadData& data) {
         try {
             take_items(data);
         } catch (...) {
-            // A failing item ends this worker's share; the others take the rest.
+            // A failing item ends this worker's share; the others take the rest and the
+            // caller of run gets the failure.
+            keep_first_failure();
         }
         data.ready.reset();
         data.done.set();

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -56,8 +57,10 @@ public:
     void set_thread_count(long cpus);
     // Calls `job` once for every item 0 .. count-1 (a negative count is 0) and
     // returns when all are done. Called from inside one of the pool's jobs, the items
-    // run inline, in order, as worker 0 of 1. An exception on the calling thread
-    // reaches the caller once the other workers are idle; one on a worker is swallowed.
+    // run inline, in order, as worker 0 of 1. An exception ends the share of the
+    // worker that raised it, the others take the remaining items, and the first one
+    // raised on any worker (the calling thread included) reaches the caller once
+    // every worker is idle.
     void run(long count, Job job);
     // True on the threads this pool created.
     bool is_worker_thread() const;
@@ -78,6 +81,8 @@ private:
     static void* worker_entry(void* argument);
     void worker_main(ThreadData& data);
     void take_items(ThreadData& data);
+    // Keeps the exception in hand unless an earlier one of this job is kept already.
+    void keep_first_failure();
     void stop();
 
     long thread_count = 0;
@@ -85,6 +90,7 @@ private:
     long next_item = 0;
     bool stopping = false;
     Job job;
+    std::exception_ptr first_failure;  // guarded by counter_lock
     pthread_mutex_t counter_lock;
     pthread_mutex_t run_lock;
     pthread_t threads[max_threads];

@@ -2,9 +2,12 @@
 // standalone host with a test plug-in whose behaviour each test sets.
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -443,6 +446,29 @@ TEST_F(Host_Dispatch, RefusedHostMemoryReturnsOutOfMemory) {
         call.render_context.make_memory(1000)->cpu_data();
     };
     const auto result = run(fresh(), PF_Cmd_RENDER);
+    EXPECT_EQ(result.err, PF_Err_OUT_OF_MEMORY);
+    EXPECT_THAT(result.reports, IsEmpty());
+}
+
+// A row that fails on a pool thread fails the render with the host's code for the
+// failure, as it would on the host's own thread; the render never reports success.
+TEST_F(Host_Dispatch, ARowFailingOnAPoolThreadFailsTheRender) {
+    if (get_cpu_count(-1) < 2) GTEST_SKIP() << "one CPU: the pool has no thread of its own";
+    setup_params(*adapter);
+    std::atomic<bool> failed{false};
+    behaviour->render = [&](const Render_Call& call) {
+        const std::thread::id host_thread = std::this_thread::get_id();
+        call.render_context.parallel_for(64, [&](const ThreadPool::Iteration&) {
+            if (std::this_thread::get_id() != host_thread) {
+                failed = true;
+                throw std::bad_alloc();
+            }
+            // The host's thread waits, so a pool thread surely gets a row.
+            for (int wait = 0; !failed && wait < 10000; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    };
+    const auto result = run(fresh(), PF_Cmd_RENDER);
+    EXPECT_TRUE(failed);
     EXPECT_EQ(result.err, PF_Err_OUT_OF_MEMORY);
     EXPECT_THAT(result.reports, IsEmpty());
 }

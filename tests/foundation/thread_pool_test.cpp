@@ -129,10 +129,10 @@ TEST(Thread_Pool_Test, ManyItemsAreEachProcessedOnce) {
     }
 }
 
-// Exceptions end the share of the worker that raised them; the others finish the job.
-// On a created thread the exception is swallowed; on the calling thread it reaches the
-// caller, but only after every other item is done.
-TEST(Thread_Pool_Test, AnExceptionEndsOneWorkersShare) {
+// Exceptions end the share of the worker that raised them; the others finish the job,
+// and the exception reaches the caller only after every other item is done, whether
+// it was raised on a created thread or on the calling thread.
+TEST(Thread_Pool_Test, AnExceptionEndsOneWorkersShareAndReachesTheCaller) {
     constexpr long items = 64;
     for (const long failing_worker : {1L, 0L}) {
         SCOPED_TRACE(failing_worker);
@@ -151,17 +151,36 @@ TEST(Thread_Pool_Test, AnExceptionEndsOneWorkersShare) {
             EXPECT_TRUE(wait_for(thrown));  // keep items for the failing worker
             ++hits[static_cast<std::size_t>(it.index)];
         };
-        if (failing_worker == 0) EXPECT_THROW(pool.run(items, job), std::runtime_error);
-        else EXPECT_NO_THROW(pool.run(items, job));
+        EXPECT_THROW(pool.run(items, job), std::runtime_error);
 
         ASSERT_GE(failed_item, 0);
         for (long i = 0; i < items; ++i) EXPECT_EQ(hits[static_cast<std::size_t>(i)], i == failed_item ? 0 : 1) << i;
 
-        // The pool stays usable.
+        // The pool stays usable, and a failure is not carried into the next job.
         std::atomic<long> later{0};
-        pool.run(10, [&](const Iteration&) { ++later; });
+        EXPECT_NO_THROW(pool.run(10, [&](const Iteration&) { ++later; }));
         EXPECT_EQ(later, 10);
     }
+}
+
+// When several workers fail, the caller gets the first failure, wherever it was
+// raised; an interruption raised later on the calling thread does not replace it.
+TEST(Thread_Pool_Test, TheFirstOfSeveralFailuresReachesTheCaller) {
+    qm::ThreadPool pool;
+    pool.set_thread_count(4);
+    std::atomic<bool> worker_failed{false};
+    const auto job = [&](const Iteration& it) {
+        if (it.thread_index == 1) {
+            worker_failed = true;
+            throw std::invalid_argument("first");
+        }
+        EXPECT_TRUE(wait_for(worker_failed));
+        if (it.thread_index != 0) return;
+        // Long enough for the pool to have caught the worker's exception.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        throw qm::Exception_Abort();
+    };
+    EXPECT_THROW(pool.run(32, job), std::invalid_argument);
 }
 
 TEST(Thread_Pool_Test, AnEmptyJobFailsOnTheCallingThread) {

@@ -213,8 +213,41 @@ TEST_F(Preset_File, BadPresetsNameTheFileAndTheControl) {
         read_preset(file);
         ADD_FAILURE() << "a missing preset was read";
     } catch (const Bad_Input& error) {
-        EXPECT_THAT(error.what(), AllOf(HasSubstr(file), HasSubstr("cannot be read")));
+        EXPECT_THAT(error.what(), AllOf(HasSubstr(file), HasSubstr("no such file")));
     }
+}
+
+// Nesting deeper than any preset needs is refused while the file is read, before
+// anything walks it (100000 levels overflowed the stack); long values and the JSON
+// parser's excerpt are cut, so the message stays one readable line.
+TEST_F(Preset_File, DeepNestingIsRefusedAndLongTextsAreCut) {
+    const auto message_of = [this](const std::string& text) -> std::string {
+        write(text);
+        try {
+            read_preset(path.string());
+        } catch (const Bad_Input& error) {
+            return error.what();
+        }
+        return "accepted";
+    };
+    const auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += "{\"a\":";
+        return text + "1" + std::string(static_cast<std::size_t>(levels), '}');
+    };
+    for (int levels : {66, 100000}) {
+        SCOPED_TRACE(levels);
+        EXPECT_THAT(message_of(nested(levels)), HasSubstr("deeper than 64 levels"));
+        EXPECT_THAT(message_of(nested(levels).substr(0, static_cast<std::size_t>(levels) * 5)),
+                    HasSubstr("deeper than 64 levels"));
+    }
+    // Within the limit the value is merely meaningless, and shown cut.
+    const std::string meaningless = message_of("{\"origin\":" + nested(60) + "}");
+    EXPECT_THAT(meaningless, HasSubstr("has no meaning"));
+    EXPECT_LT(meaningless.size(), 700u);
+    const std::string broken = message_of("{\"origin\": \"" + std::string(100000, 'x'));
+    EXPECT_THAT(broken, HasSubstr("not valid JSON"));
+    EXPECT_LT(broken.size(), 700u);
 }
 
 }  // namespace

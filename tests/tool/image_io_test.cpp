@@ -127,6 +127,38 @@ TEST(ImageRead, ValuesPassAsStoredWithGreySpreadAndMissingAlphaOpaque) {
     EXPECT_EQ(read_header(exr, "input").bits, 32);
 }
 
+// HEIF files are decoded by libheif, not OpenImageIO's reader (which reads past a
+// damaged file's decoded image); an intact file gives the values OpenImageIO gives,
+// at every depth.
+TEST(ImageRead, HeifGivesTheValuesOpenImageIOReads) {
+    Temp_Folder folder;
+    for (const int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        const std::string path = folder.file("photo" + std::to_string(channels) + ".heic");
+        std::vector<unsigned char> values;
+        for (int i = 0; i < 24 * 16 * channels; ++i) values.push_back(static_cast<unsigned char>(i * 37 % 256));
+        write_raw<unsigned char>(path, 24, 16, channels, OIIO::TypeDesc::UINT8, values, channels == 4 ? 3 : -1);
+        const std::vector<unsigned char> stored = read_raw<unsigned char>(path, OIIO::TypeDesc::UINT8);
+        const std::vector<float> as_floats = read_raw<float>(path, OIIO::TypeDesc::FLOAT);
+        for (const int bits : {8, 16, 32}) {
+            SCOPED_TRACE(bits);
+            const standalone::Image image = read_image(path, bits, "input");
+            ASSERT_EQ(image.width, 24);
+            ASSERT_EQ(image.height, 16);
+            for (size_t pixel = 0; pixel < 24 * 16; ++pixel)
+                for (int c = 0; c < 4; ++c) {
+                    const size_t at = pixel * channels + c;
+                    const float opaque = bits == 8 ? 255.f : bits == 16 ? 32768.f : 1.f;
+                    const float expected = c >= channels ? opaque
+                                           : bits == 8   ? stored[at]
+                                           : bits == 16  ? host_from_file_16(static_cast<std::uint16_t>(stored[at] * 257))
+                                                         : as_floats[at];
+                    ASSERT_EQ(image.rgba[pixel * 4 + c], expected) << pixel << " " << c;
+                }
+        }
+    }
+}
+
 TEST(ImageWrite, EachDepthIsStoredAsTheHostHadIt) {
     Temp_Folder folder;
     standalone::Image image(2, 1);

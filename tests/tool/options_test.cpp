@@ -26,6 +26,8 @@ TEST(Options, RepeatedSetTakesOneValueEachWhereverItStands) {
     EXPECT_FALSE(o.render.path);
     EXPECT_EQ(o.render.downsample, 3);
     EXPECT_TRUE(o.strict);
+    EXPECT_EQ(o.render.max_pixels, default_max_pixels);
+    EXPECT_EQ(parse({"render", "a.png", "b.png", "--max-pixels", "1000000000"}).render.max_pixels, 1000000000);
 
     EXPECT_TRUE(parse({"controls", "--json"}).json);
     EXPECT_EQ(parse({"about", "--plugin", "x.so"}).plugin, "x.so");
@@ -40,6 +42,9 @@ TEST(Options, WhatTheParserRejectsIsBadInput) {
              {"render", "in.png", "out.png", "--host", "nuke"},
              {"render", "in.png", "out.png", "--path", "fast"},
              {"render", "in.png", "out.png", "--downsample", "0"},
+             {"render", "in.png", "out.png", "--max-pixels", "0"},
+             {"render", "in.png", "out.png", "--mask", ""},
+             {"render", "in.png", "out.png", "--preset", ""},
              {"render", "in.png", "out.png", "--quiet", "--verbose"},
              {"controls", "--colour"},
              {"rendre", "in.png", "out.png"},

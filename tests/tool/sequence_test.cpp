@@ -29,7 +29,9 @@ TEST(FramePattern, PrintfAndHashFormsInTheFileName) {
         {"/x/b####.tif", 12345, "/x/b12345.tif"},
         {"c_#.png", 3, "c_3.png"},
         {"%03d_v2_##.png", 5, "%03d_v2_05.png"},  // the last pattern in the name counts
-        {"a_%%d_%%%04d.png", 7, "a_%%d_%%0007.png"},  // "%%" is not the start of a pattern
+        {"a_%%d_%%%04d.png", 7, "a_%d_%0007.png"},  // "%%" is a literal '%'
+        {"poster %#%02d.png", 1, "poster #01.png"},  // "%#" is a literal '#'
+        {"x_%004d_%.png", 3, "x_0003_%.png"},        // a lone '%' is itself
     };
     for (const Case& c : cases) {
         auto pattern = Frame_Pattern::parse(c.pattern);
@@ -38,6 +40,18 @@ TEST(FramePattern, PrintfAndHashFormsInTheFileName) {
     }
     EXPECT_FALSE(Frame_Pattern::parse("plain.png"));
     EXPECT_FALSE(Frame_Pattern::parse("rate_100%%d.png"));
+    EXPECT_FALSE(Frame_Pattern::parse("poster %#1.png"));
+    EXPECT_EQ(literal_path("a%#b/poster %#1 100%%.png"), "a%#b/poster #1 100%.png");  // only the file name
+    // A pattern asking for more digits than any frame number has is refused by name.
+    for (const char* too_long : {"f_%017d.png", "f_%099999999999d.png", "f_#################.png"}) {
+        try {
+            Frame_Pattern::parse(too_long, "input");
+            ADD_FAILURE() << too_long;
+        } catch (const Bad_Input& error) {
+            EXPECT_THAT(error.what(), HasSubstr(std::string("input \"") + too_long + "\""));
+            EXPECT_THAT(error.what(), HasSubstr("at most 16"));
+        }
+    }
     EXPECT_FALSE(Frame_Pattern::parse("shot_####/plain.png"));  // only the file name
 }
 

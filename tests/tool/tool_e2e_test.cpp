@@ -13,12 +13,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace qm::tool {
 namespace {
@@ -180,6 +183,16 @@ TEST_F(Tool, EmptyCirclesGiveBackTheInputThroughTheDepthMapping) {
             << i;
 }
 
+// "%#" and "%%" name a still whose file name holds '#' or '%', which would otherwise
+// start a frame number pattern.
+TEST_F(Tool, AStillNamedWithHashOrPercentIsReachedThroughEscapes) {
+    write_picture(in("poster #1 100%d.png"), 8, 8, 3, OIIO::TypeDesc::UINT8);
+    test::Tool_Result result = run({"render", in("poster %#1 100%%d.png"), out("dots %#1 %%d.png"), "-q"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(out("dots #1 %d.png")));
+    EXPECT_EQ(outputs.entry_count(), 1u);
+}
+
 TEST_F(Tool, KeyframedSequenceRendersEachFrameAtItsOwnAngle) {
     write_picture(in("picture.png"), 31, 23, 3, OIIO::TypeDesc::UINT8);
     for (int frame = 1; frame <= 5; ++frame)
@@ -220,6 +233,40 @@ TEST_F(Tool, KeyframedSequenceRendersEachFrameAtItsOwnAngle) {
     ASSERT_EQ(run(part).status, 0);
     EXPECT_FALSE(std::filesystem::exists(out("part_3.png")));
     EXPECT_TRUE(read_raw(out("part_4.png")) == read_raw(out("part_5.png")));
+}
+
+// Two renders to one output at once: each writes a whole file of its own and puts it
+// in place in one step, so the output is always one of the two, never a mix.
+TEST_F(Tool, TwoRendersToOneOutputAtOnceLeaveOneWholeFile) {
+    write_picture(in("picture.png"), 256, 256, 3, OIIO::TypeDesc::UINT8);
+    const std::vector<std::string> looks[] = {{"--set", "Direction=0"}, {"--set", "Direction=45"}};
+    std::vector<Raw_Image> expected;
+    for (const std::vector<std::string>& look : looks) {
+        std::vector<std::string> arguments = {"render", in("picture.png"), out("alone.png"), "-q"};
+        arguments.insert(arguments.end(), look.begin(), look.end());
+        ASSERT_EQ(run(arguments).status, 0);
+        expected.push_back(read_raw(out("alone.png")));
+    }
+    ASSERT_FALSE(expected[0] == expected[1]);
+    std::filesystem::remove(out("alone.png"));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        Temp_Folder scratches[2];
+        test::Tool_Result results[2];
+        std::vector<std::thread> renders;
+        for (int r = 0; r < 2; ++r)
+            renders.emplace_back([&, r] {
+                std::vector<std::string> arguments = {"render", in("picture.png"), out("shared.png"), "-q"};
+                arguments.insert(arguments.end(), looks[r].begin(), looks[r].end());
+                results[r] = test::run_tool(MORVANE_TOOL, arguments, scratches[r].path().string());
+            });
+        for (std::thread& render : renders) render.join();
+        EXPECT_EQ(results[0].status, 0) << results[0].err;
+        EXPECT_EQ(results[1].status, 0) << results[1].err;
+        const Raw_Image written = read_raw(out("shared.png"));
+        EXPECT_TRUE(written == expected[0] || written == expected[1]);
+        EXPECT_EQ(outputs.entry_count(), 1u);  // no temporary left
+    }
 }
 
 // Each frame of a sequence gets its own mask from a pattern, or all share one file;
@@ -271,7 +318,37 @@ protected:
         std::filesystem::resize_file(in("s2.png"), 40);  // a corrupt frame in the middle
         std::filesystem::copy_file(in("picture.png"), in("cut.png"));
         std::filesystem::resize_file(in("cut.png"), 40);  // libpng complains on standard error
+        // libjpeg fills in a cut JPEG and calls the read a success; zip-compressed
+        // TIFF strips cut off faulted OpenImageIO's threaded decoder.
+        write_picture(in("cut.jpg"), 64, 64, 3, OIIO::TypeDesc::UINT8);
+        std::filesystem::resize_file(in("cut.jpg"), std::filesystem::file_size(in("cut.jpg")) / 2);
+        write_picture(in("cut.tif"), 128, 256, 4, OIIO::TypeDesc::UINT16);
+        std::filesystem::resize_file(in("cut.tif"), std::filesystem::file_size(in("cut.tif")) / 2);
+        std::ofstream(in("bomb.png"), std::ios::binary).write(reinterpret_cast<const char*>(bomb_png), sizeof bomb_png);
+        // A GIF whose canvas claims 20000 x 20000 pixels, which OpenImageIO's reader
+        // would allocate as it opens the file.
+        write_picture(in("bomb.gif"), 8, 8, 3, OIIO::TypeDesc::UINT8);
+        std::fstream gif(in("bomb.gif"), std::ios::binary | std::ios::in | std::ios::out);
+        gif.seekp(6);
+        gif.write("\x20\x4e\x20\x4e", 4);
+        std::filesystem::create_symlink("/dev/zero", in("zero.png"));
+        std::filesystem::create_symlink("/dev/zero", in("zero.json"));
+        mkfifo(in("fifo.png").c_str(), 0600);
+        // Files the image fuzz target found, without the two bytes that lead its inputs.
+        for (const auto& [name, found] : {std::pair{"damaged.heic", "heic_decoding_smaller_than_its_header"},
+                                          std::pair{"huge_canvas.gif", "gif_canvas_beyond_any_buffer"}}) {
+            std::ifstream source(std::string(FUZZ_REGRESSIONS) + "/image_read/" + found, std::ios::binary);
+            source.ignore(2);
+            std::ofstream(in(name), std::ios::binary) << source.rdbuf();
+        }
+        std::filesystem::create_directory(in("folder.json"));
     }
+    // A 69-byte PNG whose header claims 18000 x 18000 pixels.
+    static constexpr unsigned char bomb_png[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+        0x46, 0x50, 0x00, 0x00, 0x46, 0x50, 0x08, 0x02, 0x00, 0x00, 0x00, 0x18, 0x55, 0xf6, 0x15, 0x00, 0x00, 0x00,
+        0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0xa0, 0x0c, 0x00, 0x00, 0x00, 0x40, 0x00, 0x01, 0xb7,
+        0x34, 0x7c, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
     std::string expand(const std::string& argument) const {
         if (argument.rfind("IN/", 0) == 0) return in(argument.substr(3));
         if (argument.rfind("OUT/", 0) == 0) return out(argument.substr(4));
@@ -326,6 +403,19 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"pattern_only_in_output", {"IN/picture.png", "OUT/r_#.png"}, {"pattern", "IN/picture.png"}},
         Bad_Case{"pattern_only_in_input", {"IN/s#.png", "OUT/r.png"}, {"pattern", "OUT/r.png"}},
         Bad_Case{"corrupt_frame_of_a_sequence", {"IN/s#.png", "OUT/r#.png"}, {"IN/s2.png", "cannot be read"}},
+        Bad_Case{"truncated_jpeg", {"IN/cut.jpg", "OUT/r.png"}, {"IN/cut.jpg", "truncated", "Premature end"}},
+        Bad_Case{"truncated_zip_tiff", {"IN/cut.tif", "OUT/r.png"}, {"IN/cut.tif", "truncated"}},
+        Bad_Case{"heic_decoding_smaller_than_its_header", {"IN/damaged.heic", "OUT/r.png"}, {"IN/damaged.heic", "16 x 2064", "16 x 16"}},
+        Bad_Case{"gif_canvas_beyond_any_buffer", {"IN/huge_canvas.gif", "OUT/r.png"}, {"IN/huge_canvas.gif", "63522 x 63736", "--max-pixels"}},
+        Bad_Case{"decompression_bomb", {"IN/bomb.png", "OUT/r.png"}, {"IN/bomb.png", "18000 x 18000", "bytes", "--max-pixels"}},
+        Bad_Case{"gif_canvas_bomb", {"IN/bomb.gif", "OUT/r.png"}, {"IN/bomb.gif", "20000 x 20000", "--max-pixels"}},
+        Bad_Case{"bomb_as_mask", {"IN/picture.png", "OUT/r.png", "--mask", "IN/bomb.png"}, {"mask", "18000 x 18000"}},
+        Bad_Case{"input_links_to_a_device", {"IN/zero.png", "OUT/r.png"}, {"IN/zero.png", "character device"}},
+        Bad_Case{"mask_is_a_fifo", {"IN/picture.png", "OUT/r.png", "--mask", "IN/fifo.png"}, {"mask", "FIFO"}},
+        Bad_Case{"preset_links_to_a_device", {"IN/picture.png", "OUT/r.png", "--preset", "IN/zero.json"}, {"preset", "character device"}},
+        Bad_Case{"preset_is_a_folder", {"IN/picture.png", "OUT/r.png", "--preset", "IN/folder.json"}, {"IN/folder.json", "a folder"}},
+        Bad_Case{"empty_mask_name", {"IN/picture.png", "OUT/r.png", "--mask", ""}, {"--mask", "empty file name"}},
+        Bad_Case{"pattern_of_too_many_digits", {"IN/s%099999999999d.png", "OUT/r%d.png"}, {"%099999999999d", "at most 16"}},
         Bad_Case{"plugin_not_a_library",
                  {"IN/picture.png", "OUT/r.png", "--plugin", "IN/not_a_library.so"},
                  {"IN/not_a_library.so"}},

@@ -1,0 +1,38 @@
+// Checks on the files a render reads, made before any reader opens them: type, size, memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qm::tool {
+
+// The largest image a render takes unless --max-pixels allows more: 16384 x 16384.
+constexpr std::int64_t default_max_pixels = std::int64_t{16384} * 16384;
+
+// Raises Bad_Input, naming the file by `role` ("input", "mask", "preset"), unless
+// `path` names a regular file (through any symbolic links) that may be read. Folders,
+// FIFOs, devices and sockets are refused by their type before anything opens them:
+// reading one may never end.
+void require_regular_file(const std::string& path, const std::string& role);
+
+// The bytes a render of a `width` x `height` image with `channels` channels in
+// `bits` holds at once for one frame: the decoded input, the output, the output on
+// its way to the file and the reader's own buffer.
+std::int64_t render_bytes(std::int64_t width, std::int64_t height, int channels, int bits);
+
+// The memory this process may still take: the system's available memory, or less
+// under an address-space limit.
+std::int64_t available_memory();
+
+// Raises Bad_Input, before any reader opens the file, when it is a GIF whose
+// canvas is larger than check_image_size allows at 8 bits: OpenImageIO 2.4's GIF
+// reader allocates the canvas the header claims as it opens the file.
+void check_gif_canvas(const std::string& path, const std::string& role, std::int64_t max_pixels);
+
+// Raises Bad_Input, before anything is allocated, when an image's header claims
+// more pixels than `max_pixels` or more memory than is available, with its size and
+// the bytes it would need.
+void check_image_size(const std::string& path, const std::string& role, std::int64_t width, std::int64_t height,
+                      int channels, int bits, std::int64_t max_pixels);
+
+}  // namespace qm::tool
