@@ -1,3 +1,5 @@
+// The tool's commands, render, controls and about, run from the parsed command line.
+
 #include "tool/commands.h"
 
 #include "tool/control_settings.h"

@@ -1,3 +1,5 @@
+// Control settings from --set and presets, resolved against the plug-in's controls.
+
 #include "tool/control_settings.h"
 
 #include "tool/input_checks.h"

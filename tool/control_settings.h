@@ -1,3 +1,4 @@
+// Control settings as the user gives them (--set, presets), resolved per control.
 #pragma once
 
 #include "tool/control.h"

@@ -1,3 +1,5 @@
+// FFmpeg's log kept for messages, its error texts, video file names told by extension.
+
 #include "tool/ffmpeg_support.h"
 
 #include "tool/tool_error.h"

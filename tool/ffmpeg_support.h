@@ -1,3 +1,4 @@
+// Owners of FFmpeg's objects, its error texts and log, and telling video file names.
 #pragma once
 
 extern "C" {

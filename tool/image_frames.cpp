@@ -1,3 +1,5 @@
+// Reading and writing the frames of a render that are image files.
+
 #include "tool/image_frames.h"
 
 #include "tool/interruption.h"

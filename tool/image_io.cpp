@@ -1,3 +1,5 @@
+// Image files read into and written from the host's world layout through OpenImageIO.
+
 #include "tool/image_io.h"
 
 #include "tool/heif_reading.h"

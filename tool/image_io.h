@@ -1,3 +1,4 @@
+// Image files read into and written from the host's world layout, every step checked.
 #pragma once
 
 #include "standalone_host/world_pixels.h"

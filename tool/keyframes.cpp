@@ -1,3 +1,5 @@
+// Parsing a control's value or keyframe list, with frame numbers, seconds and timecodes.
+
 #include "tool/keyframes.h"
 
 #include "tool/tool_error.h"

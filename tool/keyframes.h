@@ -1,3 +1,4 @@
+// A control's value over frames, and the parsing of keyframe lists and their times.
 #pragma once
 
 #include "tool/control.h"

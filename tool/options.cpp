@@ -1,3 +1,5 @@
+// The tool's command line, parsed with CLI11.
+
 #include "tool/options.h"
 
 #include "tool/tool_error.h"

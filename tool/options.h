@@ -1,3 +1,4 @@
+// The tool's command line: its commands and the options of a render.
 #pragma once
 
 #include "tool/input_checks.h"

@@ -1,3 +1,5 @@
+// The checks of an output's place and format, made before anything renders.
+
 #include "tool/output_path.h"
 
 #include "tool/staged_file.h"

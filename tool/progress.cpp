@@ -1,3 +1,5 @@
+// A render's progress on standard error: a bar on a terminal, else plain lines.
+
 #include "tool/progress.h"
 
 #include <unistd.h>

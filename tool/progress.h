@@ -1,3 +1,4 @@
+// A render's progress on standard error: frames done, their rate and the time left.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// Frame name patterns, frame ranges and the pairing of a render's files frame by frame.
+
 #include "tool/sequence.h"
 
 #include "tool/keyframes.h"

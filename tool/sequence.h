@@ -1,3 +1,4 @@
+// Numbered file sequences: name patterns, frame ranges and the files of each frame.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The tool's exit statuses and the errors that lead to them.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The encoder of a clip output chosen by its extension and what the user asked.
+
 #include "tool/video_codec_choice.h"
 
 #include "tool/tool_error.h"

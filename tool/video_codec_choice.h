@@ -1,3 +1,4 @@
+// The choice of a clip output's encoder, pixel format and settings.
 #pragma once
 
 #include "tool/ffmpeg_support.h"

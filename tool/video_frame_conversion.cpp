@@ -1,3 +1,5 @@
+// Video frames converted to and from the host's pixel rows through swscale.
+
 #include "tool/video_frame_conversion.h"
 
 #include "tool/tool_error.h"

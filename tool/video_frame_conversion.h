@@ -1,3 +1,4 @@
+// Video frames converted to and from rows of four components, with matrix and range.
 #pragma once
 
 #include "tool/ffmpeg_support.h"

@@ -1,3 +1,5 @@
+// Reading and writing the frames of a render that are a clip's, and a clip as a mask.
+
 #include "tool/video_frames.h"
 
 #include "tool/image_io.h"

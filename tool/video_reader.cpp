@@ -1,3 +1,5 @@
+// A clip's video stream opened, checked and decoded frame by frame with FFmpeg.
+
 #include "tool/video_reader.h"
 
 #include "tool/tool_error.h"

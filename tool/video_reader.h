@@ -1,3 +1,4 @@
+// A clip's video stream decoded frame by frame into rows for the host.
 #pragma once
 
 #include "tool/ffmpeg_support.h"

@@ -1,3 +1,5 @@
+// Encoding a render's frames into a clip with FFmpeg, with the source's audio copied in.
+
 #include "tool/video_writer.h"
 
 #include "tool/tool_error.h"

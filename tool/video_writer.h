@@ -1,3 +1,4 @@
+// Encoding host images into a clip, muxed with the source's audio.
 #pragma once
 
 #include "tool/ffmpeg_support.h"

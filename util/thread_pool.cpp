@@ -1,3 +1,5 @@
+// The thread pool's workers, the handing out of items and failures passed to the caller.
+
 #include "util/thread_pool.h"
 
 #include <sched.h>

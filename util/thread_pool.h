@@ -1,3 +1,4 @@
+// A pool of POSIX threads sharing out the items of one job at a time; a thread signal.
 #pragma once
 
 #include <pthread.h>

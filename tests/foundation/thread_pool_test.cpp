@@ -1,3 +1,5 @@
+// Tests of the thread pool: items shared out, failures reaching the caller, nesting.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

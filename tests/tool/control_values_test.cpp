@@ -1,3 +1,5 @@
+// Tests of control values as the tool reads them: --set forms, keyframe lists, presets.
+
 #include "tool/control.h"
 #include "tool/control_settings.h"
 #include "tool/keyframes.h"

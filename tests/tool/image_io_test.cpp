@@ -1,3 +1,5 @@
+// Tests of reading and writing image files: depth mapping, values as stored, bad files.
+
 #include "tool/image_io.h"
 #include "tool/output_path.h"
 #include "tool/pixel_conversion.h"

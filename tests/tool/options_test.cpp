@@ -1,3 +1,5 @@
+// Tests of the tool's command line parsing.
+
 #include "tool/options.h"
 #include "tool/tool_error.h"
 

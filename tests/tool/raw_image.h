@@ -1,3 +1,4 @@
+// Reads an image file back as the values it stores, for tests to compare with.
 #pragma once
 
 #include <OpenImageIO/imageio.h>

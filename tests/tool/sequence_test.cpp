@@ -1,3 +1,5 @@
+// Tests of frame name patterns, the pairing of a render's files, and progress lines.
+
 #include "tool/progress.h"
 #include "tool/sequence.h"
 #include "tool/tool_error.h"

@@ -1,3 +1,5 @@
+// Making small clips with FFmpeg's libraries for tests, and reading them back.
+
 #include "test_clips.h"
 
 extern "C" {

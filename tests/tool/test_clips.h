@@ -1,3 +1,4 @@
+// Small clips that tests make with FFmpeg's libraries, and what tests read back of them.
 #pragma once
 
 extern "C" {
