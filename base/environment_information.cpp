@@ -13,9 +13,7 @@ namespace qm {
 
 namespace {
 
-void write_info(const std::string& text) {
-    write_log_entry(Log_System::Info, text);
-}
+void write_info(const std::string& text) { write_log_entry(Log_System::Info, text); }
 
 }  // namespace
 

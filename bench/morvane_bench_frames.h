@@ -16,7 +16,8 @@ namespace bench {
 template <class Core>
 struct Frame {
     Frame(long width, long height)
-        : width(width), height(height), pitch(width * Core::pixel_size), bytes(static_cast<std::size_t>(pitch * height)) {
+        : width(width), height(height), pitch(width * Core::pixel_size),
+          bytes(static_cast<std::size_t>(pitch * height)) {
         std::memset(bytes.data(), 0, bytes.size());
     }
 

@@ -20,10 +20,10 @@
 #include <memory>
 #include <vector>
 
+#include "bench/morvane_bench_frames.h"
 #include "effect/morvane_kernel.h"
 #include "image/kernel.h"
 #include "util/thread_pool.h"
-#include "bench/morvane_bench_frames.h"
 
 namespace qm {
 namespace {
@@ -110,7 +110,8 @@ void bm_baseline_copy(benchmark::State& state) {
         benchmark::DoNotOptimize(out.bytes.data());
         benchmark::ClobberMemory();
     }
-    const double bytes = 2.0 * static_cast<double>(width * height) * Core::pixel_size;  // the kernel's workload without a mask
+    const double bytes =
+        2.0 * static_cast<double>(width * height) * Core::pixel_size;  // the kernel's workload without a mask
     set_counters(state, static_cast<double>(width * height), bytes, workers);
 }
 

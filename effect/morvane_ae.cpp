@@ -74,7 +74,8 @@ PF_Err ae_main(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef
 }  // namespace qm
 
 // Exported by name; the PiPL names this symbol as the code entry of the plug-in.
-extern "C" __attribute__((visibility("default"))) PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
-                                           PF_ParamDef* params[], PF_LayerDef* output, void* extra) {
+extern "C" __attribute__((visibility("default"))) PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data,
+                                                                        PF_OutData* out_data, PF_ParamDef* params[],
+                                                                        PF_LayerDef* output, void* extra) {
     return qm::ae_main(cmd, in_data, out_data, params, output, extra);
 }

@@ -82,7 +82,8 @@ Rgba load_pixel(const typename Core::Component* pixel, bool straight) {
                 static_cast<double>(pixel[Layout::blue]), static_cast<double>(pixel[Layout::alpha])}};
     if (straight) {
         double factor;
-        if constexpr (std::is_same_v<Component, unsigned char>) factor = alpha_fractions_8.fraction[pixel[Layout::alpha]];
+        if constexpr (std::is_same_v<Component, unsigned char>)
+            factor = alpha_fractions_8.fraction[pixel[Layout::alpha]];
         else factor = color.c[3] / Component_Arithmetic<Core>::max;
         color.c[0] *= factor;
         color.c[1] *= factor;
@@ -99,13 +100,10 @@ struct Mask_Reader {
     using Arithmetic = Component_Arithmetic<Core>;
 
     explicit Mask_Reader(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters)
-        : data(parameters.mask.data),
-          pitch(parameters.mask.pitch),
-          width(parameters.mask.description.width),
+        : data(parameters.mask.data), pitch(parameters.mask.pitch), width(parameters.mask.description.width),
           height(parameters.mask.description.height),
           offset_x(parameters.image_out.origin.x - parameters.mask.origin.x),
-          offset_y(parameters.image_out.origin.y - parameters.mask.origin.y),
-          use_alpha(parameters.use_alpha_channel),
+          offset_y(parameters.image_out.origin.y - parameters.mask.origin.y), use_alpha(parameters.use_alpha_channel),
           invert(parameters.invert_mask) {}
 
     double value(long x, long y) const {
@@ -143,19 +141,17 @@ using Radii = Radii_Of<double>;
 struct Circle_Sizing {
     template <class Parameters>
     explicit Circle_Sizing(const Parameters& parameters)
-        : has_mask(parameters.mask.data != nullptr),
-          max_size(parameters.max_circle_size),
+        : has_mask(parameters.mask.data != nullptr), max_size(parameters.max_circle_size),
           min_size(parameters.min_circle_size),
           size_range(static_cast<double>(parameters.max_circle_size - parameters.min_circle_size)),
-          thickness(parameters.border_thickness),
-          relative(parameters.relative_circle_thickness),
+          thickness(parameters.border_thickness), relative(parameters.relative_circle_thickness),
           absolute(static_cast<double>(1.0f - parameters.relative_circle_thickness)),
           largest_ring(static_cast<double>(largest_size(parameters) * parameters.border_thickness)) {}
 
     template <class Parameters>
     static float largest_size(const Parameters& parameters) {
         return parameters.max_circle_size > parameters.min_circle_size ? parameters.max_circle_size
-                                                                        : parameters.min_circle_size;
+                                                                       : parameters.min_circle_size;
     }
 
     Radii radii(double mask_value, double default_inner_radius) const {
@@ -196,8 +192,7 @@ struct Row_Setup {
     using Arithmetic = Component_Arithmetic<Core>;
     using Parameters = typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In;
 
-    Row_Setup(const Parameters& parameters, long y)
-        : mask(parameters), sizing(parameters) {
+    Row_Setup(const Parameters& parameters, long y) : mask(parameters), sizing(parameters) {
         sine = static_cast<double>(std::sin(parameters.direction));
         cosine = static_cast<double>(std::cos(parameters.direction));
 
@@ -349,7 +344,6 @@ struct Chunk_Colors {
     alignas(64) double blend[chunk_size];      // blend factor per pixel
 };
 
-
 // The row computation once per instruction set, each in a namespace of its own and
 // under its target: the baseline (SSE2 on x86-64), AVX2 and AVX-512.
 namespace baseline {
@@ -445,13 +439,12 @@ Kernel_Morvane_Path path_in_use() {
     switch (requested) {
         case Kernel_Morvane_Path::widest:
         case Kernel_Morvane_Path::eight_lanes:
-            return lanes >= 8 ? Kernel_Morvane_Path::eight_lanes
+            return lanes >= 8   ? Kernel_Morvane_Path::eight_lanes
                    : lanes >= 4 ? Kernel_Morvane_Path::four_lanes
                                 : Kernel_Morvane_Path::two_lanes;
         case Kernel_Morvane_Path::four_lanes:
             return lanes >= 4 ? Kernel_Morvane_Path::four_lanes : Kernel_Morvane_Path::two_lanes;
-        case Kernel_Morvane_Path::two_lanes:
-            break;
+        case Kernel_Morvane_Path::two_lanes: break;
     }
     return Kernel_Morvane_Path::two_lanes;
 }
@@ -461,15 +454,9 @@ void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Param
                  const Row_Setup<Layer>& setup, long y) {
     switch (path_in_use()) {
         case Kernel_Morvane_Path::widest:
-        case Kernel_Morvane_Path::eight_lanes:
-            compute_row_eight_lanes<Layer, mode>(parameters, setup, y);
-            return;
-        case Kernel_Morvane_Path::four_lanes:
-            compute_row_four_lanes<Layer, mode>(parameters, setup, y);
-            return;
-        case Kernel_Morvane_Path::two_lanes:
-            compute_row_two_lanes<Layer, mode>(parameters, setup, y);
-            return;
+        case Kernel_Morvane_Path::eight_lanes: compute_row_eight_lanes<Layer, mode>(parameters, setup, y); return;
+        case Kernel_Morvane_Path::four_lanes: compute_row_four_lanes<Layer, mode>(parameters, setup, y); return;
+        case Kernel_Morvane_Path::two_lanes: compute_row_two_lanes<Layer, mode>(parameters, setup, y); return;
     }
 }
 
@@ -512,9 +499,11 @@ double Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In::GetBorderDistan
 }
 
 template <class Layer>
-void Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In::GetParticialValues(
-    double& inside, double& border, double& outside, double default_inner_radius, double px, double py, double cx,
-    double cy, double mask_value) const {
+void Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In::GetParticialValues(double& inside, double& border,
+                                                                                  double& outside,
+                                                                                  double default_inner_radius,
+                                                                                  double px, double py, double cx,
+                                                                                  double cy, double mask_value) const {
     const Radii radii = Circle_Sizing(*this).radii(mask_value, default_inner_radius);
     baseline::coverage(inside, border, outside, radii, std::sqrt(baseline::squared_distance(px, py, cx, cy)));
 }
@@ -553,10 +542,10 @@ std::int64_t Kernel_Morvane<Layer, Implementation_Cpu>::workload() const {
            area(parameters.mask) * 4 * pixel_size;
 }
 
-#define MORVANE_INSTANTIATE_KERNEL(CORE)                                                              \
-    template class Kernel_Morvane<Layer<CORE>, Implementation_Cpu>;                                      \
-    template void kernel_morvane_cpu<Layer<CORE>, Implementation_Cpu>(                                   \
-        const ThreadPool::Iteration&, Render_Context,                                                    \
+#define MORVANE_INSTANTIATE_KERNEL(CORE)                               \
+    template class Kernel_Morvane<Layer<CORE>, Implementation_Cpu>;    \
+    template void kernel_morvane_cpu<Layer<CORE>, Implementation_Cpu>( \
+        const ThreadPool::Iteration&, Render_Context,                  \
         const Kernel_Morvane<Layer<CORE>, Implementation_Cpu>::Parameters_In&);
 
 MORVANE_INSTANTIATE_KERNEL(Argb_8)

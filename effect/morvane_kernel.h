@@ -34,18 +34,18 @@ public:
     struct Parameters_In {
         Layer image_in;
         Layer image_out;
-        Layer mask;  // absent: zero size, null data
-        Vector_2<float> origin;  // grid anchor, host layer coordinates at the current resolution
-        float max_circle_size = 0.0f;  // radius at mask value 1, full-resolution pixels
-        float min_circle_size = 0.0f;  // radius at mask value 0
+        Layer mask;                     // absent: zero size, null data
+        Vector_2<float> origin;         // grid anchor, host layer coordinates at the current resolution
+        float max_circle_size = 0.0f;   // radius at mask value 1, full-resolution pixels
+        float min_circle_size = 0.0f;   // radius at mask value 0
         float border_thickness = 0.0f;  // ring width as a fraction of a radius
-        float distance = 0.0f;  // gap between the largest circles
-        float direction = 0.0f;  // grid rotation in radians
+        float distance = 0.0f;          // gap between the largest circles
+        float direction = 0.0f;         // grid rotation in radians
         Color border_color{};
         Color inside_color{};
         Color outside_color{};
         float relative_circle_thickness = 0.0f;  // 0: equal ring widths, 1: proportional to the radius
-        bool no_warp_on_circles = false;  // read the mask once per circle, at its centre
+        bool no_warp_on_circles = false;         // read the mask once per circle, at its centre
         bool blend_with_original = false;
         bool use_alpha_channel = false;  // mask value from alpha instead of the mean of red, green, blue
         bool invert_mask = false;
@@ -64,8 +64,8 @@ public:
 
         // Coverage of the point by the circle's inner disc, its border ring and the
         // outside. The caller zeroes the three weights; those that apply are overwritten.
-        void GetParticialValues(double& inside, double& border, double& outside, double default_inner_radius,
-                                double px, double py, double cx, double cy, double mask_value) const;
+        void GetParticialValues(double& inside, double& border, double& outside, double default_inner_radius, double px,
+                                double py, double cx, double cy, double mask_value) const;
     };
 
     Kernel_Morvane() = default;

@@ -6,9 +6,8 @@
 namespace qm::morvane_kernel_detail {
 
 // What varies with the component type of the pixel type `Core`: the maximum M (the
-// pixel type's own) and how a mask pixel becomes a value. The mask mean adds red, blue, then green, in that order: for floats
-// another order can round to a different sum (the integer types keep it too, so
-// that the three read alike).
+// pixel type's own) and how a mask pixel becomes a value. The mask mean adds red, blue, then green, in that order: for
+// floats another order can round to a different sum (the integer types keep it too, so that the three read alike).
 template <class Core, class Component = typename Core::Component>
 struct Component_Arithmetic;
 

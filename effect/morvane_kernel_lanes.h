@@ -62,27 +62,49 @@ struct Lane_Mask {
 };
 
 template <int n>
-MORVANE_LANES Lanes<n> operator+(Lanes<n> a, Lanes<n> b) { return {a.v + b.v}; }
+MORVANE_LANES Lanes<n> operator+(Lanes<n> a, Lanes<n> b) {
+    return {a.v + b.v};
+}
 template <int n>
-MORVANE_LANES Lanes<n> operator-(Lanes<n> a, Lanes<n> b) { return {a.v - b.v}; }
+MORVANE_LANES Lanes<n> operator-(Lanes<n> a, Lanes<n> b) {
+    return {a.v - b.v};
+}
 template <int n>
-MORVANE_LANES Lanes<n> operator*(Lanes<n> a, Lanes<n> b) { return {a.v * b.v}; }
+MORVANE_LANES Lanes<n> operator*(Lanes<n> a, Lanes<n> b) {
+    return {a.v * b.v};
+}
 template <int n>
-MORVANE_LANES Lanes<n> operator/(Lanes<n> a, Lanes<n> b) { return {a.v / b.v}; }
+MORVANE_LANES Lanes<n> operator/(Lanes<n> a, Lanes<n> b) {
+    return {a.v / b.v};
+}
 template <int n>
-MORVANE_LANES Lane_Mask<n> operator<(Lanes<n> a, Lanes<n> b) { return {a.v < b.v}; }
+MORVANE_LANES Lane_Mask<n> operator<(Lanes<n> a, Lanes<n> b) {
+    return {a.v < b.v};
+}
 template <int n>
-MORVANE_LANES Lane_Mask<n> operator>(Lanes<n> a, Lanes<n> b) { return {a.v > b.v}; }
+MORVANE_LANES Lane_Mask<n> operator>(Lanes<n> a, Lanes<n> b) {
+    return {a.v > b.v};
+}
 template <int n>
-MORVANE_LANES Lane_Mask<n> operator<=(Lanes<n> a, Lanes<n> b) { return {a.v <= b.v}; }
+MORVANE_LANES Lane_Mask<n> operator<=(Lanes<n> a, Lanes<n> b) {
+    return {a.v <= b.v};
+}
 template <int n>
-MORVANE_LANES Lane_Mask<n> operator>=(Lanes<n> a, Lanes<n> b) { return {a.v >= b.v}; }
+MORVANE_LANES Lane_Mask<n> operator>=(Lanes<n> a, Lanes<n> b) {
+    return {a.v >= b.v};
+}
 template <int n>
-MORVANE_LANES Lane_Mask<n> operator==(Lanes<n> a, Lanes<n> b) { return {a.v == b.v}; }
+MORVANE_LANES Lane_Mask<n> operator==(Lanes<n> a, Lanes<n> b) {
+    return {a.v == b.v};
+}
 template <int n>
-MORVANE_LANES Lane_Mask<n> operator&(Lane_Mask<n> a, Lane_Mask<n> b) { return {a.v & b.v}; }
+MORVANE_LANES Lane_Mask<n> operator&(Lane_Mask<n> a, Lane_Mask<n> b) {
+    return {a.v & b.v};
+}
 template <int n>
-MORVANE_LANES Lane_Mask<n> operator|(Lane_Mask<n> a, Lane_Mask<n> b) { return {a.v | b.v}; }
+MORVANE_LANES Lane_Mask<n> operator|(Lane_Mask<n> a, Lane_Mask<n> b) {
+    return {a.v | b.v};
+}
 
 // Whether the comparison holds in every lane.
 // The halves are combined down to one lane, which compiles to a few vector
@@ -109,7 +131,9 @@ MORVANE_LANES V load_lanes(const double* values) {
 }
 
 template <class V>
-MORVANE_LANES void store_lanes(double* values, V lanes) { std::memcpy(values, &lanes.v, sizeof lanes.v); }
+MORVANE_LANES void store_lanes(double* values, V lanes) {
+    std::memcpy(values, &lanes.v, sizeof lanes.v);
+}
 
 template <class V>
 MORVANE_LANES V splat(double value) {
@@ -233,4 +257,3 @@ MORVANE_LANES Lanes<n> square_root(Lanes<n> x) {
     return root;
 #endif
 }
-

@@ -121,11 +121,10 @@ struct Pixel_Output<Core, float> {
             const Pixel ab_high = __builtin_shufflevector(rounded[0], rounded[1], 2, 6, 3, 7);
             const Pixel cd_low = __builtin_shufflevector(rounded[2], rounded[3], 0, 4, 1, 5);
             const Pixel cd_high = __builtin_shufflevector(rounded[2], rounded[3], 2, 6, 3, 7);
-            const Pixel pixels[4] = {
-                __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5),
-                __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7),
-                __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5),
-                __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7)};
+            const Pixel pixels[4] = {__builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5),
+                                     __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7),
+                                     __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5),
+                                     __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7)};
             store_pixels(out, pixels, 16 * static_cast<std::size_t>(valid));
         }
     }

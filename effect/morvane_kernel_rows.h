@@ -100,8 +100,7 @@ MORVANE_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<L
                 const V v_quotient = v * inverse_cell;
                 u_cells = truncate_small(u_quotient);
                 v_cells = truncate_small(v_quotient);
-                divided = !all_lanes(truncation_certain(u_quotient, u_cells) &
-                                     truncation_certain(v_quotient, v_cells));
+                divided = !all_lanes(truncation_certain(u_quotient, u_cells) & truncation_certain(v_quotient, v_cells));
             }
         }
         if (!shortcuts || !grid.small_cell_counts || divided) {
@@ -147,8 +146,8 @@ Circle_Size size_of_circle(const Row_Setup<Layer>& setup, double cx, double cy) 
 // The mask values the circle sizes follow, and the sizes. With the shortcuts, each
 // circle's size also comes with the reciprocal of its border-distance divisor.
 template <int n, bool shortcuts, class Layer, Mask_Mode mode>
-MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)[4],
-                               const Row_Setup<Layer>& setup, long first_x, int lanes_end, long y) {
+MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)[4], const Row_Setup<Layer>& setup,
+                               long first_x, int lanes_end, long y) {
     const double default_inner = setup.default_inner_radius;
     if constexpr (mode == Mask_Mode::per_pixel && shortcuts) {
         // The mask values one by one, the sizes in lanes: Circle_Sizing::radii with a
@@ -317,11 +316,9 @@ MORVANE_LANES bool choose_without_division(Choice<n>& choice, const Candidates<n
     }
 
     const Lane_Mask<n> negative = first < zero;
-    const Lane_Mask<n> separated =
-        (negative & (first * apart < second)) | ((first >= zero) & (first < second * apart));
+    const Lane_Mask<n> separated = (negative & (first * apart < second)) | ((first >= zero) & (first < second * apart));
     if constexpr (shared) {
-        in_range = in_range & ((first == zero) | (magnitude(first) >= tiny)) &
-                   (negative | (magnitude(second) >= tiny));
+        in_range = in_range & ((first == zero) | (magnitude(first) >= tiny)) & (negative | (magnitude(second) >= tiny));
     } else {
         in_range = in_range & (magnitude(first) >= splat<V>(0x1p-900));
     }
@@ -585,12 +582,13 @@ MORVANE_LANES void compute_row_lanes(
 
         for (int i = 0; i < lanes_end; i += n) {
             const V weights[3] = {load_lanes<V>(chunk.border + i), load_lanes<V>(chunk.inside + i),
-                                      load_lanes<V>(chunk.outside + i)};
+                                  load_lanes<V>(chunk.outside + i)};
             V result[4];
             for (int c = 0; c < 4; ++c) {
                 V source[3];
                 for (int s = 0; s < 3; ++s) source[s] = load_lanes<V>(sources[s][c] + i * steps[s]);
-                result[c] = weights[0] * source[0] + (weights[1] * source[1] + (weights[2] * source[2] + splat<V>(0.0)));
+                result[c] =
+                    weights[0] * source[0] + (weights[1] * source[1] + (weights[2] * source[2] + splat<V>(0.0)));
             }
 
             if (blend) {
@@ -624,4 +622,3 @@ MORVANE_LANES void compute_row_lanes(
         out += 4 * count;
     }
 }
-

@@ -77,8 +77,8 @@ Layer<Core> checked_layer(const Layer_Typeless& layer) {
     constexpr std::int64_t bits = 8 * static_cast<std::int64_t>(sizeof(typename Core::Component));
     const bool states_format = layer.components != 0 || layer.bits_per_component != 0;
     ASSERT_MSG(layer.data == nullptr || !states_format || (layer.components == 4 && layer.bits_per_component == bits),
-               "layer of " << layer.components << " components of " << layer.bits_per_component
-                           << " bits where 4 of " << bits << " are rendered");
+               "layer of " << layer.components << " components of " << layer.bits_per_component << " bits where 4 of "
+                           << bits << " are rendered");
     return typed_layer<Core>(layer);
 }
 

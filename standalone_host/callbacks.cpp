@@ -57,10 +57,10 @@ public:
         host->calls.push_back(Call{name, index, time});
         if (has_ref && !ref_known)
             host->report(std::string(name) + " was given an effect_ref that the host did not hand out");
-        if (!host->active)
-            host->report(std::string(name) + " was called outside of a command");
+        if (!host->active) host->report(std::string(name) + " was called outside of a command");
         else if (std::this_thread::get_id() != host->thread)
-            host->report(std::string(name) + " was called from a thread other than the one that called the entry point");
+            host->report(std::string(name) +
+                         " was called from a thread other than the one that called the entry point");
     }
 
     Standalone_Host::Impl* host = nullptr;
@@ -84,9 +84,9 @@ R guarded(Host_Access& access, R fallback, Body body) {
     return fallback;
 }
 
-#define MORVANE_FAULT(host, name)                                       \
-    do {                                                           \
-        if (auto code = (host).fault(name)) return PF_Err(*code);  \
+#define MORVANE_FAULT(host, name)                                 \
+    do {                                                          \
+        if (auto code = (host).fault(name)) return PF_Err(*code); \
     } while (0)
 
 // ---- in_data->inter ----
@@ -150,7 +150,7 @@ int cb_sprintf(A_char* buffer, const A_char* format, ...) {
     std::size_t capacity = access.host ? access.host->text_capacity(buffer) : 0;
     if (capacity != 0 && text.size() >= capacity) {
         access.host->report("sprintf formatted " + std::to_string(text.size()) + " characters into a field of " +
-                       std::to_string(capacity - 1) + "; the host cut them");
+                            std::to_string(capacity - 1) + "; the host cut them");
         text.resize(capacity - 1);
     }
     std::memcpy(buffer, text.c_str(), text.size() + 1);
@@ -163,7 +163,7 @@ A_char* cb_strcpy(A_char* destination, const A_char* source) {
     std::size_t length = std::strlen(source);
     if (capacity != 0 && length >= capacity) {
         access.host->report("strcpy of " + std::to_string(length) + " characters into a field of " +
-                       std::to_string(capacity - 1) + "; the host cut them");
+                            std::to_string(capacity - 1) + "; the host cut them");
         length = capacity - 1;
     }
     std::memmove(destination, source, length);
@@ -223,10 +223,8 @@ PF_Err answer_pixel_format(const char* entry, Host_Kind kind, const PF_EffectWor
             host.report(std::string(entry) + " was asked about a world the host did not hand out");
             return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         }
-        if (host.faults.world_pixel_format)
-            *format = *host.faults.world_pixel_format;
-        else
-            *format = record->format.kind == kind ? format_code(record->format) : A_long(PF_PixelFormat_INVALID);
+        if (host.faults.world_pixel_format) *format = *host.faults.world_pixel_format;
+        else *format = record->format.kind == kind ? format_code(record->format) : A_long(PF_PixelFormat_INVALID);
         return PF_Err(PF_Err_NONE);
     });
 }
@@ -283,9 +281,9 @@ A_Err cb_project_bit_depth(AEGP_ProjectH project, AEGP_ProjBitDepth* depth) {
         }
         int bits = host.settings.bits;
         *depth = static_cast<AEGP_ProjBitDepth>(host.settings.project_bit_depth ? *host.settings.project_bit_depth
-                                                : bits == 32                 ? AEGP_ProjBitDepth_32
-                                                : bits == 16                 ? AEGP_ProjBitDepth_16
-                                                                             : AEGP_ProjBitDepth_8);
+                                                : bits == 32                    ? AEGP_ProjBitDepth_32
+                                                : bits == 16                    ? AEGP_ProjBitDepth_16
+                                                                                : AEGP_ProjBitDepth_8);
         return A_Err(PF_Err_NONE);
     });
 }
@@ -293,7 +291,8 @@ A_Err cb_project_bit_depth(AEGP_ProjectH project, AEGP_ProjBitDepth* depth) {
 // ---- "PF Handle Suite" 2 (PF_HandleSuite1) ----
 
 PF_Handle cb_new_handle(A_HandleSize size) {
-    Host_Access access("host_new_handle", nullptr, false, -1, static_cast<A_long>(std::min<A_HandleSize>(size, INT32_MAX)));
+    Host_Access access("host_new_handle", nullptr, false, -1,
+                       static_cast<A_long>(std::min<A_HandleSize>(size, INT32_MAX)));
     return guarded(access, PF_Handle(nullptr), [&](Standalone_Host::Impl& host) -> PF_Handle {
         if (host.faults.refuse_new_handle) return nullptr;
         auto handle = std::make_unique<Host_Handle>();
@@ -329,10 +328,8 @@ void cb_unlock_handle(PF_Handle handle) {
     guarded(access, 0, [&](Standalone_Host::Impl& host) {
         Host_Handle* record = known_handle(host, handle, "host_unlock_handle");
         if (record == nullptr) return 0;
-        if (record->locks == 0)
-            host.report("host_unlock_handle of a handle that is not locked");
-        else
-            --record->locks;
+        if (record->locks == 0) host.report("host_unlock_handle of a handle that is not locked");
+        else --record->locks;
         return 0;
     });
 }
@@ -373,14 +370,15 @@ PF_Err cb_channel_ref(PF_ProgPtr ref, PF_ParamIndex index, PF_ChannelType type, 
     });
 }
 
-PF_Err cb_checkout_channel(PF_ProgPtr ref, PF_ChannelRefPtr channel, A_long time, A_long, A_u_long,
-                           PF_DataType type, PF_ChannelChunk* chunk) {
+PF_Err cb_checkout_channel(PF_ProgPtr ref, PF_ChannelRefPtr channel, A_long time, A_long, A_u_long, PF_DataType type,
+                           PF_ChannelChunk* chunk) {
     Host_Access access("PF_CheckoutLayerChannel", ref, true, -1, time);
     return guarded(access, PF_Err(PF_Err_INTERNAL_STRUCT_DAMAGED), [&](Standalone_Host::Impl& host) {
         MORVANE_FAULT(host, "PF_CheckoutLayerChannel");
         if (channel == nullptr || chunk == nullptr) return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         auto index = static_cast<PF_ParamIndex>(channel->opaque[0] - 1);
-        if (index < 0 || index >= static_cast<PF_ParamIndex>(host.slots.size())) return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
+        if (index < 0 || index >= static_cast<PF_ParamIndex>(host.slots.size()))
+            return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         const Layer* layer = host.layer_at(host.slots[index], time);
         if (layer == nullptr || !layer->depth) return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         const Depth_Channel& depth = *layer->depth;
@@ -388,8 +386,8 @@ PF_Err cb_checkout_channel(PF_ProgPtr ref, PF_ChannelRefPtr channel, A_long time
             return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         int value_bytes = depth.double_precision ? 8 : 4;
         int row_bytes = depth.width * value_bytes + host.settings.row_padding;
-        Channel_Checkout record{index, std::vector<unsigned char>(
-                                           std::max<std::size_t>(1, std::size_t(row_bytes) * depth.height))};
+        Channel_Checkout record{
+            index, std::vector<unsigned char>(std::max<std::size_t>(1, std::size_t(row_bytes) * depth.height))};
         for (int y = 0; y < depth.height; ++y) {
             for (int x = 0; x < depth.width; ++x) {
                 double v = depth.values[std::size_t(y) * depth.width + x];
@@ -625,7 +623,7 @@ SPErr cb_release_suite(const char* name, int32_t version) {
         auto found = host.acquired_suites.find({name, version});
         if (found == host.acquired_suites.end() || found->second == 0) {
             host.report(std::string("ReleaseSuite of \"") + name + "\" version " + std::to_string(version) +
-                     ", which is not acquired");
+                        ", which is not acquired");
             return SPErr(kSPSuiteAlreadyReleasedError);
         }
         if (--found->second == 0) host.acquired_suites.erase(found);

@@ -30,8 +30,8 @@ PF_Fixed to_fixed(double value) { return static_cast<PF_Fixed>(std::llround(valu
 A_u_char to_byte(double value) { return static_cast<A_u_char>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0)); }
 
 PF_LRect intersect(const PF_LRect& first, const PF_LRect& second) {
-    PF_LRect overlap{std::max(first.left, second.left), std::max(first.top, second.top), std::min(first.right, second.right),
-               std::min(first.bottom, second.bottom)};
+    PF_LRect overlap{std::max(first.left, second.left), std::max(first.top, second.top),
+                     std::min(first.right, second.right), std::min(first.bottom, second.bottom)};
     if (overlap.right < overlap.left) overlap.right = overlap.left;
     if (overlap.bottom < overlap.top) overlap.bottom = overlap.top;
     return overlap;
@@ -93,10 +93,8 @@ void Standalone_Host::Impl::report_trap(const char* entry) {
 }
 
 void Standalone_Host::Impl::report(const std::string& text) {
-    if (active)
-        reports.push_back(command_name(cmd) + ": " + text);
-    else
-        reports_between_commands.push_back("between commands: " + text);
+    if (active) reports.push_back(command_name(cmd) + ": " + text);
+    else reports_between_commands.push_back("between commands: " + text);
 }
 
 std::optional<A_long> Standalone_Host::Impl::fault(const char* callback) const {
@@ -189,7 +187,8 @@ Param_Value Standalone_Host::Impl::value_at(const Slot& parameter, A_long time) 
     if (!is_interpolated(parameter.record.def.param_type)) return before->second;
     double fraction = double(time - before->first) / double(after->first - before->first);
     Param_Value blended;
-    for (int i = 0; i < 4; ++i) blended.v[i] = before->second.v[i] + (after->second.v[i] - before->second.v[i]) * fraction;
+    for (int i = 0; i < 4; ++i)
+        blended.v[i] = before->second.v[i] + (after->second.v[i] - before->second.v[i]) * fraction;
     return blended;
 }
 
@@ -202,13 +201,9 @@ void Standalone_Host::Impl::store_value(Slot& parameter, const Param_Value& valu
     }
 }
 
-double Standalone_Host::Impl::scale_x() const {
-    return 1.0 / downsample_factor(settings.downsample_x);
-}
+double Standalone_Host::Impl::scale_x() const { return 1.0 / downsample_factor(settings.downsample_x); }
 
-double Standalone_Host::Impl::scale_y() const {
-    return 1.0 / downsample_factor(settings.downsample_y);
-}
+double Standalone_Host::Impl::scale_y() const { return 1.0 / downsample_factor(settings.downsample_y); }
 
 bool Standalone_Host::Impl::is_rounding_of(const PF_ParamDef& record, const Param_Value& precise) const {
     PF_ParamDef probe = record;
@@ -232,7 +227,9 @@ void Standalone_Host::Impl::write_value(PF_ParamDef& def, const Param_Value& val
             def.u.td.x_value = to_fixed(values[0] * scale_x());
             def.u.td.y_value = to_fixed(values[1] * scale_y());
             break;
-        case PF_Param_COLOR: def.u.cd.value = PF_Pixel{to_byte(values[3]), to_byte(values[0]), to_byte(values[1]), to_byte(values[2])}; break;
+        case PF_Param_COLOR:
+            def.u.cd.value = PF_Pixel{to_byte(values[3]), to_byte(values[0]), to_byte(values[1]), to_byte(values[2])};
+            break;
         default: break;
     }
 }
@@ -285,7 +282,7 @@ World_Format Standalone_Host::Impl::checkout_format() const {
 }
 
 World_Record& Standalone_Host::Impl::add_world(int width, int height, const World_Format& format, void* data,
-                                              std::size_t rowbytes, std::string what) {
+                                               std::size_t rowbytes, std::string what) {
     World_Record& record = worlds.emplace_back();
     record.format = format;
     record.what = std::move(what);
@@ -314,7 +311,8 @@ std::uint64_t Standalone_Host::Impl::layer_checksum(const World_Pixels& pixels) 
     return layer_checksums[&pixels] = pixel_checksum(pixels);
 }
 
-World_Record& Standalone_Host::Impl::make_layer_world(const Layer& layer, const World_Format& format, std::string what) {
+World_Record& Standalone_Host::Impl::make_layer_world(const Layer& layer, const World_Format& format,
+                                                      std::string what) {
     const int fx = downsample_factor(settings.downsample_x), fy = downsample_factor(settings.downsample_y);
     const World_Pixels* pixels = layer.pixels.get();
     World_Record* made = nullptr;
@@ -328,7 +326,8 @@ World_Record& Standalone_Host::Impl::make_layer_world(const Layer& layer, const 
         made->source = pixels;
         made->source_checksum = layer_checksum(*pixels);
     } else {
-        made = &make_world(downsample(pixels ? image_from_world(*pixels) : layer.image, fx, fy), format, std::move(what));
+        made =
+            &make_world(downsample(pixels ? image_from_world(*pixels) : layer.image, fx, fy), format, std::move(what));
         made->pristine = made->memory;
     }
     World_Record& record = *made;
@@ -384,7 +383,8 @@ std::size_t Standalone_Host::Impl::text_capacity(const char* destination) const 
 
 // ---- Callbacks ---------------------------------------------------------------
 
-PF_Err Standalone_Host::Impl::checkout_param(PF_ParamIndex index, A_long time, A_u_long time_scale, PF_ParamDef* param) {
+PF_Err Standalone_Host::Impl::checkout_param(PF_ParamIndex index, A_long time, A_u_long time_scale,
+                                             PF_ParamDef* param) {
     if (param == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
     if (index < 0 || index >= static_cast<PF_ParamIndex>(slots.size())) return PF_Err_INVALID_INDEX;
     if (time_scale != settings.time_scale)
@@ -416,7 +416,8 @@ std::vector<Issued_Record>::iterator Standalone_Host::Impl::find_issued(const PF
     };
     if (has_pixels) {
         return find([&](const Issued_Record& issued_record) {
-            return issued_record.filled.param_type == PF_Param_LAYER && issued_record.filled.u.ld.data == record->u.ld.data;
+            return issued_record.filled.param_type == PF_Param_LAYER &&
+                   issued_record.filled.u.ld.data == record->u.ld.data;
         });
     }
     auto found = find([&](const Issued_Record& issued_record) {
@@ -507,7 +508,8 @@ PF_Err Standalone_Host::Impl::checkout_layer(PF_ParamIndex index, A_long id, con
     const auto nonzero = [](auto value) { return value != 0; };
     if (std::any_of(std::begin(request->unused), std::end(request->unused), nonzero) ||
         std::any_of(std::begin(request->reserved), std::end(request->reserved), nonzero))
-        report("checkout_layer of parameter " + std::to_string(index) + " with a request whose unused or reserved "
+        report("checkout_layer of parameter " + std::to_string(index) +
+               " with a request whose unused or reserved "
                "fields are not zero");
     Layer_Checkout checkout;
     checkout.index = index;
@@ -537,7 +539,8 @@ PF_Err Standalone_Host::Impl::checkout_layer_pixels(A_long id, PF_EffectWorld** 
     auto known = std::find_if(pre_render.checkouts.rbegin(), pre_render.checkouts.rend(),
                               [&](const Layer_Checkout& checkout) { return checkout.checkout_id == id; });
     if (known == pre_render.checkouts.rend()) {
-        report("checkout_layer_pixels of checkout id " + std::to_string(id) + ", which the pre-render did not check out");
+        report("checkout_layer_pixels of checkout id " + std::to_string(id) +
+               ", which the pre-render did not check out");
         return PF_Err_BAD_CALLBACK_PARAM;
     }
     *pixels = nullptr;
@@ -606,7 +609,8 @@ Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& opti
     int factor_x = downsample_factor(settings.downsample_x), factor_y = downsample_factor(settings.downsample_y);
     bool renders = new_cmd == PF_Cmd_RENDER || new_cmd == PF_Cmd_SMART_PRE_RENDER || new_cmd == PF_Cmd_SMART_RENDER;
     const Layer* input = layer_at(slots[0], settings.current_time);
-    if (renders && input == nullptr) throw std::logic_error(command_name(new_cmd) + " needs an input layer (set_input)");
+    if (renders && input == nullptr)
+        throw std::logic_error(command_name(new_cmd) + " needs an input layer (set_input)");
 
     active = true;
     cmd = new_cmd;
@@ -629,9 +633,9 @@ Command Standalone_Host::Impl::begin(PF_Cmd new_cmd, const Command_Options& opti
     in_data.quality = PF_Quality_HI;
     in_data.version = settings.api_version;
     in_data.serial_num = host_serial_number;
-    in_data.appl_id = settings.appl_id != 0 ? settings.appl_id
+    in_data.appl_id = settings.appl_id != 0                       ? settings.appl_id
                       : settings.kind == Host_Kind::After_Effects ? appl_id_after_effects
-                                                                   : appl_id_premiere;
+                                                                  : appl_id_premiere;
     in_data.num_params = static_cast<A_long>(slots.size());
     in_data.current_time = settings.current_time;
     in_data.time_step = settings.time_step;
@@ -730,7 +734,8 @@ void Standalone_Host::Impl::check_worlds() {
             int row = record.world.width * record.format.pixel_bytes();
             for (int y = 0; y < record.world.height; ++y) {
                 const unsigned char* pad = record.memory.data() + std::size_t(y) * record.world.rowbytes + row;
-                if (std::any_of(pad, pad + settings.row_padding, [](unsigned char byte) { return byte != padding_byte; })) {
+                if (std::any_of(pad, pad + settings.row_padding,
+                                [](unsigned char byte) { return byte != padding_byte; })) {
                     report("the plug-in wrote past the end of a row of " + record.what);
                     break;
                 }
@@ -797,9 +802,10 @@ Command_Result Standalone_Host::Impl::end(PF_Err returned) {
         World_Pixels& target = *output_target;
         target.bytes.swap(output_world->memory);
         const PF_EffectWorld& world = output_world->world;
-        if (cmd == PF_Cmd_SMART_RENDER && (world.origin_x != frame_request.left || world.origin_y != frame_request.top ||
-                                           world.width != frame_request.right - frame_request.left ||
-                                           world.height != frame_request.bottom - frame_request.top)) {
+        if (cmd == PF_Cmd_SMART_RENDER &&
+            (world.origin_x != frame_request.left || world.origin_y != frame_request.top ||
+             world.width != frame_request.right - frame_request.left ||
+             world.height != frame_request.bottom - frame_request.top)) {
             // The smart output covers the result rectangle; place it in the requested frame.
             World_Pixels placed;
             placed.reshape(target.format, frame_request.right - frame_request.left,
@@ -812,21 +818,24 @@ Command_Result Standalone_Host::Impl::end(PF_Err returned) {
             for (int y = 0; y < world.height && right > left; ++y) {
                 const int frame_y = y + world.origin_y - frame_request.top;
                 if (frame_y < 0 || frame_y >= placed.height) continue;
-                std::memcpy(placed.row(frame_y) + static_cast<std::size_t>(left + world.origin_x - frame_request.left) * pixel,
-                            target.row(y) + static_cast<std::size_t>(left) * pixel,
-                            static_cast<std::size_t>(right - left) * pixel);
+                std::memcpy(
+                    placed.row(frame_y) + static_cast<std::size_t>(left + world.origin_x - frame_request.left) * pixel,
+                    target.row(y) + static_cast<std::size_t>(left) * pixel,
+                    static_cast<std::size_t>(right - left) * pixel);
             }
             target = std::move(placed);
         }
     } else if (output_world != nullptr) {
         const PF_EffectWorld& world = output_world->world;
-        Image image = image_from_world(output_world->memory.data(), world.width, world.height, world.rowbytes, output_world->format);
+        Image image = image_from_world(output_world->memory.data(), world.width, world.height, world.rowbytes,
+                                       output_world->format);
         if (cmd == PF_Cmd_SMART_RENDER) {
             // The smart output covers the result rectangle; place it in the requested frame.
             Image frame(frame_request.right - frame_request.left, frame_request.bottom - frame_request.top);
             for (int y = 0; y < image.height; ++y)
                 for (int x = 0; x < image.width; ++x) {
-                    int frame_x = x + world.origin_x - frame_request.left, frame_y = y + world.origin_y - frame_request.top;
+                    int frame_x = x + world.origin_x - frame_request.left,
+                        frame_y = y + world.origin_y - frame_request.top;
                     if (frame_x >= 0 && frame_y >= 0 && frame_x < frame.width && frame_y < frame.height)
                         std::copy_n(image.at(x, y), 4, frame.at(frame_x, frame_y));
                 }

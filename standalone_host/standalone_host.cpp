@@ -10,14 +10,36 @@ namespace qm::standalone {
 
 namespace {
 
-const char* const command_names[] = {
-    "PF_Cmd_ABOUT", "PF_Cmd_GLOBAL_SETUP", "PF_Cmd_UNUSED_0", "PF_Cmd_GLOBAL_SETDOWN", "PF_Cmd_PARAMS_SETUP",
-    "PF_Cmd_SEQUENCE_SETUP", "PF_Cmd_SEQUENCE_RESETUP", "PF_Cmd_SEQUENCE_FLATTEN", "PF_Cmd_SEQUENCE_SETDOWN",
-    "PF_Cmd_DO_DIALOG", "PF_Cmd_FRAME_SETUP", "PF_Cmd_RENDER", "PF_Cmd_FRAME_SETDOWN", "PF_Cmd_USER_CHANGED_PARAM",
-    "PF_Cmd_UPDATE_PARAMS_UI", "PF_Cmd_EVENT", "PF_Cmd_GET_EXTERNAL_DEPENDENCIES", "PF_Cmd_COMPLETELY_GENERAL",
-    "PF_Cmd_QUERY_DYNAMIC_FLAGS", "PF_Cmd_AUDIO_RENDER", "PF_Cmd_AUDIO_SETUP", "PF_Cmd_AUDIO_SETDOWN",
-    "PF_Cmd_ARBITRARY_CALLBACK", "PF_Cmd_SMART_PRE_RENDER", "PF_Cmd_SMART_RENDER", "PF_Cmd_RESERVED1",
-    "PF_Cmd_RESERVED2", "PF_Cmd_RESERVED3", "PF_Cmd_GET_FLATTENED_SEQUENCE_DATA", "PF_Cmd_TRANSLATE_PARAMS_TO_PREFS"};
+const char* const command_names[] = {"PF_Cmd_ABOUT",
+                                     "PF_Cmd_GLOBAL_SETUP",
+                                     "PF_Cmd_UNUSED_0",
+                                     "PF_Cmd_GLOBAL_SETDOWN",
+                                     "PF_Cmd_PARAMS_SETUP",
+                                     "PF_Cmd_SEQUENCE_SETUP",
+                                     "PF_Cmd_SEQUENCE_RESETUP",
+                                     "PF_Cmd_SEQUENCE_FLATTEN",
+                                     "PF_Cmd_SEQUENCE_SETDOWN",
+                                     "PF_Cmd_DO_DIALOG",
+                                     "PF_Cmd_FRAME_SETUP",
+                                     "PF_Cmd_RENDER",
+                                     "PF_Cmd_FRAME_SETDOWN",
+                                     "PF_Cmd_USER_CHANGED_PARAM",
+                                     "PF_Cmd_UPDATE_PARAMS_UI",
+                                     "PF_Cmd_EVENT",
+                                     "PF_Cmd_GET_EXTERNAL_DEPENDENCIES",
+                                     "PF_Cmd_COMPLETELY_GENERAL",
+                                     "PF_Cmd_QUERY_DYNAMIC_FLAGS",
+                                     "PF_Cmd_AUDIO_RENDER",
+                                     "PF_Cmd_AUDIO_SETUP",
+                                     "PF_Cmd_AUDIO_SETDOWN",
+                                     "PF_Cmd_ARBITRARY_CALLBACK",
+                                     "PF_Cmd_SMART_PRE_RENDER",
+                                     "PF_Cmd_SMART_RENDER",
+                                     "PF_Cmd_RESERVED1",
+                                     "PF_Cmd_RESERVED2",
+                                     "PF_Cmd_RESERVED3",
+                                     "PF_Cmd_GET_FLATTENED_SEQUENCE_DATA",
+                                     "PF_Cmd_TRANSLATE_PARAMS_TO_PREFS"};
 
 std::string type_name(PF_ParamType type) {
     switch (type) {
@@ -129,7 +151,8 @@ void Standalone_Host::set_popup(const Param_Key& key, int host_value, std::optio
     expect_type(record, key, PF_Param_POPUP);
     if (host_value < 1 || host_value > record.def.u.pd.num_choices)
         throw std::invalid_argument("popup " + describe(key) + " has the values 1 to " +
-                                    std::to_string(record.def.u.pd.num_choices) + ", not " + std::to_string(host_value));
+                                    std::to_string(record.def.u.pd.num_choices) + ", not " +
+                                    std::to_string(host_value));
     set_value(key, Param_Value{{double(host_value), 0, 0, 0}}, time);
 }
 
@@ -138,7 +161,8 @@ void Standalone_Host::set_point(const Param_Key& key, double x, double y, std::o
     set_value(key, Param_Value{{x, y, 0, 0}}, time);
 }
 
-void Standalone_Host::set_color(const Param_Key& key, double red, double green, double blue, std::optional<A_long> time) {
+void Standalone_Host::set_color(const Param_Key& key, double red, double green, double blue,
+                                std::optional<A_long> time) {
     expect_type(parameter(key), key, PF_Param_COLOR);
     set_value(key, Param_Value{{red, green, blue, 1.0}}, time);
 }
@@ -271,8 +295,7 @@ Frame_Result Standalone_Host::render_frame(PF_FilterProc entry, Render_Path path
             A_long code = pixel_format_code(Host_Kind::Premiere, s.bits);
             bool registered = false;
             for (PrPixelFormat f : impl->pixel_formats) registered |= static_cast<A_long>(f) == code;
-            if (!registered)
-                capability.push_back("a pixel format the plug-in did not register at global setup");
+            if (!registered) capability.push_back("a pixel format the plug-in did not register at global setup");
         }
     }
 
@@ -281,7 +304,8 @@ Frame_Result Standalone_Host::render_frame(PF_FilterProc entry, Render_Path path
         frame.commands.push_back(run(entry, cmd));
         Command_Result& r = frame.commands.back();
         if (frame.commands.size() == 1)
-            for (const auto& c : capability) r.reports.insert(r.reports.begin(), command_name(cmd) + ": a render in " + c);
+            for (const auto& c : capability)
+                r.reports.insert(r.reports.begin(), command_name(cmd) + ": a render in " + c);
         if (frame.err == PF_Err_NONE) frame.err = r.err;
         if (r.output) frame.output = std::move(*r.output);
         return r.err == PF_Err_NONE;
@@ -318,10 +342,8 @@ Frame_Result Standalone_Host::render(PF_FilterProc entry, const Render_Job& job)
             if (layer != nullptr && layer->pixels) impl->layer_checksum(*layer->pixels);
     }
     set_input(job.input);
-    if (job.mask)
-        connect_layer("mask layer", *job.mask);
-    else if (slot_of("mask layer") > 0)
-        disconnect_layer("mask layer");
+    if (job.mask) connect_layer("mask layer", *job.mask);
+    else if (slot_of("mask layer") > 0) disconnect_layer("mask layer");
     for (const Control_Setting& c : job.controls) set_value(c.key, c.value, c.time);
     if (job.output_into != nullptr) {
         // Sized for the whole frame before the commands, so the time in the plug-in

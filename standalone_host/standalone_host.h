@@ -58,7 +58,6 @@ enum class Host_Kind { After_Effects, Premiere };
 inline constexpr A_long appl_id_after_effects = 0x46585443;  // 'FXTC'
 inline constexpr A_long appl_id_premiere = 0x50724D72;       // 'PrMr'
 
-
 // Smart: SMART_PRE_RENDER and SMART_RENDER. Classic: FRAME_SETUP, RENDER, FRAME_SETDOWN
 // (Premiere Pro always renders classic).
 enum class Render_Path { Smart, Classic };
@@ -143,7 +142,7 @@ private:
 struct Settings {
     Host_Kind kind = Host_Kind::After_Effects;
     PF_SpecVersion api_version{13, 28};
-    A_long appl_id = 0;  // 0: the kind's own id ('FXTC' or 'PrMr')
+    A_long appl_id = 0;                                  // 0: the kind's own id ('FXTC' or 'PrMr')
     std::array<A_u_long, 3> premiere_version{24, 1, 0};  // answered by the app-info suite
 
     // Host time: current_time is where commands happen; a layer frame lasts
@@ -310,8 +309,8 @@ public:
     std::vector<PrPixelFormat> supported_pixel_formats() const;  // Premiere, in order added
     bool checkouts_follow_render_format() const;
     std::vector<std::pair<PF_ParamIndex, PF_ParamDef>> ui_updates() const;  // PF_UpdateParamUI
-    long progress_calls() const;  // during the last command
-    std::optional<PF_OutData> global_setup_answer() const;  // of the last successful global setup
+    long progress_calls() const;                                            // during the last command
+    std::optional<PF_OutData> global_setup_answer() const;                  // of the last successful global setup
     const Pre_Render_Record& last_pre_render() const;
 
     // ---- Low level: one command at a time ----------------------------------------

@@ -4,8 +4,8 @@
 
 #include "tool/control_settings.h"
 #include "tool/ffmpeg_support.h"
-#include "tool/host_controls.h"
 #include "tool/frame_pipeline.h"
+#include "tool/host_controls.h"
 #include "tool/image_frames.h"
 #include "tool/image_io.h"
 #include "tool/interruption.h"
@@ -21,8 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -82,10 +82,10 @@ std::vector<Control_Setting> user_settings(const Render_Options& o) {
 }
 
 std::string written_note(const std::vector<Frame_Job>& frames, const std::string& output, bool clip) {
-    if (clip) return "wrote " + std::to_string(frames.size()) + (frames.size() == 1 ? " frame: " : " frames: ") + output;
+    if (clip)
+        return "wrote " + std::to_string(frames.size()) + (frames.size() == 1 ? " frame: " : " frames: ") + output;
     if (frames.size() == 1 && frames.front().output == output) return "wrote " + output;
-    if (frames.size() == 1)
-        return "wrote frame " + std::to_string(frames.front().frame) + ": " + frames.front().output;
+    if (frames.size() == 1) return "wrote frame " + std::to_string(frames.front().frame) + ": " + frames.front().output;
     return "wrote " + std::to_string(frames.size()) + " frames " + std::to_string(frames.front().frame) + " to " +
            std::to_string(frames.back().frame) + ": " + output;
 }
@@ -94,24 +94,25 @@ std::string written_note(const std::vector<Frame_Job>& frames, const std::string
 // for the plug-in and one waiting for the disk keep the others busy); either way no
 // more than the free memory holds, which a --jobs that asks for more is told.
 std::size_t frames_in_flight(const Render_Options& o, const std::vector<Frame_Job>& frames, const Image_Header& header,
-                             const standalone::World_Format& format, const std::function<void(const std::string&)>& warn) {
-    const std::size_t wanted = std::min<std::size_t>(frames.size(), o.jobs ? static_cast<std::size_t>(*o.jobs)
-                                                                            : usable_processors() + 2);
+                             const standalone::World_Format& format,
+                             const std::function<void(const std::string&)>& warn) {
+    const std::size_t wanted =
+        std::min<std::size_t>(frames.size(), o.jobs ? static_cast<std::size_t>(*o.jobs) : usable_processors() + 2);
     // A mask pattern, or a mask clip, gives each frame a mask of its own.
-    const bool mask_per_frame = (!frames.front().mask.empty() && frames.size() > 1 && frames[0].mask != frames[1].mask) ||
-                                (!o.mask.empty() && o.mask != o.input && is_video_path(o.mask));
+    const bool mask_per_frame =
+        (!frames.front().mask.empty() && frames.size() > 1 && frames[0].mask != frames[1].mask) ||
+        (!o.mask.empty() && o.mask != o.input && is_video_path(o.mask));
     // A decoded input, the output and a mask of the input's size, with OpenImageIO's
     // own buffers of about as much again.
-    const std::size_t frame_bytes = static_cast<std::size_t>(header.width) * header.height * format.pixel_bytes() *
-                                    (mask_per_frame ? 4 : 3);
+    const std::size_t frame_bytes =
+        static_cast<std::size_t>(header.width) * header.height * format.pixel_bytes() * (mask_per_frame ? 4 : 3);
     const std::size_t fits = frames_in_flight_for_memory(wanted, frame_bytes);
     if (o.jobs && fits < wanted)
-        warn("--jobs " + std::to_string(*o.jobs) + ": the free memory holds " + std::to_string(fits) +
-             " frames of " + std::to_string(header.width) + "x" + std::to_string(header.height) +
-             " in flight, not " + std::to_string(wanted) + "; rendering " + std::to_string(fits) + " at once");
+        warn("--jobs " + std::to_string(*o.jobs) + ": the free memory holds " + std::to_string(fits) + " frames of " +
+             std::to_string(header.width) + "x" + std::to_string(header.height) + " in flight, not " +
+             std::to_string(wanted) + "; rendering " + std::to_string(fits) + " at once");
     return fits;
 }
-
 
 enum class Media { still, sequence, clip };
 
@@ -144,13 +145,15 @@ void check_media_options(const Render_Options& o, Media input, Media output) {
     }
     if (input != Media::clip) return;
     if (output == Media::still)
-        refuse("output " + in_quotes(o.output), "input " + in_quotes(o.input) +
-                                                  " is a video clip; allowed: a clip (.mp4, .mov, .mkv, .webm, ...) or "
-                                                  "an image sequence pattern (frame_####.png)");
+        refuse("output " + in_quotes(o.output),
+               "input " + in_quotes(o.input) +
+                   " is a video clip; allowed: a clip (.mp4, .mov, .mkv, .webm, ...) or "
+                   "an image sequence pattern (frame_####.png)");
     if (o.fps) refuse("--fps", "input " + in_quotes(o.input) + " is a clip, whose own frame rate is kept");
     if (o.frames && output == Media::clip)
-        refuse("--frames " + *o.frames,
-               "a clip into a clip keeps every frame, with its audio; allowed: no --frames, or an image sequence output");
+        refuse(
+            "--frames " + *o.frames,
+            "a clip into a clip keeps every frame, with its audio; allowed: no --frames, or an image sequence output");
     if (!o.mask.empty() && Frame_Pattern::parse(o.mask))
         refuse("mask " + in_quotes(o.mask), "holds a frame number pattern but input " + in_quotes(o.input) +
                                                 " is a clip; allowed: a still, a clip, or the input itself");
@@ -261,8 +264,7 @@ int run_render(const Options& options) {
         if (mask_clip->info().frame_count_exact && count < needed) refuse_short_mask_clip(o.mask, count, count);
     }
 
-    Progress progress(progress_style_for_stderr(o.quiet), o.verbose, static_cast<long>(frames.size()),
-                      tool_stderr());
+    Progress progress(progress_style_for_stderr(o.quiet), o.verbose, static_cast<long>(frames.size()), tool_stderr());
     auto warn = [&progress](const std::string& text) {
         progress.interrupt();
         print_warning(text);
@@ -275,8 +277,9 @@ int run_render(const Options& options) {
     if (path == standalone::Render_Path::Smart &&
         !(declared && (declared->out_flags2 & PF_OutFlag2_SUPPORTS_SMART_RENDER))) {
         if (o.path)
-            throw Bad_Input("--path smart: the plug-in does not declare smart rendering; allowed: --path classic, or "
-                            "no --path");
+            throw Bad_Input(
+                "--path smart: the plug-in does not declare smart rendering; allowed: --path classic, or "
+                "no --path");
         path = standalone::Render_Path::Classic;
         render_depth(o, source.bits, o.input, settings.kind, path);
     }
@@ -305,10 +308,9 @@ int run_render(const Options& options) {
     Frame_Reader& frame_reader = reader ? *reader : *images;
     std::unique_ptr<Frame_Writer> writer;
     if (output_kind == Media::clip)
-        writer = std::make_unique<Video_Frames_Writer>(o.output, *encoding, clip_format(clip.get(), rate, settings.bits),
-                                                       clip ? o.input : std::string());
-    else
-        writer = std::make_unique<Image_Files_Writer>(frames, o.compression);
+        writer = std::make_unique<Video_Frames_Writer>(
+            o.output, *encoding, clip_format(clip.get(), rate, settings.bits), clip ? o.input : std::string());
+    else writer = std::make_unique<Image_Files_Writer>(frames, o.compression);
 
     auto render = [&](std::size_t index, const Frame_Layers& layers, standalone::World_Pixels& output) {
         const Frame_Job& frame = frames[index];
@@ -378,10 +380,10 @@ int run_tool(int argc, const char* const* argv) {
     try {
         Options options = parse_options(argc, argv);
         switch (options.command) {
-        case Command::render: return run_render(options);
-        case Command::controls: return run_controls(options);
-        case Command::about: return run_about(options);
-        case Command::done: return exit_ok;
+            case Command::render: return run_render(options);
+            case Command::controls: return run_controls(options);
+            case Command::about: return run_about(options);
+            case Command::done: return exit_ok;
         }
     } catch (const Bad_Input& error) {
         return fail(error.what(), exit_bad_input);

@@ -17,7 +17,6 @@ namespace {
 // Angles and point coordinates travel as signed 16.16 fixed point.
 constexpr double fixed_limit = 32768.0;
 
-
 [[noreturn]] void reject(const Control_Info& control, std::string_view text, const std::string& why) {
     throw Bad_Input("control " + in_quotes(control.name) + ": value " + in_quotes(text) + " " + why +
                     "; allowed: " + allowed_values(control));
@@ -158,35 +157,36 @@ const Control_Info* find_control(const std::vector<Control_Info>& controls, std:
 Control_Value parse_control_value(const Control_Info& control, std::string_view raw) {
     std::string text = trim(raw);
     switch (control.kind) {
-    case Control_Kind::float_slider: return parse_float(control, text);
-    case Control_Kind::angle: return parse_angle(control, text);
-    case Control_Kind::checkbox: return parse_checkbox(control, text);
-    case Control_Kind::color: return parse_color(control, text);
-    case Control_Kind::point: return parse_point(control, text);
-    case Control_Kind::popup: return parse_choice(control, text);
-    case Control_Kind::layer:
-        throw Bad_Input("control " + in_quotes(control.name) + " is a layer: connect it with --mask");
-    case Control_Kind::other: break;
+        case Control_Kind::float_slider: return parse_float(control, text);
+        case Control_Kind::angle: return parse_angle(control, text);
+        case Control_Kind::checkbox: return parse_checkbox(control, text);
+        case Control_Kind::color: return parse_color(control, text);
+        case Control_Kind::point: return parse_point(control, text);
+        case Control_Kind::popup: return parse_choice(control, text);
+        case Control_Kind::layer:
+            throw Bad_Input("control " + in_quotes(control.name) + " is a layer: connect it with --mask");
+        case Control_Kind::other: break;
     }
-    throw Bad_Input("control " + in_quotes(control.name) + " (" + control.type + ") cannot be set from the command line");
+    throw Bad_Input("control " + in_quotes(control.name) + " (" + control.type +
+                    ") cannot be set from the command line");
 }
 
 std::string allowed_values(const Control_Info& control) {
     switch (control.kind) {
-    case Control_Kind::float_slider:
-        return "a decimal number from " + range_text(control.valid_min, control.valid_max);
-    case Control_Kind::angle: return "an angle in degrees, a decimal number between -32768 and 32768";
-    case Control_Kind::checkbox: return "on/off, true/false, yes/no or 1/0";
-    case Control_Kind::color: return "r,g,b with components from 0 to 1, or #rrggbb";
-    case Control_Kind::point: return "x,y in pixels of the full-resolution layer, each between -32768 and 32768";
-    case Control_Kind::popup: {
-        std::string entries;
-        for (size_t i = 0; i < control.choices.size(); ++i)
-            entries += (i ? ", " : "") + in_quotes(control.choices[i]) + " (" + std::to_string(i) + ")";
-        return "one of " + entries;
-    }
-    case Control_Kind::layer: return "an image given with --mask";
-    case Control_Kind::other: break;
+        case Control_Kind::float_slider:
+            return "a decimal number from " + range_text(control.valid_min, control.valid_max);
+        case Control_Kind::angle: return "an angle in degrees, a decimal number between -32768 and 32768";
+        case Control_Kind::checkbox: return "on/off, true/false, yes/no or 1/0";
+        case Control_Kind::color: return "r,g,b with components from 0 to 1, or #rrggbb";
+        case Control_Kind::point: return "x,y in pixels of the full-resolution layer, each between -32768 and 32768";
+        case Control_Kind::popup: {
+            std::string entries;
+            for (size_t i = 0; i < control.choices.size(); ++i)
+                entries += (i ? ", " : "") + in_quotes(control.choices[i]) + " (" + std::to_string(i) + ")";
+            return "one of " + entries;
+        }
+        case Control_Kind::layer: return "an image given with --mask";
+        case Control_Kind::other: break;
     }
     return "nothing (the tool cannot set this control)";
 }
@@ -198,7 +198,7 @@ std::string format_control_value(const Control_Info& control, const Control_Valu
         std::string operator()(bool v) const { return v ? "on" : "off"; }
         std::string operator()(Choice_Value v) const {
             return v.index >= 0 && static_cast<size_t>(v.index) < control.choices.size() ? control.choices[v.index]
-                                                                                        : std::to_string(v.index);
+                                                                                         : std::to_string(v.index);
         }
         std::string operator()(Point_Value v) const { return format_number(v.x) + "," + format_number(v.y); }
         std::string operator()(Color_Value v) const {

@@ -90,8 +90,8 @@ std::vector<Control_Setting> read_preset(const std::string& path) {
         // The library's text says where: "[json.exception.parse_error.101] parse error at line 1, column 5: ...".
         std::string where = error.what();
         const size_t start = where.find("] ");
-        reject_preset(path, "is not valid JSON: " +
-                                excerpt(start == std::string::npos ? where : where.substr(start + 2)));
+        reject_preset(path,
+                      "is not valid JSON: " + excerpt(start == std::string::npos ? where : where.substr(start + 2)));
     }
     if (!preset.is_object()) reject_preset(path, "is not a JSON object keyed by control name");
     std::vector<Control_Setting> settings;

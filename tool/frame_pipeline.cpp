@@ -25,8 +25,8 @@ namespace {
 class Pipeline {
 public:
     Pipeline(std::size_t count, std::size_t in_flight, Frame_Reader& reader, Frame_Writer& writer)
-        : count(count), in_flight(in_flight), reader(reader), writer(writer), inputs(in_flight),
-          outputs(in_flight), decoded(count, false), written(count, false) {
+        : count(count), in_flight(in_flight), reader(reader), writer(writer), inputs(in_flight), outputs(in_flight),
+          decoded(count, false), written(count, false) {
         for (std::size_t i = 0; i < std::min(in_flight, count); ++i) workers.emplace_back([this] { work(); });
     }
 
@@ -165,7 +165,8 @@ void run_frames(std::size_t count, std::size_t in_flight, Frame_Reader& reader, 
 std::size_t usable_processors() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<std::size_t>(CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
 }
 

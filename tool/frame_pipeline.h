@@ -47,7 +47,8 @@ public:
 };
 
 // Renders one frame on the calling thread, its output into `output`.
-using Frame_Render = std::function<void(std::size_t index, const Frame_Layers& layers, standalone::World_Pixels& output)>;
+using Frame_Render =
+    std::function<void(std::size_t index, const Frame_Layers& layers, standalone::World_Pixels& output)>;
 // Asked between frames; raising from it stops the run.
 using Frame_Check = std::function<void()>;
 

@@ -28,8 +28,8 @@ bool failed(const heif_error& result, std::string& error) {
 
 }  // namespace
 
-bool read_heif_pixels(const std::string& path, int width, int height, int channels,
-                      std::vector<unsigned char>& pixels, std::string& error) {
+bool read_heif_pixels(const std::string& path, int width, int height, int channels, std::vector<unsigned char>& pixels,
+                      std::string& error) {
     if (channels != 3 && channels != 4) {
         error = "HEIF images have 3 or 4 channels, not " + std::to_string(channels);
         return false;
@@ -55,7 +55,8 @@ bool read_heif_pixels(const std::string& path, int width, int height, int channe
     const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const size_t row_bytes = static_cast<size_t>(width) * channels;
     if (!plane || decoded_width != width || decoded_height != height || stride < 0 ||
-        static_cast<size_t>(stride) < row_bytes || heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
+        static_cast<size_t>(stride) < row_bytes ||
+        heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
         error = "the header claims " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels but the image decodes to " + std::to_string(decoded_width) + " x " +
                 std::to_string(decoded_height);

@@ -12,7 +12,7 @@ namespace qm::tool {
 // from a decoded image that may be smaller, reading past its end on a damaged file;
 // here a decoded image of another size than `width` x `height` is an error. Answers
 // false with the reason in `error`.
-bool read_heif_pixels(const std::string& path, int width, int height, int channels,
-                      std::vector<unsigned char>& pixels, std::string& error);
+bool read_heif_pixels(const std::string& path, int width, int height, int channels, std::vector<unsigned char>& pixels,
+                      std::string& error);
 
 }  // namespace qm::tool

@@ -33,54 +33,54 @@ Control_Info control_from_record(const Parameter_Record& record) {
     control.id = def.uu.id;
     control.name = record.name;
     switch (def.param_type) {
-    case PF_Param_LAYER:
-        control.kind = Control_Kind::layer;
-        control.type = "layer";
-        break;
-    case PF_Param_FLOAT_SLIDER:
-        control.kind = Control_Kind::float_slider;
-        control.type = "float slider";
-        control.default_value = widen(def.u.fs_d.dephault);
-        control.valid_min = widen(def.u.fs_d.valid_min);
-        control.valid_max = widen(def.u.fs_d.valid_max);
-        control.slider_min = widen(def.u.fs_d.slider_min);
-        control.slider_max = widen(def.u.fs_d.slider_max);
-        break;
-    case PF_Param_ANGLE:
-        control.kind = Control_Kind::angle;
-        control.type = "angle";
-        control.default_value = fixed_to_double(def.u.ad.dephault);
-        break;
-    case PF_Param_CHECKBOX:
-        control.kind = Control_Kind::checkbox;
-        control.type = "checkbox";
-        control.default_value = def.u.bd.dephault != 0;
-        break;
-    case PF_Param_COLOR:
-        control.kind = Control_Kind::color;
-        control.type = "color";
-        control.default_value =
-            Color_Value{def.u.cd.dephault.red / 255.0, def.u.cd.dephault.green / 255.0, def.u.cd.dephault.blue / 255.0};
-        break;
-    case PF_Param_POINT:
-        control.kind = Control_Kind::point;
-        control.type = "point";
-        // Registered as 16.16 percentages of the layer.
-        control.default_value =
-            Point_Value{fixed_to_double(def.u.td.x_dephault) / 100, fixed_to_double(def.u.td.y_dephault) / 100};
-        break;
-    case PF_Param_POPUP:
-        control.kind = Control_Kind::popup;
-        control.type = "popup";
-        control.choices = record.choices;
-        control.default_value = Choice_Value{def.u.pd.dephault - 1};
-        break;
-    case PF_Param_SLIDER: control.type = "slider"; break;
-    case PF_Param_FIX_SLIDER: control.type = "fixed slider"; break;
-    case PF_Param_GROUP_START: control.type = "group start"; break;
-    case PF_Param_GROUP_END: control.type = "group end"; break;
-    case PF_Param_BUTTON: control.type = "button"; break;
-    default: control.type = "type " + std::to_string(def.param_type); break;
+        case PF_Param_LAYER:
+            control.kind = Control_Kind::layer;
+            control.type = "layer";
+            break;
+        case PF_Param_FLOAT_SLIDER:
+            control.kind = Control_Kind::float_slider;
+            control.type = "float slider";
+            control.default_value = widen(def.u.fs_d.dephault);
+            control.valid_min = widen(def.u.fs_d.valid_min);
+            control.valid_max = widen(def.u.fs_d.valid_max);
+            control.slider_min = widen(def.u.fs_d.slider_min);
+            control.slider_max = widen(def.u.fs_d.slider_max);
+            break;
+        case PF_Param_ANGLE:
+            control.kind = Control_Kind::angle;
+            control.type = "angle";
+            control.default_value = fixed_to_double(def.u.ad.dephault);
+            break;
+        case PF_Param_CHECKBOX:
+            control.kind = Control_Kind::checkbox;
+            control.type = "checkbox";
+            control.default_value = def.u.bd.dephault != 0;
+            break;
+        case PF_Param_COLOR:
+            control.kind = Control_Kind::color;
+            control.type = "color";
+            control.default_value = Color_Value{def.u.cd.dephault.red / 255.0, def.u.cd.dephault.green / 255.0,
+                                                def.u.cd.dephault.blue / 255.0};
+            break;
+        case PF_Param_POINT:
+            control.kind = Control_Kind::point;
+            control.type = "point";
+            // Registered as 16.16 percentages of the layer.
+            control.default_value =
+                Point_Value{fixed_to_double(def.u.td.x_dephault) / 100, fixed_to_double(def.u.td.y_dephault) / 100};
+            break;
+        case PF_Param_POPUP:
+            control.kind = Control_Kind::popup;
+            control.type = "popup";
+            control.choices = record.choices;
+            control.default_value = Choice_Value{def.u.pd.dephault - 1};
+            break;
+        case PF_Param_SLIDER: control.type = "slider"; break;
+        case PF_Param_FIX_SLIDER: control.type = "fixed slider"; break;
+        case PF_Param_GROUP_START: control.type = "group start"; break;
+        case PF_Param_GROUP_END: control.type = "group end"; break;
+        case PF_Param_BUTTON: control.type = "button"; break;
+        default: control.type = "type " + std::to_string(def.param_type); break;
     }
     return control;
 }

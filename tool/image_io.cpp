@@ -42,9 +42,9 @@ std::string oiio_error(const OIIO::ImageInput* input = nullptr) {
 
 OIIO::TypeDesc file_type(int bits) {
     switch (bits) {
-    case 8: return OIIO::TypeDesc::UINT8;
-    case 16: return OIIO::TypeDesc::UINT16;
-    default: return OIIO::TypeDesc::FLOAT;
+        case 8: return OIIO::TypeDesc::UINT8;
+        case 16: return OIIO::TypeDesc::UINT16;
+        default: return OIIO::TypeDesc::FLOAT;
     }
 }
 
@@ -94,8 +94,7 @@ bool read_pixels(OIIO::ImageInput& input, const std::string& path, OIIO::TypeDes
                                     error) &&
                    OIIO::convert_image(image_format.nchannels, image_format.width, image_format.height, 1,
                                        pixels.data(), OIIO::TypeDesc::UINT8, OIIO::AutoStride, OIIO::AutoStride,
-                                       OIIO::AutoStride, destination, type, pixel_stride, row_stride,
-                                       OIIO::AutoStride);
+                                       OIIO::AutoStride, destination, type, pixel_stride, row_stride, OIIO::AutoStride);
         }
         // Some codecs (libjpeg on a cut or damaged file) fill in what is missing,
         // answer success and only leave their complaint in the error queue.
@@ -165,9 +164,9 @@ namespace {
 // quietly pick one of their own on open, which is not always the nearest.
 std::vector<int> depths_nearest_to(int bits) {
     switch (bits) {
-    case 8: return {8, 16, 32};
-    case 16: return {16, 32, 8};
-    default: return {32, 16, 8};
+        case 8: return {8, 16, 32};
+        case 16: return {16, 32, 8};
+        default: return {32, 16, 8};
     }
 }
 
@@ -184,7 +183,10 @@ struct Compression_Choice {
 const std::vector<Compression_Choice>& compression_choices() {
     static const std::vector<Compression_Choice> choices = {
         {"png", "png:compressionLevel", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, "3"},
-        {"openexr", "compression", {"none", "rle", "zips", "zip", "piz", "pxr24", "b44", "b44a", "dwaa", "dwab"}, "zip"},
+        {"openexr",
+         "compression",
+         {"none", "rle", "zips", "zip", "piz", "pxr24", "b44", "b44a", "dwaa", "dwab"},
+         "zip"},
         {"tiff", "compression", {"none", "lzw", "zip"}, "zip"},
     };
     return choices;
@@ -211,7 +213,8 @@ void check_compression(const std::string& path, const std::string& compression) 
     const Compression_Choice* choice = compression_of(format);
     if (!choice)
         throw Bad_Input("--compression " + in_quotes(compression) + ": output " + in_quotes(path) +
-                        " is written as \"" + format + "\", which has no compression choice; allowed: PNG, OpenEXR, TIFF");
+                        " is written as \"" + format +
+                        "\", which has no compression choice; allowed: PNG, OpenEXR, TIFF");
     if (std::find(choice->values.begin(), choice->values.end(), compression) == choice->values.end())
         throw Bad_Input("--compression " + in_quotes(compression) + ": not a compression of " + format +
                         "; allowed: " + joined(choice->values));
@@ -329,8 +332,7 @@ std::string system_reason(int descriptor) {
 void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, const std::string& format_path,
                  const std::string& compression) {
     auto output = OIIO::ImageOutput::create(format_path);
-    if (!output)
-        throw Bad_Input("output " + in_quotes(format_path) + ": no image format for this file name extension");
+    if (!output) throw Bad_Input("output " + in_quotes(format_path) + ": no image format for this file name extension");
     const int bits = pixels.format.bits;
     const int channels = output->supports("alpha") ? 4 : 3;
     OIIO::ImageSpec image_format(pixels.width, pixels.height, channels, file_type(bits));

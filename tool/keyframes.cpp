@@ -13,7 +13,6 @@ namespace qm::tool {
 
 namespace {
 
-
 [[noreturn]] void reject_list(const Control_Info& control, std::string_view text, const std::string& why) {
     throw Bad_Input("control " + in_quotes(control.name) + ": keyframes " + in_quotes(text) + " " + why +
                     "; allowed: VALUE@WHEN,VALUE@WHEN,... with WHEN a whole frame number, seconds (2.5s) or a "
@@ -62,26 +61,29 @@ long keyframe_frame(const Control_Info& control, std::string_view whole, const s
         size_t start = 0;
         for (int i = 0; i < 4; ++i) {
             size_t colon = i < 3 ? when.find(':', start) : when.size();
-            std::optional<long> field =
-                colon == std::string::npos ? std::nullopt
-                                           : parse_number<long>(std::string_view(when).substr(start, colon - start));
+            std::optional<long> field = colon == std::string::npos
+                                            ? std::nullopt
+                                            : parse_number<long>(std::string_view(when).substr(start, colon - start));
             const long limit = i == 0 ? 100000 : i == 3 ? nominal : 60;
             if (!field || *field < 0 || *field >= limit || (i == 3 && colon != when.size()))
                 reject_list(control, whole,
-                            "has a timecode " + in_quotes(when) + " that is not HH:MM:SS:FF with minutes and seconds "
-                            "below 60 and frames below " + std::to_string(nominal));
+                            "has a timecode " + in_quotes(when) +
+                                " that is not HH:MM:SS:FF with minutes and seconds "
+                                "below 60 and frames below " +
+                                std::to_string(nominal));
             fields[i] = *field;
             start = colon + 1;
         }
         frame = static_cast<double>(((fields[0] * 60 + fields[1]) * 60 + fields[2]) * nominal + fields[3]);
     } else {
         std::optional<long> number = parse_number<long>(when);
-        if (!number || *number < 0) reject_list(control, whole, "has a frame " + in_quotes(when) + " that is not a whole number");
+        if (!number || *number < 0)
+            reject_list(control, whole, "has a frame " + in_quotes(when) + " that is not a whole number");
         frame = static_cast<double>(*number);
     }
     if (frame > max_frame_number)
-        reject_list(control, whole, "has a keyframe at " + in_quotes(when) + ", after frame " +
-                                        std::to_string(max_frame_number));
+        reject_list(control, whole,
+                    "has a keyframe at " + in_quotes(when) + ", after frame " + std::to_string(max_frame_number));
     return static_cast<long>(frame);
 }
 
@@ -111,7 +113,8 @@ Animated_Value::Animated_Value(const Control_Info& control, std::vector<Keyframe
 Animated_Value parse_animated_value(const Control_Info& control, std::string_view text, Frame_Rate rate) {
     if (text.find('@') == std::string_view::npos) return Animated_Value(parse_control_value(control, text));
     std::vector<Keyframe> keyframes;
-    for (std::string_view item : split_items(control, text)) keyframes.push_back(parse_keyframe(control, text, item, rate));
+    for (std::string_view item : split_items(control, text))
+        keyframes.push_back(parse_keyframe(control, text, item, rate));
     return Animated_Value(control, std::move(keyframes));
 }
 

@@ -21,15 +21,18 @@ void add_plugin_options(CLI::App& command, Options& options) {
 
 // An empty name would otherwise mean the same as no option at all.
 const CLI::Validator non_empty_file_name(
-    [](const std::string& name) { return name.empty() ? std::string("an empty file name; allowed: a file") : std::string(); },
+    [](const std::string& name) {
+        return name.empty() ? std::string("an empty file name; allowed: a file") : std::string();
+    },
     "FILE");
 
 void add_render_options(CLI::App& render, Options& options) {
     Render_Options& o = options.render;
     render.add_option("INPUT", o.input, "Input image, sequence pattern with %0Nd or ####, or video clip")->required();
     render.add_option("OUTPUT", o.output, "Output image, sequence pattern or video clip")->required();
-    render.add_option("--mask", o.mask,
-                      "Image, sequence or clip connected to the control \"mask layer\" (may be INPUT itself)")
+    render
+        .add_option("--mask", o.mask,
+                    "Image, sequence or clip connected to the control \"mask layer\" (may be INPUT itself)")
         ->check(non_empty_file_name);
     render.add_option("--set", o.sets, "Control value NAME=VALUE or NAME=VALUE@FRAME,... (repeatable)")
         ->expected(1)
@@ -47,8 +50,9 @@ void add_render_options(CLI::App& render, Options& options) {
     render.add_option("--downsample", o.downsample, "Render at 1/N resolution, as a host preview does")
         ->check(CLI::Range(1, 1024))
         ->capture_default_str();
-    render.add_option("--max-pixels", o.max_pixels,
-                      "Largest input or mask in pixels, checked before it is read (a header may claim any size)")
+    render
+        .add_option("--max-pixels", o.max_pixels,
+                    "Largest input or mask in pixels, checked before it is read (a header may claim any size)")
         ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()))
         ->capture_default_str();
     render.add_option("--frames", o.frames,
@@ -59,9 +63,10 @@ void add_render_options(CLI::App& render, Options& options) {
         ->check(CLI::Range(0.0, 63.0));
     render.add_option("--pix-fmt", o.pix_fmt, "Pixel format of the output clip by FFmpeg's name, such as yuv420p");
     render.add_option("--bitrate", o.bitrate, "Video bit rate, such as 8M or 2500k");
-    render.add_option("--jobs,-j", o.jobs,
-                      "Frames in flight at once, decoding, rendering or encoding (default: as many as the "
-                      "processors and the free memory allow)")
+    render
+        .add_option("--jobs,-j", o.jobs,
+                    "Frames in flight at once, decoding, rendering or encoding (default: as many as the "
+                    "processors and the free memory allow)")
         ->check(CLI::Range(1, 1024));
     render.add_option("--compression", o.compression,
                       "Compression of the output: PNG level 0-9 (default 3); OpenEXR none, rle, zips, zip "

@@ -22,12 +22,12 @@ struct Render_Options {
     int downsample = 1;
     std::optional<std::string> frames;
     std::int64_t max_pixels = default_max_pixels;  // the largest input or mask
-    std::optional<std::string> fps;   // of an image input into a clip; unset: 25
-    std::string codec, pix_fmt;       // of a clip output; empty: the extension's default
+    std::optional<std::string> fps;                // of an image input into a clip; unset: 25
+    std::string codec, pix_fmt;                    // of a clip output; empty: the extension's default
     std::optional<double> crf;
     std::string bitrate;
-    std::optional<int> jobs;   // frames in flight; unset: from the processors and the free memory
-    std::string compression;   // empty: the output format's default
+    std::optional<int> jobs;  // frames in flight; unset: from the processors and the free memory
+    std::string compression;  // empty: the output format's default
     bool quiet = false, verbose = false;
     bool force = false;  // replace read-only outputs
 };
@@ -36,7 +36,7 @@ struct Options {
     Command command = Command::done;
     std::string plugin;  // empty: the library built beside the tool
     bool strict = false;
-    bool json = false;   // controls
+    bool json = false;  // controls
     Render_Options render;
 };
 

@@ -37,7 +37,8 @@ void check_place(const std::string& path, bool force) {
     const std::string target = Staged_File::target_of(path);
     struct stat existing {};
     if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        throw Bad_Input("output " + in_quotes(path) + ": exists and is not a regular file; allowed: a new or a regular file");
+        throw Bad_Input("output " + in_quotes(path) +
+                        ": exists and is not a regular file; allowed: a new or a regular file");
     if (stat(target.c_str(), &existing) == 0 && !force && is_read_only(existing, target))
         throw Bad_Input("output " + in_quotes(path) + ": the file is read-only; allowed: --force to replace it");
     fs::path folder = fs::path(target).parent_path();
@@ -67,7 +68,8 @@ void check_output_path(const std::string& path, bool force) {
     if (fs::is_directory(path, error)) throw Bad_Input("output " + in_quotes(path) + ": is a folder");
     auto output = OIIO::ImageOutput::create(path);
     if (!output)
-        throw Bad_Input("output " + in_quotes(path) + ": no image format for this file name extension: " + oiio_error());
+        throw Bad_Input("output " + in_quotes(path) +
+                        ": no image format for this file name extension: " + oiio_error());
     // OIIO's "term" writer draws on the terminal and "null" discards: neither makes a file.
     const std::string format = output->format_name();
     if (format == "term" || format == "null")

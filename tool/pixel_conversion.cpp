@@ -47,7 +47,9 @@ const std::uint16_t* table_of() {
 
 struct Same {
     template <class T>
-    T operator()(T value) const { return value; }
+    T operator()(T value) const {
+        return value;
+    }
 };
 
 struct Table_16 {
@@ -121,16 +123,17 @@ void host_rows_from_file(standalone::World_Pixels& pixels, const File_Channels& 
         unsigned char* row = pixels.row(y);
         const unsigned char* from = source ? source + static_cast<std::size_t>(y) * source_rowbytes : row;
         switch (pixels.format.bits) {
-        case 8:
-            to_host_row<std::uint8_t>(from, source_pixel, row, pixels.width, channels, place, Argb_8::max_value, Same());
-            break;
-        case 16:
-            to_host_row<std::uint16_t>(from, source_pixel, row, pixels.width, channels, place, Argb_16::max_value,
-                                       Table_16{table_of<host_from_file_16>()});
-            break;
-        default:
-            to_host_row<float>(from, source_pixel, row, pixels.width, channels, place, Argb_32f::max_value, Same());
-            break;
+            case 8:
+                to_host_row<std::uint8_t>(from, source_pixel, row, pixels.width, channels, place, Argb_8::max_value,
+                                          Same());
+                break;
+            case 16:
+                to_host_row<std::uint16_t>(from, source_pixel, row, pixels.width, channels, place, Argb_16::max_value,
+                                           Table_16{table_of<host_from_file_16>()});
+                break;
+            default:
+                to_host_row<float>(from, source_pixel, row, pixels.width, channels, place, Argb_32f::max_value, Same());
+                break;
         }
     }
 }
@@ -140,9 +143,11 @@ void file_rows_from_host(standalone::World_Pixels& pixels, int count, int first_
     for (int y = first_row; y < end_row; ++y) {
         unsigned char* row = pixels.row(y);
         switch (pixels.format.bits) {
-        case 8: to_file_row<std::uint8_t>(row, pixels.width, count, place, Same()); break;
-        case 16: to_file_row<std::uint16_t>(row, pixels.width, count, place, Table_16{table_of<file_from_host_16>()}); break;
-        default: to_file_row<float>(row, pixels.width, count, place, Same()); break;
+            case 8: to_file_row<std::uint8_t>(row, pixels.width, count, place, Same()); break;
+            case 16:
+                to_file_row<std::uint16_t>(row, pixels.width, count, place, Table_16{table_of<file_from_host_16>()});
+                break;
+            default: to_file_row<float>(row, pixels.width, count, place, Same()); break;
         }
     }
 }

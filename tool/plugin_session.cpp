@@ -57,8 +57,7 @@ std::string error_code_text(PF_Err code) { return pf_error_name(code) + " (" + s
 
 Plugin_Session::Plugin_Session(const std::string& path, const standalone::Settings& settings, bool strict, Warn warn)
     : library_path(path), strict(strict), warn(std::move(warn)) {
-    if (library_path.empty())
-        throw Bad_Input("plug-in: no library was built beside the tool; allowed: --plugin PATH");
+    if (library_path.empty()) throw Bad_Input("plug-in: no library was built beside the tool; allowed: --plugin PATH");
     try {
         library = std::make_unique<standalone::Plugin_Library>(library_path);
     } catch (const std::exception& error) {

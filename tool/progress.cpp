@@ -41,8 +41,7 @@ std::string Progress::format_duration(double seconds) {
     char buffer[32];
     if (whole >= 3600)
         std::snprintf(buffer, sizeof buffer, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
-    else
-        std::snprintf(buffer, sizeof buffer, "%ld:%02ld", whole / 60, whole % 60);
+    else std::snprintf(buffer, sizeof buffer, "%ld:%02ld", whole / 60, whole % 60);
     return buffer;
 }
 
@@ -52,7 +51,8 @@ std::string Progress::status_text(double elapsed) const {
     const bool counted = total > 0 && done <= total;
     std::string text = std::to_string(done) + (counted ? "/" + std::to_string(total) : std::string()) + " frames";
     text += printf_text(", %.2f fps", fps);
-    if (counted && done < total) text += ", " + (fps > 0 ? format_duration((total - done) / fps) : std::string("?")) + " left";
+    if (counted && done < total)
+        text += ", " + (fps > 0 ? format_duration((total - done) / fps) : std::string("?")) + " left";
     return text;
 }
 

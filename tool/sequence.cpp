@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 bool exists_as_file(const std::string& path) {
     std::error_code error;
     return fs::exists(path, error) && !fs::is_directory(path, error);
@@ -36,9 +35,9 @@ constexpr size_t max_pattern_digits = 16;
 
 // One piece of a file name: text as it names the file, or a frame number pattern.
 struct Name_Piece {
-    std::string text;     // the file's own characters (escapes resolved); a pattern as written
+    std::string text;  // the file's own characters (escapes resolved); a pattern as written
     bool pattern = false;
-    size_t digits = 0;    // of a pattern
+    size_t digits = 0;  // of a pattern
 };
 
 // Splits a file name into text and patterns: "%%" is a literal '%', "%#" a literal
@@ -183,12 +182,14 @@ std::vector<Frame_Job> plan_frames(const std::string& input, const std::string& 
 
     if (!input_pattern) {
         if (output_pattern)
-            throw Bad_Input("output " + in_quotes(output) + " holds a frame number pattern but input " + in_quotes(input) +
-                            " does not; allowed: a pattern in both or in neither");
+            throw Bad_Input("output " + in_quotes(output) + " holds a frame number pattern but input " +
+                            in_quotes(input) + " does not; allowed: a pattern in both or in neither");
         if (mask_pattern)
             throw Bad_Input("mask " + in_quotes(mask) + " holds a frame number pattern but input " + in_quotes(input) +
                             " does not; allowed: a mask pattern only with an input pattern");
-        if (range) throw Bad_Input("--frames " + in_quotes(*range) + ": input " + in_quotes(input) + " is a still, not a sequence");
+        if (range)
+            throw Bad_Input("--frames " + in_quotes(*range) + ": input " + in_quotes(input) +
+                            " is a still, not a sequence");
         return {{0, literal_path(input), still_mask, literal_path(output)}};
     }
     if (!output_pattern && !into_clip)
@@ -211,7 +212,8 @@ std::vector<Frame_Job> plan_frames(const std::string& input, const std::string& 
 
     std::vector<Frame_Job> jobs;
     for (long frame : frames) {
-        Frame_Job job{frame, input_pattern->path_of(frame), still_mask, into_clip ? "" : output_pattern->path_of(frame)};
+        Frame_Job job{frame, input_pattern->path_of(frame), still_mask,
+                      into_clip ? "" : output_pattern->path_of(frame)};
         if (mask_pattern) {
             job.mask = mask_pattern->path_of(frame);
             if (!exists_as_file(job.mask))

@@ -148,7 +148,8 @@ Staged_File::Staged_File(std::string target_path) : target(target_of(target_path
     if (stat(target.c_str(), &existing) == 0) {
         // Only root may give the file to another owner, and a user only to a group of
         // theirs; what cannot be kept stays the user's.
-        if (fchown(file, existing.st_uid, existing.st_gid) != 0 && fchown(file, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+        if (fchown(file, existing.st_uid, existing.st_gid) != 0 &&
+            fchown(file, static_cast<uid_t>(-1), existing.st_gid) != 0) {
         }
         fchmod(file, existing.st_mode & 07777);
     } else {
@@ -228,7 +229,8 @@ void remove_temporaries_after_crash() noexcept {
             while ((bytes = syscall(SYS_getdents64, folder, buffer, sizeof buffer)) > 0) {
                 for (long at = 0; at < bytes;) {
                     const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
-                    if (entry->name[0] == '.' && holds(entry->name, sweep.mark) && unlinkat(folder, entry->name, 0) == 0)
+                    if (entry->name[0] == '.' && holds(entry->name, sweep.mark) &&
+                        unlinkat(folder, entry->name, 0) == 0)
                         removed = true;
                     at += entry->length;
                 }

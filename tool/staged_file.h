@@ -43,7 +43,7 @@ public:
 private:
     void commit();
 
-    std::string target;     // the file that gets replaced (a link's target)
+    std::string target;  // the file that gets replaced (a link's target)
     std::string temporary;
     int file = -1;
     bool committed = false;

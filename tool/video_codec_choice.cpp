@@ -22,7 +22,7 @@ struct Extension_Default {
 };
 
 const Extension_Default extension_defaults[] = {
-    {".mp4", "libx264"}, {".m4v", "libx264"}, {".mov", "prores_ks"},
+    {".mp4", "libx264"}, {".m4v", "libx264"},     {".mov", "prores_ks"},
     {".mkv", "ffv1"},    {".webm", "libvpx-vp9"}, {".webp", "libwebp_anim"},
 };
 
@@ -101,8 +101,8 @@ Video_Encoding choose_video_encoding(const std::string& output, const Video_Code
     }
     const AVCodec& codec = *encoding.codec;
     if (avformat_query_codec(container, codec.id, FF_COMPLIANCE_NORMAL) == 0)
-        throw Bad_Input(name + ": the " + container->name + " container cannot hold codec " +
-                        in_quotes(codec.name) + "; allowed: another --codec, or another extension");
+        throw Bad_Input(name + ": the " + container->name + " container cannot hold codec " + in_quotes(codec.name) +
+                        "; allowed: another --codec, or another extension");
 
     if (!request.pix_fmt.empty()) {
         encoding.pixel_format = av_get_pix_fmt(request.pix_fmt.c_str());

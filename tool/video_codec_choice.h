@@ -12,10 +12,10 @@ namespace qm::tool {
 
 // What the user asked of the output's video codec; empty: the default.
 struct Video_Codec_Request {
-    std::string codec;      // FFmpeg's encoder name, such as "libx264"
-    std::string pix_fmt;    // FFmpeg's pixel format name, such as "yuv420p"
+    std::string codec;    // FFmpeg's encoder name, such as "libx264"
+    std::string pix_fmt;  // FFmpeg's pixel format name, such as "yuv420p"
     std::optional<double> crf;
-    std::string bitrate;    // bits per second, with FFmpeg's suffixes: "8M", "2500k"
+    std::string bitrate;  // bits per second, with FFmpeg's suffixes: "8M", "2500k"
 };
 
 // The encoder of an output and how it is set up.

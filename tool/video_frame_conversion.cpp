@@ -21,18 +21,17 @@ bool full_range(AVPixelFormat format, AVColorRange range) {
     if (pixel_format_is_rgb(format)) return true;
     if (range != AVCOL_RANGE_UNSPECIFIED) return range == AVCOL_RANGE_JPEG;
     switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-    case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUVJ440P:
-    case AV_PIX_FMT_YUVJ411P: return true;
-    default: return false;
+        case AV_PIX_FMT_YUVJ420P:
+        case AV_PIX_FMT_YUVJ422P:
+        case AV_PIX_FMT_YUVJ444P:
+        case AV_PIX_FMT_YUVJ440P:
+        case AV_PIX_FMT_YUVJ411P: return true;
+        default: return false;
     }
 }
 
 int matrix_of(const Video_Colour& colour, int height) {
-    if (colour.matrix == AVCOL_SPC_UNSPECIFIED || colour.matrix == AVCOL_SPC_RGB ||
-        colour.matrix == AVCOL_SPC_RESERVED)
+    if (colour.matrix == AVCOL_SPC_UNSPECIFIED || colour.matrix == AVCOL_SPC_RGB || colour.matrix == AVCOL_SPC_RESERVED)
         return height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
     return colour.matrix;
 }
@@ -46,14 +45,16 @@ Frame_Ptr frame_over(const std::uint8_t* rows, std::size_t rows_bytes, AVPixelFo
     frame->height = height;
     frame->data[0] = const_cast<std::uint8_t*>(rows);
     frame->linesize[0] = static_cast<int>(rows_bytes);
-    frame->buf[0] = av_buffer_create(frame->data[0], rows_bytes * height, [](void*, std::uint8_t*) {}, nullptr, 0);
+    frame->buf[0] = av_buffer_create(
+        frame->data[0], rows_bytes * height, [](void*, std::uint8_t*) {}, nullptr, 0);
     if (!frame->buf[0]) throw std::bad_alloc();
     return frame;
 }
 
 }  // namespace
 
-Video_Frame_Converter::Video_Frame_Converter(int width, int height, AVPixelFormat rows_format, const Video_Colour& colour)
+Video_Frame_Converter::Video_Frame_Converter(int width, int height, AVPixelFormat rows_format,
+                                             const Video_Colour& colour)
     : width(width), height(height), colour(colour), rows_format(rows_format) {}
 
 SwsContext* Video_Frame_Converter::scaler_for(AVPixelFormat from, AVPixelFormat to, AVPixelFormat video_format,

@@ -85,7 +85,8 @@ Video_Reader::Video_Reader(const std::string& path, const std::string& role) : f
 
     const AVCodec* codec = decoder_for(stream);
     if (!codec)
-        throw Bad_Input(name + ": no decoder for its video codec " + in_quotes(avcodec_get_name(stream.codecpar->codec_id)));
+        throw Bad_Input(name + ": no decoder for its video codec " +
+                        in_quotes(avcodec_get_name(stream.codecpar->codec_id)));
     decoder.reset(avcodec_alloc_context3(codec));
     if (!decoder) throw std::bad_alloc();
     avcodec_parameters_to_context(decoder.get(), stream.codecpar);
@@ -204,6 +205,5 @@ bool Video_Reader::next_rows(AVPixelFormat rows_format, std::uint8_t* rows, std:
     converter->to_rows(*decoded, rows, rows_bytes);
     return true;
 }
-
 
 }  // namespace qm::tool

@@ -16,11 +16,11 @@ struct Video_Info {
     int width = 0, height = 0;
     AVRational frame_rate{25, 1};  // the nominal rate
     AVRational time_base{1, 25};
-    std::int64_t start_pts = 0;     // of the first frame, in time_base
-    long frame_count = 0;           // from the container or its packets, else from the duration; 0: unknown
-    bool frame_count_exact = false; // counted, not estimated
+    std::int64_t start_pts = 0;      // of the first frame, in time_base
+    long frame_count = 0;            // from the container or its packets, else from the duration; 0: unknown
+    bool frame_count_exact = false;  // counted, not estimated
     AVPixelFormat pixel_format = AV_PIX_FMT_NONE;
-    int bits = 8;                   // bits per component of the decoded frames
+    int bits = 8;  // bits per component of the decoded frames
     AVRational sample_aspect_ratio{0, 1};
     bool has_alpha = false;
     Video_Colour colour;

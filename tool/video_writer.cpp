@@ -161,8 +161,7 @@ void Video_Writer::copy_audio_until(std::int64_t timestamp, AVRational time_base
                 audio_ended = true;
                 return;
             }
-            if (code < 0)
-                throw Bad_Input("input: its audio is corrupt or truncated: " + ffmpeg_error(code));
+            if (code < 0) throw Bad_Input("input: its audio is corrupt or truncated: " + ffmpeg_error(code));
             if (audio_output_index[audio_packet->stream_index] < 0) {
                 av_packet_unref(audio_packet.get());
                 continue;
@@ -171,7 +170,9 @@ void Video_Writer::copy_audio_until(std::int64_t timestamp, AVRational time_base
         }
         const AVStream* source = audio_input->streams[audio_packet->stream_index];
         const std::int64_t at = audio_packet->dts != AV_NOPTS_VALUE ? audio_packet->dts : audio_packet->pts;
-        if (timestamp != AV_NOPTS_VALUE && at != AV_NOPTS_VALUE && av_compare_ts(at, source->time_base, timestamp, time_base) > 0) return;
+        if (timestamp != AV_NOPTS_VALUE && at != AV_NOPTS_VALUE &&
+            av_compare_ts(at, source->time_base, timestamp, time_base) > 0)
+            return;
         AVStream* copy = container->streams[audio_output_index[audio_packet->stream_index]];
         av_packet_rescale_ts(audio_packet.get(), source->time_base, copy->time_base);
         audio_packet->stream_index = copy->index;

@@ -11,15 +11,15 @@ namespace qm {
 // The report leaves out the frames of stack_trace, this constructor and
 // report_assert_failure, so neither may be inlined into its caller.
 [[gnu::noinline]] Exception_Assert::Exception_Assert(const std::string& message, const std::string& expression,
-                                   const std::string& file, int line)
+                                                     const std::string& file, int line)
     : Exception_Runtime(message) {
     const std::string trace = stack_trace(3);
     write_log_entry(Log_System::Error, log_error_banner, "-**### ASSERTION FAILED ###** (", expression, ") in ", file,
                     " line ", line, ". ", message, "\n", trace, "\n");
 }
 
-[[gnu::noinline]] void report_assert_failure(const std::string& expression, const std::string& message, const std::string& file,
-                           int line) {
+[[gnu::noinline]] void report_assert_failure(const std::string& expression, const std::string& message,
+                                             const std::string& file, int line) {
     throw Exception_Assert(message, expression, file, line);
 }
 

@@ -78,8 +78,9 @@ std::string Log_System::crash_file_name() const {
         Mutex_Lock guard(lock);
         name << path;
     }
-    name << "(" << (local.tm_year + 1900) << "_" << (local.tm_mon + 1) << "_" << local.tm_mday << "-"
-         << local.tm_hour << "_" << local.tm_min << "_" << local.tm_sec << ")" << ".crash";
+    name << "(" << (local.tm_year + 1900) << "_" << (local.tm_mon + 1) << "_" << local.tm_mday << "-" << local.tm_hour
+         << "_" << local.tm_min << "_" << local.tm_sec << ")"
+         << ".crash";
     return name.str();
 }
 

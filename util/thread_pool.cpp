@@ -122,8 +122,8 @@ void ThreadPool::set_thread_count(long cpus) {
         thread_data[static_cast<std::size_t>(i)] = std::move(data);
     }
     for (long i = 1; i < cpus; ++i) {
-        const int error =
-            pthread_create(&threads[i], nullptr, &ThreadPool::worker_entry, thread_data[static_cast<std::size_t>(i)].get());
+        const int error = pthread_create(&threads[i], nullptr, &ThreadPool::worker_entry,
+                                         thread_data[static_cast<std::size_t>(i)].get());
         if (error != 0) {
             threads[i] = pthread_t{};
             log_thread_creation_failure(i, cpus, error);

@@ -39,9 +39,7 @@ void add_totals(const Timing_Table::Section& section, Totals& totals) {
 
 std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
-void write_left(std::ostream& out, const std::string& text, int width) {
-    out << std::left << std::setw(width) << text;
-}
+void write_left(std::ostream& out, const std::string& text, int width) { out << std::left << std::setw(width) << text; }
 
 void write_left(std::ostream& out, double value, int width, int decimals) {
     out << std::left << std::setw(width) << std::setprecision(decimals) << value;
@@ -65,7 +63,8 @@ void write_reference_share(std::ostream& out, double bandwidth, double reference
 // Writes the rows of a report; `running_duration` sums the timings printed so far.
 class Timing_Table_Report {
 public:
-    Timing_Table_Report(int& row_counter, double total_duration) : row_counter(row_counter), total_duration(total_duration) {}
+    Timing_Table_Report(int& row_counter, double total_duration)
+        : row_counter(row_counter), total_duration(total_duration) {}
 
     void write_entries(const Timing_Table::Section& section, std::size_t indent) {
         for (const auto& entry : section.entries) {

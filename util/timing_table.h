@@ -43,7 +43,8 @@ public:
 
     class Section : public Entry {
     public:
-        Section(std::string name, std::shared_ptr<Section> parent) : Entry(std::move(name)), parent(std::move(parent)) {}
+        Section(std::string name, std::shared_ptr<Section> parent)
+            : Entry(std::move(name)), parent(std::move(parent)) {}
         std::shared_ptr<Section> parent;
         std::vector<std::shared_ptr<Entry>> entries;
     };
@@ -51,7 +52,8 @@ public:
     // Records its timing into the section that was current when it was made.
     class Scope_Timer {
     public:
-        Scope_Timer(std::shared_ptr<Section> section, std::shared_ptr<Timing> timing, std::shared_ptr<Stop_Watch> watch);
+        Scope_Timer(std::shared_ptr<Section> section, std::shared_ptr<Timing> timing,
+                    std::shared_ptr<Stop_Watch> watch);
         ~Scope_Timer();
         Scope_Timer(const Scope_Timer&) = delete;
         Scope_Timer& operator=(const Scope_Timer&) = delete;

@@ -61,8 +61,8 @@ struct Channel_Checkout {
         try {
             Channel_Lock lock;
             Suite<PF_ChannelSuite1> suite(in_data->pica_basicP, kPFChannelSuite1, kPFChannelSuiteVersion1);
-            if (chunk.dataPV) check(suite->PF_CheckinLayerChannel(in_data->effect_ref, &reference, &chunk),
-                                  line_channel_checkin);
+            if (chunk.dataPV)
+                check(suite->PF_CheckinLayerChannel(in_data->effect_ref, &reference, &chunk), line_channel_checkin);
         } catch (...) {
         }
     }

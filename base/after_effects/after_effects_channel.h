@@ -24,8 +24,8 @@ inline PF_ChannelType host_channel_type(Channel::Category c) {
 inline PF_DataType host_data_type(Channel::Type t) {
     if (t == Channel::Type::Float) return PF_DataType_FLOAT;
     if (t == Channel::Type::Double) return PF_DataType_DOUBLE;
-    report_assert_failure("t == Channel::Type::Double || t == Channel::Type::Float", " not implemented",
-                          QM_SOURCE_FILE, 33);
+    report_assert_failure("t == Channel::Type::Double || t == Channel::Type::Float", " not implemented", QM_SOURCE_FILE,
+                          33);
 }
 
 // Checks the auxiliary channel of layer parameter `index` out at the command's

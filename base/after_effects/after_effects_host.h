@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "AE_Effect.h"
 #include "base/plugin.h"
 #include "base/plugin_description.h"
 #include "base/plugin_factory.h"
 #include "base/plugin_parameter.h"
-#include "AE_Effect.h"
 #include "image/layer.h"
 #include "image/render_context.h"
 #include "util/thread_pool.h"
@@ -33,7 +33,8 @@ void report_escaped_exception() noexcept;
 // its timing table; the contexts it hands to the plug-in point back to it.
 class After_Effects_Host {
 public:
-    After_Effects_Host(std::string log_path, Plugin_Description description, std::shared_ptr<Plugin_Parameter> parameters,
+    After_Effects_Host(std::string log_path, Plugin_Description description,
+                       std::shared_ptr<Plugin_Parameter> parameters,
                        std::shared_ptr<Plugin_Factory_After_Effects_Base> factory,
                        std::shared_ptr<Parameter_Factory_After_Effects> parameter_factory);
     virtual ~After_Effects_Host();

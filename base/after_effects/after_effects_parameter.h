@@ -84,8 +84,7 @@ public:
 
 private:
     // 8-bit colour of `record`, replaced by the host's float colour when it has one.
-    void read_color(const PF_ParamDef& record, bool ask_float, int failure_line, double& r, double& g,
-                    double& b) const;
+    void read_color(const PF_ParamDef& record, bool ask_float, int failure_line, double& r, double& g, double& b) const;
     double read_alpha(const std::shared_ptr<PF_ParamDef>& record) const;
 };
 

@@ -64,9 +64,10 @@ TEST_F(Ae_Identity, AFailingAppInfoSuiteIsAPremiereError) {
     } catch (const Exception_Premiere& e) {
         EXPECT_EQ(e.code, suiteError_Fail);
     }
-    EXPECT_THAT(watch.entries(), ElementsAre(warning_banner + "Premiere Error with code: suiteError_Fail (-2147483648). Thrown "
-                                                              "in file base/after_effects/helper/ae_helper line 212. "
-                                                              "Premiere Api Error (prSuiteError)\n"));
+    EXPECT_THAT(watch.entries(),
+                ElementsAre(warning_banner + "Premiere Error with code: suiteError_Fail (-2147483648). Thrown "
+                                             "in file base/after_effects/helper/ae_helper line 212. "
+                                             "Premiere Api Error (prSuiteError)\n"));
 }
 
 TEST(Ae_Api_Version, ComparesMajorThenMinor) {

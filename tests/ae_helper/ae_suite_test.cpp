@@ -102,30 +102,70 @@ TEST(Ae_Code_Names, EveryPremiereSuiteErrorHasItsOwnName) {
               "suiteError_PlayModuleDeviceControlSuiteIllegalCallSequence");
     EXPECT_EQ(suite_error_name(malSupports8), "malSupports8");
     // The host declares 64 distinct values; none may be missing from the table.
-    const prSuiteError codes[] = {
-        suiteError_NoError, suiteError_Fail, suiteError_InvalidParms, suiteError_OutOfMemory, suiteError_InvalidCall,
-        suiteError_NotImplemented, suiteError_IDNotValid, suiteError_RenderPending, suiteError_RenderedFrameNotFound,
-        suiteError_RenderedFrameCanceled, suiteError_RenderInvalidPixelFormat, suiteError_RenderCompletionProcNotSet,
-        suiteError_TimeRoundedAudioRate, suiteError_CompilerCompileAbort, suiteError_CompilerCompileDone,
-        suiteError_CompilerOutputFormatAccept, suiteError_CompilerOutputFormatDecline,
-        suiteError_CompilerRebuildCutList, suiteError_CompilerIterateCompiler,
-        suiteError_CompilerIterateCompilerDone, suiteError_CompilerInternalErrorSilent,
-        suiteError_CompilerIterateCompilerCacheable, suiteError_CompilerBadFormatIndex,
-        suiteError_CompilerInternalError, suiteError_CompilerOutOfDiskSpace, suiteError_CompilerBufferFull,
-        suiteError_CompilerErrOther, suiteError_CompilerErrMemory, suiteError_CompilerErrFileNotFound,
-        suiteError_CompilerErrTooManyOpenFiles, suiteError_CompilerErrPermErr, suiteError_CompilerErrOpenErr,
-        suiteError_CompilerErrInvalidDrive, suiteError_CompilerErrDupFile, suiteError_CompilerErrIo,
-        suiteError_CompilerErrInUse, suiteError_CompilerErrCodecBadInput, suiteError_ExporterSuspended,
-        suiteError_ExporterNoMoreFrames, suiteError_FileBufferTooSmall, suiteError_FileNotImportableFileType,
-        suiteError_LegacyInvalidVideoRate, suiteError_PlayModuleAudioInitFailure,
-        suiteError_PlayModuleAudioIllegalPlaySetting, suiteError_PlayModuleAudioNotInitialized,
-        suiteError_PlayModuleAudioNotStarted, suiteError_PlayModuleAudioIllegalAction,
-        suiteError_PlayModuleDeviceControlSuiteIllegalCallSequence, suiteError_MediaAcceleratorSuitePathNotFound,
-        suiteError_MediaAcceleratorSuiteRegisterFailure, suiteError_RepositoryReadFailed,
-        suiteError_RepositoryWriteFailed, suiteError_NotActivated, suiteError_DataNotPresent,
-        suiteError_ServerCommunicationFailed, suiteError_Internal, suiteError_StringNotFound,
-        suiteError_StringBufferTooSmall, suiteError_NoKeyframeAfterInTime, suiteError_NoMoreData,
-        suiteError_InstanceDestroyed, malUnknownError, malSupports7, malSupports8};
+    const prSuiteError codes[] = {suiteError_NoError,
+                                  suiteError_Fail,
+                                  suiteError_InvalidParms,
+                                  suiteError_OutOfMemory,
+                                  suiteError_InvalidCall,
+                                  suiteError_NotImplemented,
+                                  suiteError_IDNotValid,
+                                  suiteError_RenderPending,
+                                  suiteError_RenderedFrameNotFound,
+                                  suiteError_RenderedFrameCanceled,
+                                  suiteError_RenderInvalidPixelFormat,
+                                  suiteError_RenderCompletionProcNotSet,
+                                  suiteError_TimeRoundedAudioRate,
+                                  suiteError_CompilerCompileAbort,
+                                  suiteError_CompilerCompileDone,
+                                  suiteError_CompilerOutputFormatAccept,
+                                  suiteError_CompilerOutputFormatDecline,
+                                  suiteError_CompilerRebuildCutList,
+                                  suiteError_CompilerIterateCompiler,
+                                  suiteError_CompilerIterateCompilerDone,
+                                  suiteError_CompilerInternalErrorSilent,
+                                  suiteError_CompilerIterateCompilerCacheable,
+                                  suiteError_CompilerBadFormatIndex,
+                                  suiteError_CompilerInternalError,
+                                  suiteError_CompilerOutOfDiskSpace,
+                                  suiteError_CompilerBufferFull,
+                                  suiteError_CompilerErrOther,
+                                  suiteError_CompilerErrMemory,
+                                  suiteError_CompilerErrFileNotFound,
+                                  suiteError_CompilerErrTooManyOpenFiles,
+                                  suiteError_CompilerErrPermErr,
+                                  suiteError_CompilerErrOpenErr,
+                                  suiteError_CompilerErrInvalidDrive,
+                                  suiteError_CompilerErrDupFile,
+                                  suiteError_CompilerErrIo,
+                                  suiteError_CompilerErrInUse,
+                                  suiteError_CompilerErrCodecBadInput,
+                                  suiteError_ExporterSuspended,
+                                  suiteError_ExporterNoMoreFrames,
+                                  suiteError_FileBufferTooSmall,
+                                  suiteError_FileNotImportableFileType,
+                                  suiteError_LegacyInvalidVideoRate,
+                                  suiteError_PlayModuleAudioInitFailure,
+                                  suiteError_PlayModuleAudioIllegalPlaySetting,
+                                  suiteError_PlayModuleAudioNotInitialized,
+                                  suiteError_PlayModuleAudioNotStarted,
+                                  suiteError_PlayModuleAudioIllegalAction,
+                                  suiteError_PlayModuleDeviceControlSuiteIllegalCallSequence,
+                                  suiteError_MediaAcceleratorSuitePathNotFound,
+                                  suiteError_MediaAcceleratorSuiteRegisterFailure,
+                                  suiteError_RepositoryReadFailed,
+                                  suiteError_RepositoryWriteFailed,
+                                  suiteError_NotActivated,
+                                  suiteError_DataNotPresent,
+                                  suiteError_ServerCommunicationFailed,
+                                  suiteError_Internal,
+                                  suiteError_StringNotFound,
+                                  suiteError_StringBufferTooSmall,
+                                  suiteError_NoKeyframeAfterInTime,
+                                  suiteError_NoMoreData,
+                                  suiteError_InstanceDestroyed,
+                                  malUnknownError,
+                                  malSupports7,
+                                  malSupports8};
     std::set<std::string> names;
     for (const prSuiteError code : codes) names.insert(suite_error_name(code));
     EXPECT_EQ(names.size(), 64u);
@@ -147,15 +187,16 @@ TEST_F(Ae_Exceptions, EachHostErrorWritesOneWarningWithTheNameOfItsCode) {
     EXPECT_EQ(after_effects.code, 513);
     EXPECT_STREQ(premiere.what(), "Premiere Api Error (prSuiteError)");
     EXPECT_EQ(suite.code, -148);
-    EXPECT_THAT(watch.entries(),
-                ElementsAre(warning_banner + "After Effects Error: PF_Err_INVALID_INDEX (513). Thrown in file "
-                                             "base/after_effects/after_effects_host line 728. After Effects api "
-                                             "Error (PF_Err)\n",
-                            warning_banner + "Premiere Error with code: suiteError_InvalidParms (-2147483647). Thrown in "
-                                             "file base/after_effects/helper/ae_helper line 212. Premiere Api "
-                                             "Error (prSuiteError)\n",
-                            warning_banner + "After Effects Suite Error: kSPOutOfMemoryError (-148). Thrown in "
-                                             "file somewhere line 1. lost\n"));
+    EXPECT_THAT(
+        watch.entries(),
+        ElementsAre(warning_banner + "After Effects Error: PF_Err_INVALID_INDEX (513). Thrown in file "
+                                     "base/after_effects/after_effects_host line 728. After Effects api "
+                                     "Error (PF_Err)\n",
+                    warning_banner + "Premiere Error with code: suiteError_InvalidParms (-2147483647). Thrown in "
+                                     "file base/after_effects/helper/ae_helper line 212. Premiere Api "
+                                     "Error (prSuiteError)\n",
+                    warning_banner + "After Effects Suite Error: kSPOutOfMemoryError (-148). Thrown in "
+                                     "file somewhere line 1. lost\n"));
 }
 
 TEST_F(Ae_Exceptions, AnAbortWritesNothing) {

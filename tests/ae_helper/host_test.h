@@ -40,7 +40,6 @@ protected:
 // report; tests that commit a violation on purpose close the command themselves.
 class Host_Test : public Log_Test {
 protected:
-
     void TearDown() override {
         if (open) {
             EXPECT_THAT(end().reports, ::testing::IsEmpty());

@@ -99,7 +99,8 @@ public:
     Test_Plugin(Plugin::Context context, Render_Context render_context, std::shared_ptr<Test_Behaviour> behaviour)
         : Plugin(std::move(context), std::move(render_context)), behaviour(std::move(behaviour)) {}
 
-    void render(Layer_Typeless input, Layer_Typeless output, std::map<std::string, Layer_Typeless> layers) const override {
+    void render(Layer_Typeless input, Layer_Typeless output,
+                std::map<std::string, Layer_Typeless> layers) const override {
         ++behaviour->renders;
         if (behaviour->render) behaviour->render({context, render_context, input, output, layers});
     }

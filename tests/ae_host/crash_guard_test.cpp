@@ -36,9 +36,8 @@ class Crash_Guard : public Adapter_Test {
 protected:
     Crash_Guard() {
         host.set_input(layer_of(standalone::Image(4, 3)));
-        adapter = make_adapter([](Parameter_Factory& factory) {
-            factory.make_layer(Layer_Parameter_Description("mask layer", "", 1));
-        });
+        adapter = make_adapter(
+            [](Parameter_Factory& factory) { factory.make_layer(Layer_Parameter_Description("mask layer", "", 1)); });
         setup_params(*adapter);
     }
     std::unique_ptr<After_Effects_Host> adapter;
@@ -69,7 +68,8 @@ TEST_F(Crash_Guard, APendingTypeMismatchAtTheEndOfARenderIsAnAssertion) {
     host.connect_layer("mask layer", layer_of(standalone::Image(4, 3)));
     std::int64_t bits_seen = 0;
     behaviour->render = [&](const Render_Call& call) {
-        bits_seen = call.plugin_context.checkout_layer("mask layer", call.plugin_context.current_time())->bits_per_component;
+        bits_seen =
+            call.plugin_context.checkout_layer("mask layer", call.plugin_context.current_time())->bits_per_component;
     };
     const auto result = run_once(std::move(adapter), PF_Cmd_RENDER);
     EXPECT_EQ(bits_seen, 16);

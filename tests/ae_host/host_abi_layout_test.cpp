@@ -30,8 +30,7 @@ namespace {
     static_assert(offsetof(record, field) == (offset) && sizeof(record::field) == (size), #record "::" #field)
 
 // Compared as the 32 bits the host stores.
-#define MORVANE_VALUE(name, value) \
-    static_assert(static_cast<std::uint32_t>(name) == std::uint32_t{value}, #name)
+#define MORVANE_VALUE(name, value) static_assert(static_cast<std::uint32_t>(name) == std::uint32_t{value}, #name)
 
 // A field or entry of the right size can still be of the wrong type: a signed number
 // where the host stores an unsigned one, a 32-bit parameter where it passes 64 bits.
@@ -72,8 +71,8 @@ static_assert(std::is_same<PF_TimeDisplay, std::uint32_t>::value && std::is_same
 static_assert(std::is_same<AEGP_ProjectH, struct _AEGP_Project**>::value);
 
 // The entry point every command goes through.
-static_assert(std::is_same<PF_FilterProc,
-                           PF_Err (*)(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamList, PF_LayerDef*, void*)>::value);
+static_assert(
+    std::is_same<PF_FilterProc, PF_Err (*)(PF_Cmd, PF_InData*, PF_OutData*, PF_ParamList, PF_LayerDef*, void*)>::value);
 
 // ---- Records and tables -----------------------------------------------------------
 
@@ -977,83 +976,94 @@ MORVANE_TYPE(PF_Point, h, A_long);
 MORVANE_TYPE(PF_Point, v, A_long);
 
 // PF_InteractCallbacks
-MORVANE_TYPE(PF_InteractCallbacks, checkout_param, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long,
-    PF_ParamDef*));
+MORVANE_TYPE(PF_InteractCallbacks, checkout_param,
+             PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_ParamDef*));
 MORVANE_TYPE(PF_InteractCallbacks, checkin_param, PF_Err (*)(PF_ProgPtr, PF_ParamDef*));
 MORVANE_TYPE(PF_InteractCallbacks, add_param, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_ParamDefPtr));
 MORVANE_TYPE(PF_InteractCallbacks, abort, PF_Err (*)(PF_ProgPtr));
 MORVANE_TYPE(PF_InteractCallbacks, progress, PF_Err (*)(PF_ProgPtr, A_long, A_long));
 MORVANE_TYPE(PF_InteractCallbacks, register_ui, PF_Err (*)(PF_ProgPtr, PF_CustomUIInfo*));
-MORVANE_TYPE(PF_InteractCallbacks, checkout_layer_audio, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long,
-    A_u_long, PF_UFixed, A_long, A_long, A_long, PF_LayerAudio*));
+MORVANE_TYPE(PF_InteractCallbacks, checkout_layer_audio,
+             PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_UFixed, A_long, A_long, A_long,
+                        PF_LayerAudio*));
 MORVANE_TYPE(PF_InteractCallbacks, checkin_layer_audio, PF_Err (*)(PF_ProgPtr, PF_LayerAudio));
-MORVANE_TYPE(PF_InteractCallbacks, get_audio_data, PF_Err (*)(PF_ProgPtr, PF_LayerAudio, PF_SndSamplePtr*, A_long*,
-    PF_UFixed*, A_long*, A_long*, A_long*));
-MORVANE_TYPE(PF_InteractCallbacks, reserved_str, void*[3]);
-MORVANE_TYPE(PF_InteractCallbacks, reserved, void*[10]);
+MORVANE_TYPE(PF_InteractCallbacks, get_audio_data,
+             PF_Err (*)(PF_ProgPtr, PF_LayerAudio, PF_SndSamplePtr*, A_long*, PF_UFixed*, A_long*, A_long*, A_long*));
+MORVANE_TYPE(PF_InteractCallbacks, reserved_str, void* [3]);
+MORVANE_TYPE(PF_InteractCallbacks, reserved, void* [10]);
 
 // PF_UtilCallbacks
 MORVANE_TYPE(PF_UtilCallbacks, begin_sampling, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_SampPB*));
-MORVANE_TYPE(PF_UtilCallbacks, subpixel_sample, PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*,
-    PF_Pixel*));
+MORVANE_TYPE(PF_UtilCallbacks, subpixel_sample,
+             PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel*));
 MORVANE_TYPE(PF_UtilCallbacks, area_sample, PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel*));
 MORVANE_TYPE(PF_UtilCallbacks, get_batch_func_is_deprecated, void*);
 MORVANE_TYPE(PF_UtilCallbacks, end_sampling, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_SampPB*));
-MORVANE_TYPE(PF_UtilCallbacks, composite_rect, PF_Err (*)(PF_ProgPtr, PF_Rect*, A_long, PF_EffectWorld*, A_long,
-    A_long, PF_Field, PF_XferMode, PF_EffectWorld*));
-MORVANE_TYPE(PF_UtilCallbacks, blend, PF_Err (*)(PF_ProgPtr, const PF_EffectWorld*, const PF_EffectWorld*, PF_Fixed,
-    PF_EffectWorld*));
-MORVANE_TYPE(PF_UtilCallbacks, convolve, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Rect*, PF_KernelFlags,
-    A_long, void*, void*, void*, void*, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, composite_rect,
+             PF_Err (*)(PF_ProgPtr, PF_Rect*, A_long, PF_EffectWorld*, A_long, A_long, PF_Field, PF_XferMode,
+                        PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, blend,
+             PF_Err (*)(PF_ProgPtr, const PF_EffectWorld*, const PF_EffectWorld*, PF_Fixed, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, convolve,
+             PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Rect*, PF_KernelFlags, A_long, void*, void*, void*, void*,
+                        PF_EffectWorld*));
 MORVANE_TYPE(PF_UtilCallbacks, copy, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, PF_EffectWorld*, PF_Rect*, PF_Rect*));
 MORVANE_TYPE(PF_UtilCallbacks, fill, PF_Err (*)(PF_ProgPtr, const PF_Pixel*, const PF_Rect*, PF_EffectWorld*));
-MORVANE_TYPE(PF_UtilCallbacks, gaussian_kernel, PF_Err (*)(PF_ProgPtr, A_FpLong, PF_KernelFlags, A_FpLong, A_long*,
-    void*));
-MORVANE_TYPE(PF_UtilCallbacks, iterate, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*,
-    PF_IteratePixel8Func, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, gaussian_kernel,
+             PF_Err (*)(PF_ProgPtr, A_FpLong, PF_KernelFlags, A_FpLong, A_long*, void*));
+MORVANE_TYPE(PF_UtilCallbacks, iterate,
+             PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*, PF_IteratePixel8Func,
+                        PF_EffectWorld*));
 MORVANE_TYPE(PF_UtilCallbacks, premultiply, PF_Err (*)(PF_ProgPtr, A_long, PF_EffectWorld*));
-MORVANE_TYPE(PF_UtilCallbacks, premultiply_color, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Pixel*, A_long,
-    PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, premultiply_color,
+             PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Pixel*, A_long, PF_EffectWorld*));
 MORVANE_TYPE(PF_UtilCallbacks, new_world, PF_Err (*)(PF_ProgPtr, A_long, A_long, PF_NewWorldFlags, PF_EffectWorld*));
 MORVANE_TYPE(PF_UtilCallbacks, dispose_world, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*));
-MORVANE_TYPE(PF_UtilCallbacks, iterate_origin, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*,
-    const PF_Point*, void*, PF_IteratePixel8Func, PF_EffectWorld*));
-MORVANE_TYPE(PF_UtilCallbacks, iterate_lut, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*,
-    A_u_char*, A_u_char*, A_u_char*, A_u_char*, PF_EffectWorld*));
-MORVANE_TYPE(PF_UtilCallbacks, transfer_rect, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field,
-    const PF_Rect*, const PF_EffectWorld*, const PF_CompositeMode*, const PF_MaskWorld*, A_long, A_long,
-    PF_EffectWorld*));
-MORVANE_TYPE(PF_UtilCallbacks, transform_world, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field,
-    const PF_EffectWorld*, const PF_CompositeMode*, const PF_MaskWorld*, const PF_FloatMatrix*, A_long, PF_Boolean,
-    const PF_Rect*, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, iterate_origin,
+             PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                        PF_IteratePixel8Func, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, iterate_lut,
+             PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, A_u_char*, A_u_char*, A_u_char*,
+                        A_u_char*, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, transfer_rect,
+             PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_Rect*, const PF_EffectWorld*,
+                        const PF_CompositeMode*, const PF_MaskWorld*, A_long, A_long, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, transform_world,
+             PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_EffectWorld*, const PF_CompositeMode*,
+                        const PF_MaskWorld*, const PF_FloatMatrix*, A_long, PF_Boolean, const PF_Rect*,
+                        PF_EffectWorld*));
 MORVANE_TYPE(PF_UtilCallbacks, host_new_handle, PF_Handle (*)(A_u_longlong));
 MORVANE_TYPE(PF_UtilCallbacks, host_lock_handle, void* (*)(PF_Handle));
 MORVANE_TYPE(PF_UtilCallbacks, host_unlock_handle, void (*)(PF_Handle));
 MORVANE_TYPE(PF_UtilCallbacks, host_dispose_handle, void (*)(PF_Handle));
-MORVANE_TYPE(PF_UtilCallbacks, get_callback_addr, PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_CallbackID,
-    PF_CallbackFunc*));
+MORVANE_TYPE(PF_UtilCallbacks, get_callback_addr,
+             PF_Err (*)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_CallbackID, PF_CallbackFunc*));
 MORVANE_TYPE(PF_UtilCallbacks, app, PF_Err (*)(PF_ProgPtr, A_long, ...));
 MORVANE_TYPE(PF_UtilCallbacks, ansi, PF_ANSICallbacks);
 MORVANE_TYPE(PF_UtilCallbacks, colorCB, PF_ColorCallbacks);
 MORVANE_TYPE(PF_UtilCallbacks, get_platform_data, PF_Err (*)(PF_ProgPtr, PF_PlatDataID, void*));
 MORVANE_TYPE(PF_UtilCallbacks, host_get_handle_size, A_u_longlong (*)(PF_Handle));
-MORVANE_TYPE(PF_UtilCallbacks, iterate_origin_non_clip_src, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*,
-    const PF_Rect*, const PF_Point*, void*, PF_IteratePixel8Func, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, iterate_origin_non_clip_src,
+             PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                        PF_IteratePixel8Func, PF_EffectWorld*));
 MORVANE_TYPE(PF_UtilCallbacks, iterate_generic, PF_Err (*)(A_long, void*, PF_Err (*)(void*, A_long, A_long, A_long)));
 MORVANE_TYPE(PF_UtilCallbacks, host_resize_handle, PF_Err (*)(A_u_longlong, PF_Handle*));
-MORVANE_TYPE(PF_UtilCallbacks, subpixel_sample16, PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*,
-    PF_Pixel16*));
-MORVANE_TYPE(PF_UtilCallbacks, area_sample16, PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*,
-    PF_Pixel16*));
+MORVANE_TYPE(PF_UtilCallbacks, subpixel_sample16,
+             PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel16*));
+MORVANE_TYPE(PF_UtilCallbacks, area_sample16,
+             PF_Err (*)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel16*));
 MORVANE_TYPE(PF_UtilCallbacks, fill16, PF_Err (*)(PF_ProgPtr, const PF_Pixel16*, const PF_Rect*, PF_EffectWorld*));
-MORVANE_TYPE(PF_UtilCallbacks, premultiply_color16, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Pixel16*, A_long,
-    PF_EffectWorld*));
-MORVANE_TYPE(PF_UtilCallbacks, iterate16, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*,
-    void*, PF_IteratePixel16Func, PF_EffectWorld*));
-MORVANE_TYPE(PF_UtilCallbacks, iterate_origin16, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*,
-    const PF_Rect*, const PF_Point*, void*, PF_IteratePixel16Func, PF_EffectWorld*));
-MORVANE_TYPE(PF_UtilCallbacks, iterate_origin_non_clip_src16, PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*,
-    const PF_Rect*, const PF_Point*, void*, PF_IteratePixel16Func, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, premultiply_color16,
+             PF_Err (*)(PF_ProgPtr, PF_EffectWorld*, const PF_Pixel16*, A_long, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, iterate16,
+             PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*, PF_IteratePixel16Func,
+                        PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, iterate_origin16,
+             PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                        PF_IteratePixel16Func, PF_EffectWorld*));
+MORVANE_TYPE(PF_UtilCallbacks, iterate_origin_non_clip_src16,
+             PF_Err (*)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                        PF_IteratePixel16Func, PF_EffectWorld*));
 MORVANE_TYPE(PF_UtilCallbacks, get_pixel_data8, PF_Err (*)(PF_EffectWorld*, PF_PixelPtr, PF_Pixel8**));
 MORVANE_TYPE(PF_UtilCallbacks, get_pixel_data16, PF_Err (*)(PF_EffectWorld*, PF_PixelPtr, PF_Pixel16**));
 MORVANE_TYPE(PF_UtilCallbacks, reserved, A_long[1]);
@@ -1112,8 +1122,9 @@ MORVANE_TYPE(PF_PreRenderOutput, pre_render_data, void*);
 MORVANE_TYPE(PF_PreRenderOutput, delete_pre_render_data_func, PF_DeletePreRenderDataFunc);
 
 // PF_PreRenderCallbacks
-MORVANE_TYPE(PF_PreRenderCallbacks, checkout_layer, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long,
-    const PF_RenderRequest*, A_long, A_long, A_u_long, PF_CheckoutResult*));
+MORVANE_TYPE(PF_PreRenderCallbacks, checkout_layer,
+             PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, const PF_RenderRequest*, A_long, A_long, A_u_long,
+                        PF_CheckoutResult*));
 MORVANE_TYPE(PF_PreRenderCallbacks, GuidMixInPtr, PF_Err (*)(PF_ProgPtr, A_u_long, const void*));
 
 // PF_RenderRequest
@@ -1190,22 +1201,22 @@ MORVANE_TYPE(A_Time, scale, A_u_long);
 MORVANE_TYPE(PF_State, reservedAL, A_long[4]);
 
 // PF_WorldSuite2
-MORVANE_TYPE(PF_WorldSuite2, PF_NewWorld, PF_Err (*)(PF_ProgPtr, A_long, A_long, PF_Boolean, PF_PixelFormat,
-    PF_EffectWorld*));
+MORVANE_TYPE(PF_WorldSuite2, PF_NewWorld,
+             PF_Err (*)(PF_ProgPtr, A_long, A_long, PF_Boolean, PF_PixelFormat, PF_EffectWorld*));
 MORVANE_TYPE(PF_WorldSuite2, PF_DisposeWorld, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*));
 MORVANE_TYPE(PF_WorldSuite2, PF_GetPixelFormat, PF_Err (*)(const PF_EffectWorld*, PF_PixelFormat*));
 
 // PF_PixelFormatSuite
 MORVANE_TYPE(PF_PixelFormatSuite, AddSupportedPixelFormat, PF_Err (*)(PF_ProgPtr, PrPixelFormat));
 MORVANE_TYPE(PF_PixelFormatSuite, ClearSupportedPixelFormats, PF_Err (*)(PF_ProgPtr));
-MORVANE_TYPE(PF_PixelFormatSuite, NewWorldOfPixelFormat, PF_Err (*)(PF_ProgPtr, A_u_long, A_u_long, PF_NewWorldFlags,
-    PrPixelFormat, PF_EffectWorld*));
+MORVANE_TYPE(PF_PixelFormatSuite, NewWorldOfPixelFormat,
+             PF_Err (*)(PF_ProgPtr, A_u_long, A_u_long, PF_NewWorldFlags, PrPixelFormat, PF_EffectWorld*));
 MORVANE_TYPE(PF_PixelFormatSuite, DisposeWorld, PF_Err (*)(PF_ProgPtr, PF_EffectWorld*));
 MORVANE_TYPE(PF_PixelFormatSuite, GetPixelFormat, PF_Err (*)(PF_EffectWorld*, PrPixelFormat*));
 MORVANE_TYPE(PF_PixelFormatSuite, GetBlackForPixelFormat, PF_Err (*)(PrPixelFormat, void*));
 MORVANE_TYPE(PF_PixelFormatSuite, GetWhiteForPixelFormat, PF_Err (*)(PrPixelFormat, void*));
-MORVANE_TYPE(PF_PixelFormatSuite, ConvertColorToPixelFormattedData, PF_Err (*)(PrPixelFormat, float, float, float,
-    float, void*));
+MORVANE_TYPE(PF_PixelFormatSuite, ConvertColorToPixelFormattedData,
+             PF_Err (*)(PrPixelFormat, float, float, float, float, void*));
 
 // PF_PixelFormatSuite2
 MORVANE_TYPE(PF_PixelFormatSuite2, PF_AddSupportedPixelFormat, PF_Err (*)(PF_ProgPtr, PF_PixelFormat));
@@ -1237,12 +1248,12 @@ MORVANE_TYPE(PF_HandleSuite1, host_resize_handle, PF_Err (*)(A_HandleSize, PF_Ha
 
 // PF_ChannelSuite1
 MORVANE_TYPE(PF_ChannelSuite1, PF_GetLayerChannelCount, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long*));
-MORVANE_TYPE(PF_ChannelSuite1, PF_GetLayerChannelIndexedRefAndDesc, PF_Err (*)(PF_ProgPtr, PF_ParamIndex,
-    PF_ChannelIndex, PF_Boolean*, PF_ChannelRef*, PF_ChannelDesc*));
-MORVANE_TYPE(PF_ChannelSuite1, PF_GetLayerChannelTypedRefAndDesc, PF_Err (*)(PF_ProgPtr, PF_ParamIndex,
-    PF_ChannelType, PF_Boolean*, PF_ChannelRef*, PF_ChannelDesc*));
-MORVANE_TYPE(PF_ChannelSuite1, PF_CheckoutLayerChannel, PF_Err (*)(PF_ProgPtr, PF_ChannelRefPtr, A_long, A_long,
-    A_u_long, PF_DataType, PF_ChannelChunk*));
+MORVANE_TYPE(PF_ChannelSuite1, PF_GetLayerChannelIndexedRefAndDesc,
+             PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_ChannelIndex, PF_Boolean*, PF_ChannelRef*, PF_ChannelDesc*));
+MORVANE_TYPE(PF_ChannelSuite1, PF_GetLayerChannelTypedRefAndDesc,
+             PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_ChannelType, PF_Boolean*, PF_ChannelRef*, PF_ChannelDesc*));
+MORVANE_TYPE(PF_ChannelSuite1, PF_CheckoutLayerChannel,
+             PF_Err (*)(PF_ProgPtr, PF_ChannelRefPtr, A_long, A_long, A_u_long, PF_DataType, PF_ChannelChunk*));
 MORVANE_TYPE(PF_ChannelSuite1, PF_CheckinLayerChannel, PF_Err (*)(PF_ProgPtr, PF_ChannelRefPtr, PF_ChannelChunk*));
 
 // PF_UtilitySuite4
@@ -1262,42 +1273,44 @@ MORVANE_TYPE(PF_UtilitySuite4, EffectWantsCheckedOutFramesToMatchRenderPixelForm
 
 // PF_ParamUtilsSuite3
 MORVANE_TYPE(PF_ParamUtilsSuite3, PF_UpdateParamUI, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, const PF_ParamDef*));
-MORVANE_TYPE(PF_ParamUtilsSuite3, PF_GetCurrentState, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, const A_Time*,
-    const A_Time*, PF_State*));
-MORVANE_TYPE(PF_ParamUtilsSuite3, PF_AreStatesIdentical, PF_Err (*)(PF_ProgPtr, const PF_State*, const PF_State*,
-    A_Boolean*));
-MORVANE_TYPE(PF_ParamUtilsSuite3, PF_IsIdenticalCheckout, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long,
-    A_u_long, A_long, A_long, A_u_long, PF_Boolean*));
-MORVANE_TYPE(PF_ParamUtilsSuite3, PF_FindKeyframeTime, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_u_long,
-    PF_TimeDir, PF_Boolean*, PF_KeyIndex*, A_long*, A_u_long*));
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_GetCurrentState,
+             PF_Err (*)(PF_ProgPtr, PF_ParamIndex, const A_Time*, const A_Time*, PF_State*));
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_AreStatesIdentical,
+             PF_Err (*)(PF_ProgPtr, const PF_State*, const PF_State*, A_Boolean*));
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_IsIdenticalCheckout,
+             PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, A_long, A_long, A_u_long, PF_Boolean*));
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_FindKeyframeTime,
+             PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_u_long, PF_TimeDir, PF_Boolean*, PF_KeyIndex*, A_long*,
+                        A_u_long*));
 MORVANE_TYPE(PF_ParamUtilsSuite3, PF_GetKeyframeCount, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex*));
-MORVANE_TYPE(PF_ParamUtilsSuite3, PF_CheckoutKeyframe, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long*,
-    A_u_long*, PF_ParamDef*));
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_CheckoutKeyframe,
+             PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long*, A_u_long*, PF_ParamDef*));
 MORVANE_TYPE(PF_ParamUtilsSuite3, PF_CheckinKeyframe, PF_Err (*)(PF_ProgPtr, PF_ParamDef*));
-MORVANE_TYPE(PF_ParamUtilsSuite3, PF_KeyIndexToTime, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long*,
-    A_u_long*));
+MORVANE_TYPE(PF_ParamUtilsSuite3, PF_KeyIndexToTime,
+             PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long*, A_u_long*));
 
 // PF_ParamUtilsSuite1
 MORVANE_TYPE(PF_ParamUtilsSuite1, PF_UpdateParamUI, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, const PF_ParamDef*));
 MORVANE_TYPE(PF_ParamUtilsSuite1, PF_GetCurrentStateObsolete, PF_Err (*)(PF_ProgPtr, PF_State*));
-MORVANE_TYPE(PF_ParamUtilsSuite1, PF_HasParamChangedObsolete, PF_Err (*)(PF_ProgPtr, const PF_State*, PF_ParamIndex,
-    PF_Boolean*));
-MORVANE_TYPE(PF_ParamUtilsSuite1, PF_HaveInputsChangedOverTimeSpanObsolete, PF_Err (*)(PF_ProgPtr, const PF_State*,
-    const A_Time*, const A_Time*, PF_Boolean*));
-MORVANE_TYPE(PF_ParamUtilsSuite1, PF_IsIdenticalCheckout, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long,
-    A_u_long, A_long, A_long, A_u_long, PF_Boolean*));
-MORVANE_TYPE(PF_ParamUtilsSuite1, PF_FindKeyframeTime, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_u_long,
-    PF_TimeDir, PF_Boolean*, PF_KeyIndex*, A_long*, A_u_long*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_HasParamChangedObsolete,
+             PF_Err (*)(PF_ProgPtr, const PF_State*, PF_ParamIndex, PF_Boolean*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_HaveInputsChangedOverTimeSpanObsolete,
+             PF_Err (*)(PF_ProgPtr, const PF_State*, const A_Time*, const A_Time*, PF_Boolean*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_IsIdenticalCheckout,
+             PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, A_long, A_long, A_u_long, PF_Boolean*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_FindKeyframeTime,
+             PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_u_long, PF_TimeDir, PF_Boolean*, PF_KeyIndex*, A_long*,
+                        A_u_long*));
 MORVANE_TYPE(PF_ParamUtilsSuite1, PF_GetKeyframeCount, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex*));
-MORVANE_TYPE(PF_ParamUtilsSuite1, PF_CheckoutKeyframe, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long*,
-    A_u_long*, PF_ParamDef*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_CheckoutKeyframe,
+             PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long*, A_u_long*, PF_ParamDef*));
 MORVANE_TYPE(PF_ParamUtilsSuite1, PF_CheckinKeyframe, PF_Err (*)(PF_ProgPtr, PF_ParamDef*));
-MORVANE_TYPE(PF_ParamUtilsSuite1, PF_KeyIndexToTime, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long*,
-    A_u_long*));
+MORVANE_TYPE(PF_ParamUtilsSuite1, PF_KeyIndexToTime,
+             PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long*, A_u_long*));
 
 // PF_ColorParamSuite1
-MORVANE_TYPE(PF_ColorParamSuite1, PF_GetFloatingPointColorFromColorDef, PF_Err (*)(PF_ProgPtr, const PF_ParamDef*,
-    PF_PixelFloat*));
+MORVANE_TYPE(PF_ColorParamSuite1, PF_GetFloatingPointColorFromColorDef,
+             PF_Err (*)(PF_ProgPtr, const PF_ParamDef*, PF_PixelFloat*));
 
 // "AEGP Proj Suite" 8: entries 6 and 7 take the older time display record.
 MORVANE_TYPE(AEGP_ProjSuite5, AEGP_GetNumProjects, A_Err (*)(A_long*));

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <thread>
 
-#include "effect/morvane_plugin.h"
 #include "effect/morvane_parameter.h"
+#include "effect/morvane_plugin.h"
 #include "support/test_parameter_factory.h"
 #include "tests/ae_host/adapter_test.h"
 
@@ -251,8 +251,8 @@ protected:
 
     // Renders frames of `path` through `entry` with a fresh host and checks that
     // the host has nothing to report.
-    static standalone::Frame_Result render(PF_FilterProc entry, const Path& path, const Image& input,
-                                           const Image* mask, const Controls& controls) {
+    static standalone::Frame_Result render(PF_FilterProc entry, const Path& path, const Image& input, const Image* mask,
+                                           const Controls& controls) {
         standalone::Settings settings;
         settings.kind = path.kind;
         settings.bits = path.bits;

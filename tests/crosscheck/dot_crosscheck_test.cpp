@@ -100,13 +100,13 @@ std::string describe_controls(const Parameters<Core>& p) {
     s << "in scale (" << p.image_in.scale.x << ", " << p.image_in.scale.y << ") premult in " << p.image_in.premultiplied
       << " out " << p.image_out.premultiplied << "; origin (" << p.origin.x << ", " << p.origin.y << ") max "
       << p.max_circle_size << " min " << p.min_circle_size << " border " << p.border_thickness << " distance "
-      << p.distance << " direction " << p.direction << " relative " << p.relative_circle_thickness
-      << "; colours b(" << p.border_color[0] << " " << p.border_color[1] << " " << p.border_color[2] << " "
-      << p.border_color[3] << ") i(" << p.inside_color[0] << " " << p.inside_color[1] << " " << p.inside_color[2]
-      << " " << p.inside_color[3] << ") o(" << p.outside_color[0] << " " << p.outside_color[1] << " "
-      << p.outside_color[2] << " " << p.outside_color[3] << "); no warp " << p.no_warp_on_circles << " blend "
-      << p.blend_with_original << " alpha " << p.use_alpha_channel << " invert " << p.invert_mask << "; use "
-      << p.use_for_border << "/" << p.use_for_inside << "/" << p.use_for_outside;
+      << p.distance << " direction " << p.direction << " relative " << p.relative_circle_thickness << "; colours b("
+      << p.border_color[0] << " " << p.border_color[1] << " " << p.border_color[2] << " " << p.border_color[3] << ") i("
+      << p.inside_color[0] << " " << p.inside_color[1] << " " << p.inside_color[2] << " " << p.inside_color[3] << ") o("
+      << p.outside_color[0] << " " << p.outside_color[1] << " " << p.outside_color[2] << " " << p.outside_color[3]
+      << "); no warp " << p.no_warp_on_circles << " blend " << p.blend_with_original << " alpha " << p.use_alpha_channel
+      << " invert " << p.invert_mask << "; use " << p.use_for_border << "/" << p.use_for_inside << "/"
+      << p.use_for_outside;
     return s.str();
 }
 
@@ -146,8 +146,9 @@ void random_controls(Random& random, Parameters<Core>& p) {
                  : distance_kind < 5 ? float(random.uniform(-12.0, 0.0))
                                      : float(random.uniform(0.0, 15.0));
     for (auto* color : {&p.border_color, &p.inside_color, &p.outside_color})
-        for (int i = 0; i < 4; ++i) (*color)[std::size_t(i)] = random.chance(0.15) ? float(random.integer(0, 1))
-                                                                                  : float(random.uniform(0.0, 1.0));
+        for (int i = 0; i < 4; ++i)
+            (*color)[std::size_t(i)] =
+                random.chance(0.15) ? float(random.integer(0, 1)) : float(random.uniform(0.0, 1.0));
     const auto choice = [&random]() -> std::int32_t {
         return random.chance(0.1) ? random.pick({-1, 3, 7}) : std::int32_t(random.integer(0, 2));
     };
@@ -170,7 +171,9 @@ void random_controls(Random& random, Parameters<Core>& p) {
 }
 
 Vector_2<float> random_scale(Random& random) {
-    const auto one = [&random] { return random.pick({1.0f, 0.5f, 0.25f, 1.0f / 3.0f, 2.0f / 3.0f, 0.2f, 0.75f, 0.1f, 1.0f / 7.0f}); };
+    const auto one = [&random] {
+        return random.pick({1.0f, 0.5f, 0.25f, 1.0f / 3.0f, 2.0f / 3.0f, 0.2f, 0.75f, 0.1f, 1.0f / 7.0f});
+    };
     const float x = one();
     return {x, random.chance(0.7) ? x : one()};
 }
@@ -317,8 +320,7 @@ std::string compare(Case<Core>& c) {
             }
     if (differences == 0 && std::memcmp(c.output.bytes(), expected.bytes(), c.output.byte_count()) != 0)
         s << "  bytes outside the pixels were written\n";
-    else if (differences > 0)
-        s << "  " << differences << " components differ\n";
+    else if (differences > 0) s << "  " << differences << " components differ\n";
     return s.str();
 }
 
@@ -493,8 +495,8 @@ TYPED_TEST(Dot_Crosscheck, Photographs) {
                 random_controls<TypeParam>(random, p);
                 p.max_circle_size = std::abs(p.max_circle_size) * 0.3f + 1.0f;
             }
-            c.description = std::string(photo == &coffee ? "coffee" : "astronaut") + " round " +
-                            std::to_string(round) + "; ";
+            c.description =
+                std::string(photo == &coffee ? "coffee" : "astronaut") + " round " + std::to_string(round) + "; ";
             this->check(c, "photograph");
         }
 }

@@ -41,9 +41,7 @@ struct Reference_Component<unsigned char> {
         const int mean = (int(r) + int(b) + int(g)) / 3;  // rounds down
         return static_cast<float>(mean) / 255.0f;
     }
-    static unsigned char store(double value) {
-        return static_cast<unsigned char>(std::clamp(value + 0.5, 0.0, 255.0));
-    }
+    static unsigned char store(double value) { return static_cast<unsigned char>(std::clamp(value + 0.5, 0.0, 255.0)); }
 };
 
 template <>

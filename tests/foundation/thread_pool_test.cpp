@@ -226,8 +226,8 @@ TEST(Thread_Pool_Test, NonPositiveSizeAsserts) {
     for (const long cpus : {0L, -3L}) {
         EXPECT_THROW(pool.set_thread_count(cpus), qm::Exception_Assert);
         const std::string entry = qm::Singleton<qm::Log_System>::instance().history_snapshot().back();
-        EXPECT_EQ(entry.find("-**###  ERROR  ###**-: -**### ASSERTION FAILED ###** (cpus > 0) in util/thread_pool line "),
-                  0u)
+        EXPECT_EQ(
+            entry.find("-**###  ERROR  ###**-: -**### ASSERTION FAILED ###** (cpus > 0) in util/thread_pool line "), 0u)
             << entry;
         EXPECT_NE(entry.find(". ASSERT()\n"), std::string::npos);
     }

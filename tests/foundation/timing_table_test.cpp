@@ -86,8 +86,8 @@ TEST(Timing_Table_Test, SummaryComparesWithTheMeanReferenceOfAllTimings) {
 
     const std::string a = "0.0000 (0.0000)" + sp(7) + "a" + sp(39) + sp(11) + "2.0000 ( 50.00%)" + sp(11) + "2.0000" +
                           sp(13) + "1.00 ( 50.00% of 2.00)\n";
-    const std::string b = "2.0000 (0.0000)" + sp(7) + "b" + sp(39) + sp(11) + "2.0000 ( 50.00%)" + sp(11) + "2.0000" +
-                          sp(13) + "1.00\n";
+    const std::string b =
+        "2.0000 (0.0000)" + sp(7) + "b" + sp(39) + sp(11) + "2.0000 ( 50.00%)" + sp(11) + "2.0000" + sp(13) + "1.00\n";
     const std::string summary = "4.0000 (0.0000)" + sp(47) + sp(11) + "4.0000 (100.00%)" + sp(11) + "4.0000" + sp(13) +
                                 "1.00 (100.00% of 1.00)\n\n";
     EXPECT_EQ(table.report(), "\n\n" + header + a + b + dashes + summary);
@@ -119,8 +119,8 @@ TEST(Timing_Table_Test, SectionsIndentationAndBlankLineRule) {
     const std::string c = "2.1000 (0.3500)" + sp(7) + sp(4) + "c" + sp(35) + sp(11) + "0.2500 ( 12.50%)" + sp(11) +
                           "0.0000" + sp(13) + "0.00\n";
     const std::string done = "2.5000 (0.5000)" + sp(7) + "done" + sp(36) + "\n";
-    const std::string summary = dashes + "3.0000 (1.0000)" + sp(47) + sp(11) + "2.0000 (100.00%)" + sp(11) + "2.5000" +
-                                sp(13) + "1.25\n\n";
+    const std::string summary =
+        dashes + "3.0000 (1.0000)" + sp(47) + sp(11) + "2.0000 (100.00%)" + sp(11) + "2.5000" + sp(13) + "1.25\n\n";
 
     // Entries 1 to 6: the fourth (b) gets the empty line.
     EXPECT_EQ(table.report(), "\n\n" + header + load + kernel + a + "\n" + b + c + "\n" + done + summary);

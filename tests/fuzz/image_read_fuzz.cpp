@@ -19,9 +19,9 @@
 namespace {
 
 // Every format the tool's OpenImageIO reads as a still, and no extension at all.
-constexpr const char* extensions[] = {".png", ".jpg", ".tif", ".exr", ".dpx", ".bmp", ".tga", ".sgi", ".webp",
-                                      ".hdr", ".ppm", ".gif", ".ico", ".iff", ".jp2", ".rla", ".fits", ".psd",
-                                      ".cin", ".dds", ".zfile", ".heic", ""};
+constexpr const char* extensions[] = {".png",  ".jpg", ".tif", ".exr", ".dpx",   ".bmp",  ".tga", ".sgi",
+                                      ".webp", ".hdr", ".ppm", ".gif", ".ico",   ".iff",  ".jp2", ".rla",
+                                      ".fits", ".psd", ".cin", ".dds", ".zfile", ".heic", ""};
 constexpr int depths[] = {8, 16, 32};
 
 // Headers may claim any size; the fuzzer's memory limit is far below the tool's own.

@@ -84,28 +84,30 @@ void set_random_value(Standalone_Host& host, FuzzedDataProvider& input) {
     const auto unit = [&input] { return input.ConsumeProbability<double>(); };
     const PF_ParamDef& def = record.def;
     switch (def.param_type) {
-    case PF_Param_FLOAT_SLIDER: {
-        double low = def.u.fs_d.valid_min, high = def.u.fs_d.valid_max;
-        if (!std::isfinite(low) || !std::isfinite(high) || input.ConsumeBool()) {
-            low = std::max<double>(low, def.u.fs_d.slider_min);
-            high = std::min<double>(high, def.u.fs_d.slider_max);
+        case PF_Param_FLOAT_SLIDER: {
+            double low = def.u.fs_d.valid_min, high = def.u.fs_d.valid_max;
+            if (!std::isfinite(low) || !std::isfinite(high) || input.ConsumeBool()) {
+                low = std::max<double>(low, def.u.fs_d.slider_min);
+                high = std::min<double>(high, def.u.fs_d.slider_max);
+            }
+            host.set_float(record.slot, low + (high - low) * unit(), time);
+            break;
         }
-        host.set_float(record.slot, low + (high - low) * unit(), time);
-        break;
-    }
-    case PF_Param_ANGLE: host.set_angle(record.slot, input.ConsumeFloatingPointInRange(-3600.0, 3600.0), time); break;
-    case PF_Param_CHECKBOX: host.set_checkbox(record.slot, input.ConsumeBool(), time); break;
-    case PF_Param_POPUP:
-        if (!record.choices.empty())
-            host.set_popup(record.slot, input.ConsumeIntegralInRange<int>(1, static_cast<int>(record.choices.size())),
-                           time);
-        break;
-    case PF_Param_POINT:
-        host.set_point(record.slot, input.ConsumeFloatingPointInRange(-200.0, 200.0),
-                       input.ConsumeFloatingPointInRange(-200.0, 200.0), time);
-        break;
-    case PF_Param_COLOR: host.set_color(record.slot, unit(), unit(), unit(), time); break;
-    default: break;
+        case PF_Param_ANGLE:
+            host.set_angle(record.slot, input.ConsumeFloatingPointInRange(-3600.0, 3600.0), time);
+            break;
+        case PF_Param_CHECKBOX: host.set_checkbox(record.slot, input.ConsumeBool(), time); break;
+        case PF_Param_POPUP:
+            if (!record.choices.empty())
+                host.set_popup(record.slot,
+                               input.ConsumeIntegralInRange<int>(1, static_cast<int>(record.choices.size())), time);
+            break;
+        case PF_Param_POINT:
+            host.set_point(record.slot, input.ConsumeFloatingPointInRange(-200.0, 200.0),
+                           input.ConsumeFloatingPointInRange(-200.0, 200.0), time);
+            break;
+        case PF_Param_COLOR: host.set_color(record.slot, unit(), unit(), unit(), time); break;
+        default: break;
     }
 }
 
@@ -123,16 +125,15 @@ void render(Standalone_Host& host, FuzzedDataProvider& input) {
     }
     job.time = input.ConsumeIntegralInRange(0, 20) * 100;
     job.downsample_x = PF_RationalScale{1, input.ConsumeIntegralInRange<A_u_long>(1, 8)};
-    job.downsample_y = input.ConsumeBool() ? job.downsample_x
-                                           : PF_RationalScale{1, input.ConsumeIntegralInRange<A_u_long>(1, 8)};
-    const bool classic_only =
-        settings.kind == Host_Kind::Premiere || (settings.bits != 32 && input.ConsumeBool());
+    job.downsample_y =
+        input.ConsumeBool() ? job.downsample_x : PF_RationalScale{1, input.ConsumeIntegralInRange<A_u_long>(1, 8)};
+    const bool classic_only = settings.kind == Host_Kind::Premiere || (settings.bits != 32 && input.ConsumeBool());
     job.path = classic_only ? Render_Path::Classic : Render_Path::Smart;
     settings.output_request.reset();
     if (job.path == Render_Path::Smart && input.ConsumeBool()) {
         const A_long left = input.ConsumeIntegralInRange(-8, 40), top = input.ConsumeIntegralInRange(-8, 40);
-        settings.output_request = PF_LRect{left, top, left + input.ConsumeIntegralInRange(0, 48),
-                                           top + input.ConsumeIntegralInRange(0, 48)};
+        settings.output_request =
+            PF_LRect{left, top, left + input.ConsumeIntegralInRange(0, 48), top + input.ConsumeIntegralInRange(0, 48)};
     }
     const bool cancel = input.ConsumeIntegralInRange(0, 7) == 0;
     if (cancel) host.faults().cancel_after_progress_calls = input.ConsumeIntegralInRange(0, 40);
@@ -149,43 +150,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Settings settings;
     settings.kind = input.ConsumeBool() ? Host_Kind::Premiere : Host_Kind::After_Effects;
     settings.bits = std::vector<int>{8, 16, 32}[input.ConsumeIntegralInRange(0, 2)];
-    settings.pixel_aspect_ratio = PF_RationalScale{input.ConsumeIntegralInRange<A_long>(1, 3),
-                                                   input.ConsumeIntegralInRange<A_u_long>(1, 3)};
+    settings.pixel_aspect_ratio =
+        PF_RationalScale{input.ConsumeIntegralInRange<A_long>(1, 3), input.ConsumeIntegralInRange<A_u_long>(1, 3)};
     Standalone_Host host(settings);
     expect_clean("start", host.start(EntryPointFunc));
     for (int step = 0; step < 8 && input.remaining_bytes() > 0; ++step) {
         switch (input.ConsumeIntegralInRange(0, 9)) {
-        case 0:
-        case 1:
-        case 2: render(host, input); break;
-        case 3:
-        case 4: set_random_value(host, input); break;
-        case 5: {
-            Command_Options options;
-            options.changed_param = input.ConsumeIntegralInRange<PF_ParamIndex>(1, static_cast<PF_ParamIndex>(host.parameters().size()));
-            const Command_Result result = host.run(EntryPointFunc, PF_Cmd_USER_CHANGED_PARAM, options);
-            expect_clean("user changed param", result.err, result.reports, false);
-            break;
-        }
-        case 6: {
-            const Command_Result result = host.run(EntryPointFunc, PF_Cmd_UPDATE_PARAMS_UI);
-            expect_clean("update params ui", result.err, result.reports, false);
-            break;
-        }
-        case 7: {
-            const PF_Cmd sequence_commands[] = {PF_Cmd_SEQUENCE_RESETUP, PF_Cmd_SEQUENCE_FLATTEN,
-                                                PF_Cmd_GET_FLATTENED_SEQUENCE_DATA};
-            const PF_Cmd cmd = sequence_commands[input.ConsumeIntegralInRange(0, 2)];
-            const Command_Result result = host.run(EntryPointFunc, cmd);
-            expect_clean(command_name(cmd), result.err, result.reports, false);
-            break;
-        }
-        case 8: {
-            const Command_Result result = host.about(EntryPointFunc);
-            expect_clean("about", result.err, result.reports, false);
-            break;
-        }
-        default: host.settings().current_time = input.ConsumeIntegralInRange(0, 20) * 100; break;
+            case 0:
+            case 1:
+            case 2: render(host, input); break;
+            case 3:
+            case 4: set_random_value(host, input); break;
+            case 5: {
+                Command_Options options;
+                options.changed_param = input.ConsumeIntegralInRange<PF_ParamIndex>(
+                    1, static_cast<PF_ParamIndex>(host.parameters().size()));
+                const Command_Result result = host.run(EntryPointFunc, PF_Cmd_USER_CHANGED_PARAM, options);
+                expect_clean("user changed param", result.err, result.reports, false);
+                break;
+            }
+            case 6: {
+                const Command_Result result = host.run(EntryPointFunc, PF_Cmd_UPDATE_PARAMS_UI);
+                expect_clean("update params ui", result.err, result.reports, false);
+                break;
+            }
+            case 7: {
+                const PF_Cmd sequence_commands[] = {PF_Cmd_SEQUENCE_RESETUP, PF_Cmd_SEQUENCE_FLATTEN,
+                                                    PF_Cmd_GET_FLATTENED_SEQUENCE_DATA};
+                const PF_Cmd cmd = sequence_commands[input.ConsumeIntegralInRange(0, 2)];
+                const Command_Result result = host.run(EntryPointFunc, cmd);
+                expect_clean(command_name(cmd), result.err, result.reports, false);
+                break;
+            }
+            case 8: {
+                const Command_Result result = host.about(EntryPointFunc);
+                expect_clean("about", result.err, result.reports, false);
+                break;
+            }
+            default: host.settings().current_time = input.ConsumeIntegralInRange(0, 20) * 100; break;
         }
     }
     expect_clean("stop", host.stop(EntryPointFunc));

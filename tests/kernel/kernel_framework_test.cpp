@@ -6,9 +6,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "support/test_image.h"

@@ -292,8 +292,7 @@ TEST_F(Morvane_Test, MaskSizesCirclesPerPixelOrPerCircle) {
         p.invert_mask = c.invert;
         p.use_alpha_channel = c.use_alpha;
         render<Argb_8>(p);
-        EXPECT_EQ(out.rgba(c.x, 0), c.inside ? units<Argb_8>(1, 0, 0.5, 1) : units<Argb_8>(0.5, 0.5, 0, 1))
-            << c.name;
+        EXPECT_EQ(out.rgba(c.x, 0), c.inside ? units<Argb_8>(1, 0, 0.5, 1) : units<Argb_8>(0.5, 0.5, 0, 1)) << c.name;
     }
 }
 
@@ -336,7 +335,8 @@ TEST_F(Morvane_Test, AllSizesZeroGiveTheOutsideColourEverywhere) {
 TEST_F(Morvane_Test, NoAcceptedCandidateFallsBackToTheCircleAtTheOrigin) {
     Image<Argb_8> in(64, 64), out(64, 64);
     for (long y = 0; y < 64; ++y)
-        for (long x = 0; x < 64; ++x) in.set(x, y, static_cast<unsigned char>(x), static_cast<unsigned char>(y), 9, 255);
+        for (long x = 0; x < 64; ++x)
+            in.set(x, y, static_cast<unsigned char>(x), static_cast<unsigned char>(y), 9, 255);
     Parameters<Argb_8> p = worked_example<Argb_8>(in.layer(), out.layer());
     p.max_circle_size = 10.0f;
     p.min_circle_size = 10.0f;
@@ -355,7 +355,8 @@ TEST_F(Morvane_Test, NoAcceptedCandidateFallsBackToTheCircleAtTheOrigin) {
 TEST_F(Morvane_Test, TiesKeepTheEarlierCandidate) {
     Image<Argb_8> in(24, 24), out(24, 24);
     for (long y = 0; y < 24; ++y)
-        for (long x = 0; x < 24; ++x) in.set(x, y, static_cast<unsigned char>(x), static_cast<unsigned char>(y), 0, 255);
+        for (long x = 0; x < 24; ++x)
+            in.set(x, y, static_cast<unsigned char>(x), static_cast<unsigned char>(y), 0, 255);
     Parameters<Argb_8> p = worked_example<Argb_8>(in.layer(), out.layer());
     p.distance = -20.0f;  // cell 20, radius 20
     p.use_for_inside = middle_point;
@@ -608,7 +609,8 @@ TEST_F(Morvane_Test, NameImplementationAndWorkload) {
         Kernel<Argb_8> k8;
         Kernel<Argb_16> k16;
         Kernel<Bgra_32f> k32;
-        k8.parameters.image_in.description = k16.parameters.image_in.description = k32.parameters.image_in.description = c.in;
+        k8.parameters.image_in.description = k16.parameters.image_in.description = k32.parameters.image_in.description =
+            c.in;
         k8.parameters.image_out.description = k16.parameters.image_out.description =
             k32.parameters.image_out.description = c.out;
         k8.parameters.mask.description = k16.parameters.mask.description = k32.parameters.mask.description = c.mask;

@@ -20,7 +20,6 @@
 #include "support/temp_home.h"
 #include "support/test_image.h"
 
-
 namespace qm {
 namespace {
 
@@ -64,7 +63,9 @@ void randomise_controls(P& p, Random& random) {
     p.max_circle_size = random.chance(0.1) ? 0.0f : random.uniform_float(0.0f, 14.0f);
     p.min_circle_size = random.chance(0.3) ? 0.0f : random.uniform_float(0.0f, 14.0f);
     // Thin rings give pixels that mix all three colours at once.
-    p.border_thickness = random.chance(0.1) ? 0.0f : random.chance(0.3) ? random.uniform_float(0.0f, 0.1f) : random.uniform_float(0.0f, 1.2f);
+    p.border_thickness = random.chance(0.1)   ? 0.0f
+                         : random.chance(0.3) ? random.uniform_float(0.0f, 0.1f)
+                                              : random.uniform_float(0.0f, 1.2f);
     p.distance = random.chance(0.2) ? 0.0f : random.uniform_float(-3.0f, 9.0f);
     p.direction = random.chance(0.2) ? random.pick({0.0f, 1.5707964f, 3.1415927f}) : random.uniform_float(-7.0f, 7.0f);
     p.border_color = random_color(random);
@@ -81,7 +82,9 @@ void randomise_controls(P& p, Random& random) {
 }
 
 Vector_2<float> random_scale(Random& random) {
-    const auto axis = [&random] { return random.chance(0.5) ? random.pick({1.0f, 0.5f, 0.25f}) : random.uniform_float(0.3f, 1.0f); };
+    const auto axis = [&random] {
+        return random.chance(0.5) ? random.pick({1.0f, 0.5f, 0.25f}) : random.uniform_float(0.3f, 1.0f);
+    };
     return {axis(), axis()};
 }
 
@@ -89,13 +92,13 @@ template <class Core>
 std::string describe(const Parameters<Core>& p) {
     std::ostringstream s;
     s << "out " << p.image_out.description.width << "x" << p.image_out.description.height << " in "
-      << p.image_in.description.width << "x" << p.image_in.description.height << " mask "
-      << p.mask.description.width << "x" << p.mask.description.height << " max " << p.max_circle_size << " min "
-      << p.min_circle_size << " t " << p.border_thickness << " distance " << p.distance << " direction "
-      << p.direction << " k " << p.relative_circle_thickness << " no_warp " << p.no_warp_on_circles << " blend "
-      << p.blend_with_original << " alpha " << p.use_alpha_channel << " invert " << p.invert_mask << " sources "
-      << p.use_for_border << "/" << p.use_for_inside << "/" << p.use_for_outside << " premultiplied "
-      << p.image_in.premultiplied << p.image_out.premultiplied;
+      << p.image_in.description.width << "x" << p.image_in.description.height << " mask " << p.mask.description.width
+      << "x" << p.mask.description.height << " max " << p.max_circle_size << " min " << p.min_circle_size << " t "
+      << p.border_thickness << " distance " << p.distance << " direction " << p.direction << " k "
+      << p.relative_circle_thickness << " no_warp " << p.no_warp_on_circles << " blend " << p.blend_with_original
+      << " alpha " << p.use_alpha_channel << " invert " << p.invert_mask << " sources " << p.use_for_border << "/"
+      << p.use_for_inside << "/" << p.use_for_outside << " premultiplied " << p.image_in.premultiplied
+      << p.image_out.premultiplied;
     return s.str();
 }
 
@@ -113,10 +116,10 @@ long compare_with_reference(const Parameters<Core>& p, Image<Core>& out, const s
             const auto actual = out.rgba(x, y);
             if (std::memcmp(expected.data(), actual.data(), 4 * sizeof(C)) != 0) {
                 if (differing++ == 0) {
-                    ADD_FAILURE() << label << " first difference at " << x << ", " << y << ": kernel "
-                                  << +actual[0] << " " << +actual[1] << " " << +actual[2] << " " << +actual[3]
-                                  << ", reference " << +expected[0] << " " << +expected[1] << " " << +expected[2]
-                                  << " " << +expected[3] << "\n  " << describe<Core>(p);
+                    ADD_FAILURE() << label << " first difference at " << x << ", " << y << ": kernel " << +actual[0]
+                                  << " " << +actual[1] << " " << +actual[2] << " " << +actual[3] << ", reference "
+                                  << +expected[0] << " " << +expected[1] << " " << +expected[2] << " " << +expected[3]
+                                  << "\n  " << describe<Core>(p);
                 }
             }
         }
@@ -141,7 +144,9 @@ TYPED_TEST(Morvane_Reference, RandomImagesAndControlsMatchBitForBit) {
     for (unsigned seed = 1; seed <= 1000; ++seed) {
         Random random(seed * 7919u + static_cast<unsigned>(sizeof(typename Core::Component)));
         // Now and then a row longer than the kernel's chunks of 64 pixels.
-        const long out_width = random.chance(0.05) ? 0 : random.chance(0.1) ? random.integer(60, 140) : random.integer(1, 20);
+        const long out_width = random.chance(0.05)  ? 0
+                               : random.chance(0.1) ? random.integer(60, 140)
+                                                    : random.integer(1, 20);
         const long out_height = random.chance(0.05) ? 0 : random.integer(1, 14);
         const bool absent_input = random.chance(0.08);
         const long in_width = std::max(0L, out_width + random.integer(-2, 2));

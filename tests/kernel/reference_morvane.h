@@ -19,7 +19,7 @@ class Reference_Morvane {
 public:
     using T = typename Core::Component;
     using Parameters = typename Kernel_Morvane<Layer<Core>, Implementation_Cpu>::Parameters_In;
-    using Pixel = std::array<T, 4>;      // red, green, blue, alpha
+    using Pixel = std::array<T, 4>;       // red, green, blue, alpha
     using Color = std::array<double, 4>;  // red, green, blue, alpha
 
     static constexpr double M = static_cast<double>(Core::max_value);
@@ -33,8 +33,10 @@ public:
         const float cos_f = std::cos(p.direction);
         const double sn = sin_f;
         const double cs = cos_f;
-        const float gx = static_cast<float>(static_cast<long long>(p.origin.x) - p.image_in.origin.x) / p.image_in.scale.x;
-        const float gy = static_cast<float>(static_cast<long long>(p.origin.y) - p.image_in.origin.y) / p.image_in.scale.y;
+        const float gx =
+            static_cast<float>(static_cast<long long>(p.origin.x) - p.image_in.origin.x) / p.image_in.scale.x;
+        const float gy =
+            static_cast<float>(static_cast<long long>(p.origin.y) - p.image_in.origin.y) / p.image_in.scale.y;
         const float L = std::max(p.max_circle_size, p.min_circle_size);
         const float cell_f = p.distance + 2.0f * L;
         const double cell = std::max(0.0001, static_cast<double>(cell_f));

@@ -81,11 +81,11 @@ TEST_F(Morvane_Parameter_Set, FloatRangesAndDefaults) {
         const char* name;
         double default_value, valid_min, valid_max, slider_min, slider_max;
     };
-    for (const Row& row : {Row{"Maximum Circle Size", 20.0, lowest, largest, 0.0, 100.0},
-                           Row{"Minimum Circle Size", 0.0, lowest, largest, 0.0, 100.0},
-                           Row{"Border thickness", 0.1, 0.0, 1.0, 0.0, 1.0},
-                           Row{"distance", 0.0, lowest, largest, 0.0, 100.0},
-                           Row{"relative circle thickness", 0.0, 0.0, 1.0, 0.0, 1.0}}) {
+    for (const Row& row :
+         {Row{"Maximum Circle Size", 20.0, lowest, largest, 0.0, 100.0},
+          Row{"Minimum Circle Size", 0.0, lowest, largest, 0.0, 100.0},
+          Row{"Border thickness", 0.1, 0.0, 1.0, 0.0, 1.0}, Row{"distance", 0.0, lowest, largest, 0.0, 100.0},
+          Row{"relative circle thickness", 0.0, 0.0, 1.0, 0.0, 1.0}}) {
         SCOPED_TRACE(row.name);
         const Float_Parameter_Description& description = kind<Float_Parameter>(row.name).get_description();
         EXPECT_EQ(description.default_value, row.default_value);
@@ -105,9 +105,9 @@ TEST_F(Morvane_Parameter_Set, ColoursAndTheirSources) {
         Color_Rgba default_color;
         std::int64_t alpha_id;
     };
-    for (const Color_Row& row : {Color_Row{"border color", {1.0, 1.0, 1.0, 1.0}, 27},
-                                 Color_Row{"inside color", {0.0, 0.0, 0.0, 0.0}, 28},
-                                 Color_Row{"outside color", {0.5, 0.5, 0.5, 0.5}, 29}}) {
+    for (const Color_Row& row :
+         {Color_Row{"border color", {1.0, 1.0, 1.0, 1.0}, 27}, Color_Row{"inside color", {0.0, 0.0, 0.0, 0.0}, 28},
+          Color_Row{"outside color", {0.5, 0.5, 0.5, 0.5}, 29}}) {
         SCOPED_TRACE(row.name);
         const Rgba_Parameter_Description& description = kind<Rgba_Parameter>(row.name).get_description();
         EXPECT_EQ(description.default_color.r, row.default_color.r);
@@ -123,9 +123,9 @@ TEST_F(Morvane_Parameter_Set, ColoursAndTheirSources) {
         std::vector<std::string> choices;
         std::int64_t default_index;
     };
-    for (const Choice_Row& row : {Choice_Row{"use for border", with_middle, 0},
-                                  Choice_Row{"use for inside", with_middle, 0},
-                                  Choice_Row{"use for outside", {"selected color", "input image"}, 1}}) {
+    for (const Choice_Row& row :
+         {Choice_Row{"use for border", with_middle, 0}, Choice_Row{"use for inside", with_middle, 0},
+          Choice_Row{"use for outside", {"selected color", "input image"}, 1}}) {
         SCOPED_TRACE(row.name);
         const Choice_Parameter_Description& description = kind<Choice_Parameter>(row.name).get_description();
         EXPECT_EQ(description.choices, row.choices);

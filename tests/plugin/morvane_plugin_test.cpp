@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "effect/morvane_kernel.h"
-#include "effect/morvane_plugin.h"
 #include "effect/morvane_parameter.h"
+#include "effect/morvane_plugin.h"
 #include "image/layer.h"
 #include "support/temp_home.h"
 #include "support/test_parameter_factory.h"
@@ -192,12 +192,13 @@ protected:
 
     // The record the render fills for these values, built by hand.
     template <class Core>
-    typename Kernel_Morvane<Layer<Core>, Implementation_Cpu>::Parameters_In expected_record(
-        const Control_Values& v, Layer_Typeless input, Layer_Typeless output, Layer_Typeless mask) {
+    typename Kernel_Morvane<Layer<Core>, Implementation_Cpu>::Parameters_In expected_record(const Control_Values& v,
+                                                                                            Layer_Typeless input,
+                                                                                            Layer_Typeless output,
+                                                                                            Layer_Typeless mask) {
         const auto color = [](const Color_Rgba& c) {
             return typename Kernel_Morvane<Layer<Core>, Implementation_Cpu>::Color{
-                static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b),
-                static_cast<float>(c.a)};
+                static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), static_cast<float>(c.a)};
         };
         typename Kernel_Morvane<Layer<Core>, Implementation_Cpu>::Parameters_In p;
         p.image_in = typed_layer<Core>(input);
@@ -292,8 +293,8 @@ TEST_F(Morvane_Render, FillsEveryFieldOfTheRecord) {
     Image<Argb_8> output(8, 6);
     Image<Argb_8> mask(5, 4, 0, Vector_2<long>{-2, 7});
 
-    plugin<Argb_8, Implementation_Probe>().render(input.layer(), output.layer(), {{"mask layer", mask.layer()},
-                                                                                  {"other", input.layer()}});
+    plugin<Argb_8, Implementation_Probe>().render(input.layer(), output.layer(),
+                                                  {{"mask layer", mask.layer()}, {"other", input.layer()}});
 
     const auto& launched = Probe_Kernel<Argb_8>::launched;
     ASSERT_EQ(launched.size(), 1u);

@@ -111,8 +111,7 @@ TEST(Parameter_Description, CopiesOwnTheirEntries) {
     const auto parameter = factory.make_choice(source);
     source.choices.clear();
     source.name = "renamed";
-    EXPECT_EQ(parameter->get_description().choices,
-              (std::vector<std::string>{"selected color", "input image"}));
+    EXPECT_EQ(parameter->get_description().choices, (std::vector<std::string>{"selected color", "input image"}));
     EXPECT_EQ(parameter->get_description().name, "use for border");
 }
 

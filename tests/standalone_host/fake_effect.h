@@ -145,11 +145,11 @@ inline PF_Err copy_scaled(PF_InData* in, const PF_EffectWorld* src, PF_EffectWor
 inline PF_Err pre_render(PF_InData* in, PF_PreRenderExtra* extra) {
     PF_RenderRequest req = extra->input->output_request;
     PF_CheckoutResult input{}, mask{};
-    PF_Err err = extra->cb->checkout_layer(in->effect_ref, 0, 0, &req, in->current_time, in->time_step,
-                                           in->time_scale, &input);
+    PF_Err err =
+        extra->cb->checkout_layer(in->effect_ref, 0, 0, &req, in->current_time, in->time_step, in->time_scale, &input);
     if (err) return err;
-    err = extra->cb->checkout_layer(in->effect_ref, Mask, Mask, &req, in->current_time, in->time_step,
-                                    in->time_scale, &mask);
+    err = extra->cb->checkout_layer(in->effect_ref, Mask, Mask, &req, in->current_time, in->time_step, in->time_scale,
+                                    &mask);
     extra->output->max_result_rect = input.max_result_rect;
     extra->output->result_rect = input.result_rect;
     return err;

@@ -145,8 +145,8 @@ TEST_F(Standalone_Host_Test, ChecksOutValuesAtTheirTime) {
     };
     EXPECT_DOUBLE_EQ(at(fake::Gain, 100).u.fs_d.value, 2.0);  // halfway between keyframes
     EXPECT_DOUBLE_EQ(at(fake::Gain, 900).u.fs_d.value, 3.0);  // held after the last one
-    EXPECT_EQ(at(fake::Mode, 100).u.pd.value, 1);            // popups hold
-    EXPECT_EQ(at(fake::Turn, 0).u.ad.value, 90 << 16);       // the default
+    EXPECT_EQ(at(fake::Mode, 100).u.pd.value, 1);             // popups hold
+    EXPECT_EQ(at(fake::Turn, 0).u.ad.value, 90 << 16);        // the default
     // The point's default is 50% and 25% of the 20 x 10 input, at half resolution.
     EXPECT_EQ(at(fake::Centre, 0).u.td.x_value, 5 << 16);
     EXPECT_EQ(at(fake::Centre, 0).u.td.y_value, (5 << 16) / 4);
@@ -178,18 +178,20 @@ TEST_F(Standalone_Host_Test, SettersCheckTheKindOfTheControl) {
 
 TEST_F(Standalone_Host_Test, TakesOverWhatThePluginChanged) {
     start();
-    auto reports = reports_of(PF_Cmd_USER_CHANGED_PARAM, [](PF_InData* in, PF_OutData*, PF_ParamDef** params,
-                                                            PF_LayerDef*, void* extra) {
-        EXPECT_EQ(static_cast<PF_UserChangedParamExtra*>(extra)->param_index, fake::Flip);
-        params[fake::Gain]->u.fs_d.value = 2.5;
-        params[fake::Gain]->uu.change_flags = PF_ChangeFlag_CHANGED_VALUE;
-        params[fake::Mode]->ui_flags |= PF_PUI_DISABLED;
-        auto* utils = fake::acquire<PF_ParamUtilsSuite1>(in, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1);
-        params[fake::Turn]->u.ad.value = 45 << 16;
-        utils->PF_UpdateParamUI(in->effect_ref, fake::Turn, params[fake::Turn]);
-        in->pica_basicP->ReleaseSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1);
-        return PF_Err_NONE;
-    }, Command_Options{fake::Flip});
+    auto reports = reports_of(
+        PF_Cmd_USER_CHANGED_PARAM,
+        [](PF_InData* in, PF_OutData*, PF_ParamDef** params, PF_LayerDef*, void* extra) {
+            EXPECT_EQ(static_cast<PF_UserChangedParamExtra*>(extra)->param_index, fake::Flip);
+            params[fake::Gain]->u.fs_d.value = 2.5;
+            params[fake::Gain]->uu.change_flags = PF_ChangeFlag_CHANGED_VALUE;
+            params[fake::Mode]->ui_flags |= PF_PUI_DISABLED;
+            auto* utils = fake::acquire<PF_ParamUtilsSuite1>(in, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1);
+            params[fake::Turn]->u.ad.value = 45 << 16;
+            utils->PF_UpdateParamUI(in->effect_ref, fake::Turn, params[fake::Turn]);
+            in->pica_basicP->ReleaseSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1);
+            return PF_Err_NONE;
+        },
+        Command_Options{fake::Flip});
     EXPECT_THAT(reports, IsEmpty());
     EXPECT_EQ(host.value("gain").v[0], 2.5);
     EXPECT_EQ(host.value("turn").v[0], 45.0);
@@ -299,7 +301,8 @@ TEST_F(Standalone_Host_Test, HandsOutWorldsInTheHostsLayout) {
     EXPECT_EQ(in.origin_x, 3);
     EXPECT_EQ(in.pix_aspect_ratio.num, 10);
     // Blue, green, red, alpha at 16 bits.
-    const auto* px = reinterpret_cast<const A_u_short*>(reinterpret_cast<const char*>(in.data) + 2 * in.rowbytes) + 4 * 2;
+    const auto* px =
+        reinterpret_cast<const A_u_short*>(reinterpret_cast<const char*>(in.data) + 2 * in.rowbytes) + 4 * 2;
     EXPECT_EQ(px[0], 8192);
     EXPECT_EQ(px[1], 16384);
     EXPECT_EQ(px[2], 8192);
@@ -354,7 +357,7 @@ TEST_F(Standalone_Host_Test, PlacesTheSmartOutputInTheRequestedFrame) {
     start();
     host.set_input(gradient_layer(20, 10, 255));
     fake::overrides()[PF_Cmd_SMART_PRE_RENDER] = [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*,
-                                                     void* extra) {
+                                                    void* extra) {
         PF_Err err = fake::pre_render(in, static_cast<PF_PreRenderExtra*>(extra));
         static_cast<PF_PreRenderExtra*>(extra)->output->result_rect = PF_LRect{5, 2, 15, 8};
         return err;
@@ -385,13 +388,14 @@ TEST_F(Standalone_Host_Test, OffersTheDepthChannel) {
     PF_ChannelChunk chunk{};
     ASSERT_EQ(suite->PF_CheckoutLayerChannel(c.in_data->effect_ref, &ref, 0, 100, 2500, PF_DataType_DOUBLE, &chunk),
               PF_Err_NONE);
-    EXPECT_EQ(static_cast<const double*>(static_cast<const void*>(static_cast<const char*>(chunk.dataPV) + chunk.row_bytesL))[1],
+    EXPECT_EQ(static_cast<const double*>(
+                  static_cast<const void*>(static_cast<const char*>(chunk.dataPV) + chunk.row_bytesL))[1],
               4.5);
     suite->PF_GetLayerChannelTypedRefAndDesc(c.in_data->effect_ref, 0, PF_ChannelType_DEPTH, &found, &ref, &desc);
     EXPECT_FALSE(found);  // the input has none
     auto reports = host.end_command().reports;
     EXPECT_THAT(reports, UnorderedElementsAre(HasSubstr("a channel of parameter 7 checked out and not checked in"),
-                                     HasSubstr("\"PF AE Channel Suite\" version 1 acquired 1 time(s) more")));
+                                              HasSubstr("\"PF AE Channel Suite\" version 1 acquired 1 time(s) more")));
 }
 
 // ---- Conformance ------------------------------------------------------------------------
@@ -605,7 +609,8 @@ TEST_F(Standalone_Host_Test, FillsEveryFieldOfTheRecordsItHandsOut) {
 
 TEST_F(Standalone_Host_Test, AnEntryThePluginMustNeverCallIsATrapThatNamesItself) {
     start();
-    auto reports = reports_of(PF_Cmd_SEQUENCE_SETUP, [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void*) {
+    auto reports = reports_of(PF_Cmd_SEQUENCE_SETUP, [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*,
+                                                        void*) {
         EXPECT_EQ(in->utils->ansi.sin(0.5), 0.0);
         EXPECT_EQ(in->inter.abort(in->effect_ref), PF_Err_INVALID_CALLBACK);
         auto* worlds = fake::acquire<PF_WorldSuite2>(in, kPFWorldSuite, kPFWorldSuiteVersion2);
@@ -615,14 +620,15 @@ TEST_F(Standalone_Host_Test, AnEntryThePluginMustNeverCallIsATrapThatNamesItself
         EXPECT_EQ(in->utils->host_new_handle(16), nullptr);
         return PF_Err(PF_Err_NONE);
     });
-    EXPECT_THAT(reports,
-                ElementsAre("PF_Cmd_SEQUENCE_SETUP: the plug-in called in_data->utils->ansi.sin, an entry it must "
-                            "never call",
-                            "PF_Cmd_SEQUENCE_SETUP: the plug-in called in_data->inter.abort, an entry it must never call",
-                            "PF_Cmd_SEQUENCE_SETUP: the plug-in called \"PF World Suite\" PF_NewWorld, an entry it must "
-                            "never call",
-                            "PF_Cmd_SEQUENCE_SETUP: the plug-in called in_data->utils->host_new_handle, an entry it "
-                            "must never call"));
+    EXPECT_THAT(
+        reports,
+        ElementsAre("PF_Cmd_SEQUENCE_SETUP: the plug-in called in_data->utils->ansi.sin, an entry it must "
+                    "never call",
+                    "PF_Cmd_SEQUENCE_SETUP: the plug-in called in_data->inter.abort, an entry it must never call",
+                    "PF_Cmd_SEQUENCE_SETUP: the plug-in called \"PF World Suite\" PF_NewWorld, an entry it must "
+                    "never call",
+                    "PF_Cmd_SEQUENCE_SETUP: the plug-in called in_data->utils->host_new_handle, an entry it "
+                    "must never call"));
 }
 
 TEST_F(Standalone_Host_Test, HandsThePreRenderDataToTheRenderAndDisposesOfIt) {
@@ -638,8 +644,7 @@ TEST_F(Standalone_Host_Test, HandsThePreRenderDataToTheRenderAndDisposesOfIt) {
         pre->output->delete_pre_render_data_func = [](void* p) { disposed += p == &data ? 1 : 100; };
         return err;
     };
-    fake::overrides()[PF_Cmd_SMART_RENDER] = [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*,
-                                                void* extra) {
+    fake::overrides()[PF_Cmd_SMART_RENDER] = [](PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void* extra) {
         auto* smart = static_cast<PF_SmartRenderExtra*>(extra);
         EXPECT_EQ(smart->input->pre_render_data, &data);
         EXPECT_EQ(disposed, 0);

@@ -26,9 +26,8 @@ Photograph load_photograph(const std::string& name, long step) {
     for (long y = 0; y < photo.height; ++y)
         for (long x = 0; x < photo.width; ++x)
             for (long c = 0; c < 3; ++c)
-                photo.rgb.push_back(
-                    full[static_cast<std::size_t>(((y * step) * format.width + x * step) * channels +
-                                                  std::min(c, channels - 1))]);
+                photo.rgb.push_back(full[static_cast<std::size_t>(((y * step) * format.width + x * step) * channels +
+                                                                  std::min(c, channels - 1))]);
     return photo;
 }
 

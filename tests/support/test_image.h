@@ -29,9 +29,7 @@ public:
 
     Test_Image() : Test_Image(0, 0) {}
     Test_Image(long width, long height, long padding_bytes = 0, Row_Order order = Row_Order::top_down)
-        : width(width),
-          height(height),
-          pitch(width * Core::pixel_size + padding_bytes),
+        : width(width), height(height), pitch(width * Core::pixel_size + padding_bytes),
           storage(std::max<std::size_t>(width > 0 && height > 0 ? static_cast<std::size_t>(pitch * height) : 0, 1)) {
         if (order == Row_Order::bottom_up && width > 0 && height > 0) {
             first_row = (height - 1) * pitch;

@@ -88,8 +88,9 @@ TEST(ControlValue, WrongFormsNameControlValueAndWhatIsAllowed) {
             parse_control_value(control, c.text);
             ADD_FAILURE() << c.control << " accepted " << c.text;
         } catch (const Bad_Input& error) {
-            EXPECT_THAT(error.what(), AllOf(HasSubstr("\"" + control.name + "\""), HasSubstr(std::string("\"") + c.text),
-                                            HasSubstr(c.why), HasSubstr("allowed: ")))
+            EXPECT_THAT(error.what(),
+                        AllOf(HasSubstr("\"" + control.name + "\""), HasSubstr(std::string("\"") + c.text),
+                              HasSubstr(c.why), HasSubstr("allowed: ")))
                 << c.control << " = " << c.text;
         }
     }
@@ -100,8 +101,8 @@ TEST(ControlValue, WrongFormsNameControlValueAndWhatIsAllowed) {
 
 TEST(Keyframes, ListsAreSortedAndBracketsHoldCommas) {
     const auto controls = sample_controls();
-    Animated_Value colour = parse_animated_value(control_named(controls, "border color"),
-                                                 "[0,1,0]@10, [1,0,0]@1,#0000ff@20");
+    Animated_Value colour =
+        parse_animated_value(control_named(controls, "border color"), "[0,1,0]@10, [1,0,0]@1,#0000ff@20");
     ASSERT_FALSE(colour.is_constant());
     ASSERT_EQ(colour.keyframes().size(), 3u);
     EXPECT_EQ(colour.keyframes()[0].frame, 1);
@@ -126,8 +127,8 @@ TEST(Keyframes, SecondsAndTimecodesGoToTheNearestFrameOfTheRate) {
         long frame;
     };
     const Case cases[] = {
-        {"2.5s", {25, 1}, 63},              // 62.5 frames: halves go up
-        {"2.5s", {30000, 1001}, 75},        // 74.93
+        {"2.5s", {25, 1}, 63},        // 62.5 frames: halves go up
+        {"2.5s", {30000, 1001}, 75},  // 74.93
         {"0s", {24, 1}, 0},
         {"00:00:02:12", {25, 1}, 62},
         {"00:00:02:12", {30000, 1001}, 72},  // timecode frames count at 30
@@ -146,8 +147,8 @@ TEST(Keyframes, MalformedListsAreRejected) {
     const auto controls = sample_controls();
     const Control_Info& colour = control_named(controls, "border color");
     const Control_Info& thickness = control_named(controls, "Border thickness");
-    for (const char* text : {"[1,0,0@1", "1,0,0]@1", "[1,0,0]@x", "[1,0,0]@", "[1,0,0]@1,[0,0,0]", "[1,0,0]@-1",
-                             "[1,0,0]@1,[0,1,0]@1"})
+    for (const char* text :
+         {"[1,0,0@1", "1,0,0]@1", "[1,0,0]@x", "[1,0,0]@", "[1,0,0]@1,[0,0,0]", "[1,0,0]@-1", "[1,0,0]@1,[0,1,0]@1"})
         EXPECT_THROW(parse_animated_value(colour, text), Bad_Input) << text;
     // Every keyframe is held to the control's range.
     EXPECT_THROW(parse_animated_value(thickness, "0@0,2@10"), Bad_Input);
@@ -160,8 +161,8 @@ protected:
         return path;
     }
     void TearDown() override { std::filesystem::remove(path); }
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("morvane_preset_" + std::to_string(::getpid()) + ".json");
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("morvane_preset_" + std::to_string(::getpid()) + ".json");
 };
 
 TEST_F(Preset_File, ValuesOfEveryJsonFormAndSetWins) {
@@ -171,8 +172,7 @@ TEST_F(Preset_File, ValuesOfEveryJsonFormAndSetWins) {
               "Direction": [{"frame": 0, "value": 0}, {"frame": 10, "value": 45}],
               "maximum circle size": 7})");
     std::vector<Control_Setting> settings = read_preset(path.string());
-    for (Control_Setting& set : parse_set_arguments({"Maximum Circle Size=9", "origin = 5,6"}))
-        settings.push_back(set);
+    for (Control_Setting& set : parse_set_arguments({"Maximum Circle Size=9", "origin = 5,6"})) settings.push_back(set);
     std::map<int, Animated_Value> values = resolve_settings(controls, settings);
 
     EXPECT_EQ(values.at(4).keyframes()[0].value, Control_Value(0.5));

@@ -20,8 +20,8 @@ inline Control_Info control(int slot, int id, Control_Kind kind, const char* nam
     return info;
 }
 
-inline Control_Info slider(int slot, int id, const char* name, double default_value, double valid_min,
-                           double valid_max, double slider_max) {
+inline Control_Info slider(int slot, int id, const char* name, double default_value, double valid_min, double valid_max,
+                           double slider_max) {
     Control_Info info = control(slot, id, Control_Kind::float_slider, name, default_value);
     info.valid_min = valid_min;
     info.valid_max = valid_max;

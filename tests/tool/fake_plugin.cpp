@@ -50,9 +50,9 @@ extern "C" __attribute__((visibility("default"))) PF_Err FAKE_ENTRY_NAME(PF_Cmd 
                                                                          PF_OutData* out_data, PF_ParamDef* params[],
                                                                          PF_LayerDef* output, void*) {
     switch (cmd) {
-    case PF_Cmd_GLOBAL_SETUP: out_data->out_flags = PF_OutFlag_DEEP_COLOR_AWARE; return PF_Err_NONE;
-    case PF_Cmd_PARAMS_SETUP: return params_setup(in_data, out_data);
-    case PF_Cmd_RENDER: return render(in_data, params, output);
-    default: return PF_Err_NONE;
+        case PF_Cmd_GLOBAL_SETUP: out_data->out_flags = PF_OutFlag_DEEP_COLOR_AWARE; return PF_Err_NONE;
+        case PF_Cmd_PARAMS_SETUP: return params_setup(in_data, out_data);
+        case PF_Cmd_RENDER: return render(in_data, params, output);
+        default: return PF_Err_NONE;
     }
 }

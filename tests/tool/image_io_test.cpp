@@ -7,9 +7,9 @@
 
 #include "temp_folder.h"
 
-#include <OpenImageIO/imageio.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <OpenImageIO/imageio.h>
 
 #include <fstream>
 #include <vector>
@@ -71,7 +71,8 @@ standalone::Image read_image(const std::string& path, int bits, const std::strin
     return images[0];
 }
 
-void write_image(const standalone::Image& image, int bits, const std::string& path, const std::string& compression = "") {
+void write_image(const standalone::Image& image, int bits, const std::string& path,
+                 const std::string& compression = "") {
     const standalone::World_Format format{standalone::Host_Kind::Premiere, bits};
     standalone::World_Pixels pixels;
     pixels.reshape(format, image.width, image.height, standalone::world_rowbytes(format, image.width, 4));
@@ -153,8 +154,9 @@ TEST(ImageRead, HeifGivesTheValuesOpenImageIOReads) {
                     const float opaque = bits == 8 ? 255.f : bits == 16 ? 32768.f : 1.f;
                     const float expected = c >= channels ? opaque
                                            : bits == 8   ? stored[at]
-                                           : bits == 16  ? host_from_file_16(static_cast<std::uint16_t>(stored[at] * 257))
-                                                         : as_floats[at];
+                                           : bits == 16
+                                               ? host_from_file_16(static_cast<std::uint16_t>(stored[at] * 257))
+                                               : as_floats[at];
                     ASSERT_EQ(image.rgba[pixel * 4 + c], expected) << pixel << " " << c;
                 }
         }
@@ -167,8 +169,7 @@ TEST(ImageWrite, EachDepthIsStoredAsTheHostHadIt) {
     image.rgba = {255, 128, 0, 64, 1, 2, 3, 4};
     const std::string png8 = folder.file("out8.png");
     write_image(image, 8, png8);
-    EXPECT_THAT(read_raw<unsigned char>(png8, OIIO::TypeDesc::UINT8),
-                ElementsAreArray({255, 128, 0, 64, 1, 2, 3, 4}));
+    EXPECT_THAT(read_raw<unsigned char>(png8, OIIO::TypeDesc::UINT8), ElementsAreArray({255, 128, 0, 64, 1, 2, 3, 4}));
 
     image.rgba = {32768, 16384, 0, 1, 0, 0, 0, 32768};
     const std::string png16 = folder.file("out16.png");
@@ -199,12 +200,14 @@ TEST(ImageWrite, EachDepthIsStoredAsTheHostHadIt) {
     image.rgba = {255, 128, 0, 64, 1, 2, 3, 4};
     for (const char* level : {"0", "9"}) {
         write_image(image, 8, png8, level);
-        EXPECT_THAT(read_raw<unsigned char>(png8, OIIO::TypeDesc::UINT8), ElementsAreArray({255, 128, 0, 64, 1, 2, 3, 4}));
+        EXPECT_THAT(read_raw<unsigned char>(png8, OIIO::TypeDesc::UINT8),
+                    ElementsAreArray({255, 128, 0, 64, 1, 2, 3, 4}));
     }
     const std::string exr = folder.file("out.exr");
     for (const char* method : {"none", "piz", "zip"}) {
         write_image(image, 32, exr, method);
-        EXPECT_THAT(read_raw<float>(exr, OIIO::TypeDesc::FLOAT), ElementsAreArray({255.f, 128.f, 0.f, 64.f, 1.f, 2.f, 3.f, 4.f}));
+        EXPECT_THAT(read_raw<float>(exr, OIIO::TypeDesc::FLOAT),
+                    ElementsAreArray({255.f, 128.f, 0.f, 64.f, 1.f, 2.f, 3.f, 4.f}));
     }
     EXPECT_THAT(bad_input_message([&] { check_compression(png8, "piz"); }), HasSubstr("allowed: 0, 1, 2"));
     EXPECT_THAT(bad_input_message([&] { check_compression(tif, "dwaa"); }), HasSubstr("allowed: none, lzw, zip"));
@@ -236,7 +239,8 @@ TEST(ImageRead, MissingCorruptAndTruncatedFilesAreBadInput) {
     EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("missing/out.png"), false); }),
                 HasSubstr("does not exist"));
     std::filesystem::create_directory(folder.file("folder.png"));
-    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("folder.png"), false); }), HasSubstr("is a folder"));
+    EXPECT_THAT(bad_input_message([&] { check_output_path(folder.file("folder.png"), false); }),
+                HasSubstr("is a folder"));
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ TEST(Options, WhatTheParserRejectsIsBadInput) {
     try {
         parse({"rendre", "in.png", "out.png"});
     } catch (const Bad_Input& error) {
-        EXPECT_THAT(error.what(), ::testing::HasSubstr("unknown subcommand \"rendre\"; allowed: render, controls, about"));
+        EXPECT_THAT(error.what(),
+                    ::testing::HasSubstr("unknown subcommand \"rendre\"; allowed: render, controls, about"));
     }
 }
 

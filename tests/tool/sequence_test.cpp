@@ -1,7 +1,7 @@
 // Tests of frame name patterns, the pairing of a render's files, and progress lines.
 
-#include "tool/progress.h"
 #include "tool/sequence.h"
+#include "tool/progress.h"
 #include "tool/tool_error.h"
 
 #include "temp_folder.h"
@@ -26,12 +26,10 @@ TEST(FramePattern, PrintfAndHashFormsInTheFileName) {
         const char* path;
     };
     const Case cases[] = {
-        {"shot/a_%04d.png", 7, "shot/a_0007.png"},
-        {"a.%d.exr", 12, "a.12.exr"},
-        {"/x/b####.tif", 12345, "/x/b12345.tif"},
-        {"c_#.png", 3, "c_3.png"},
-        {"%03d_v2_##.png", 5, "%03d_v2_05.png"},  // the last pattern in the name counts
-        {"a_%%d_%%%04d.png", 7, "a_%d_%0007.png"},  // "%%" is a literal '%'
+        {"shot/a_%04d.png", 7, "shot/a_0007.png"},  {"a.%d.exr", 12, "a.12.exr"},
+        {"/x/b####.tif", 12345, "/x/b12345.tif"},   {"c_#.png", 3, "c_3.png"},
+        {"%03d_v2_##.png", 5, "%03d_v2_05.png"},     // the last pattern in the name counts
+        {"a_%%d_%%%04d.png", 7, "a_%d_%0007.png"},   // "%%" is a literal '%'
         {"poster %#%02d.png", 1, "poster #01.png"},  // "%#" is a literal '#'
         {"x_%004d_%.png", 3, "x_0003_%.png"},        // a lone '%' is itself
     };
@@ -59,8 +57,8 @@ TEST(FramePattern, PrintfAndHashFormsInTheFileName) {
 
 TEST(FramePattern, ExistingFramesAreThoseThePatternWouldNameInOrder) {
     Temp_Folder folder;
-    for (const char* name : {"f_0010.png", "f_0002.png", "f_12345.png", "f_002.png", "f_0003.jpg", "f_00x1.png",
-                             "g_0001.png"})
+    for (const char* name :
+         {"f_0010.png", "f_0002.png", "f_12345.png", "f_002.png", "f_0003.jpg", "f_00x1.png", "g_0001.png"})
         std::ofstream(folder.file(name)) << "";
     std::filesystem::create_directory(folder.file("f_0004.png"));
     auto pattern = Frame_Pattern::parse(folder.file("f_####.png"));

@@ -166,7 +166,8 @@ Clip_Contents read_clip(const std::string& path) {
     clip.opened = true;
     clip.codec = avcodec_get_name(parameters->codec_id);
     clip.profile = avcodec_profile_name(parameters->codec_id, parameters->profile)
-                       ? avcodec_profile_name(parameters->codec_id, parameters->profile) : "";
+                       ? avcodec_profile_name(parameters->codec_id, parameters->profile)
+                       : "";
     clip.time_base = stream->time_base;
     clip.rate = av_guess_frame_rate(container, stream, nullptr);
     clip.width = parameters->width;
@@ -189,9 +190,9 @@ Clip_Contents read_clip(const std::string& path) {
                 first = false;
             }
             for (AVPixelFormat target : {AV_PIX_FMT_RGBA, AV_PIX_FMT_RGBA64}) {
-                SwsContext* scaler = sws_getContext(frame->width, frame->height, format, frame->width, frame->height,
-                                                    target, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
-                                                    nullptr, nullptr, nullptr);
+                SwsContext* scaler =
+                    sws_getContext(frame->width, frame->height, format, frame->width, frame->height, target,
+                                   SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
                 const int bytes = target == AV_PIX_FMT_RGBA ? 4 : 8;
                 std::vector<std::uint8_t> rgba(static_cast<size_t>(frame->width) * frame->height * bytes);
                 std::uint8_t* planes[1] = {rgba.data()};

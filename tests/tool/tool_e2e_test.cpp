@@ -8,17 +8,17 @@
 #include "tests/support/temp_home.h"
 #include "tool_run.h"
 
-#include <OpenImageIO/imageio.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <OpenImageIO/imageio.h>
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -100,10 +100,22 @@ TEST_P(Tool_Depth, BothHostsAndBothPathsGiveTheSamePixels) {
     const Depth_Case& depth = GetParam();
     const std::string input = in(std::string("picture") + depth.extension);
     write_picture(input, 37, 29, 3, depth.type);
-    const std::vector<std::string> arguments = {
-        "render", input, out(std::string("smart") + depth.extension), "--mask", input,
-        "--set", "use for inside=middle point color", "--set", "Direction=30", "--set", "distance=2",
-        "--set", "Maximum Circle Size=6", "--set", "border color=#20c040", "--quiet"};
+    const std::vector<std::string> arguments = {"render",
+                                                input,
+                                                out(std::string("smart") + depth.extension),
+                                                "--mask",
+                                                input,
+                                                "--set",
+                                                "use for inside=middle point color",
+                                                "--set",
+                                                "Direction=30",
+                                                "--set",
+                                                "distance=2",
+                                                "--set",
+                                                "Maximum Circle Size=6",
+                                                "--set",
+                                                "border color=#20c040",
+                                                "--quiet"};
     test::Tool_Result smart = run(arguments);
     ASSERT_EQ(smart.status, 0) << smart.err;
     const Raw_Image expected = read_raw(arguments[2]);
@@ -172,9 +184,9 @@ TEST_F(Tool, EmptyCirclesGiveBackTheInputThroughTheDepthMapping) {
     }
 
     // A selected outside colour replaces every pixel.
-    test::Tool_Result red = run({"render", in("rgb8.png"), out("red.png"), "--set", "Maximum Circle Size=0", "--set",
-                                 "use for outside=0", "--set", "outside color=1,0,0", "--set",
-                                 "outside color (alpha)=1", "-q"});
+    test::Tool_Result red =
+        run({"render", in("rgb8.png"), out("red.png"), "--set", "Maximum Circle Size=0", "--set", "use for outside=0",
+             "--set", "outside color=1,0,0", "--set", "outside color (alpha)=1", "-q"});
     ASSERT_EQ(red.status, 0) << red.err;
     const Raw_Image all_red = read_raw(out("red.png"));
     for (int i = 0; i < all_red.width * all_red.height; ++i)
@@ -198,8 +210,8 @@ TEST_F(Tool, KeyframedSequenceRendersEachFrameAtItsOwnAngle) {
     for (int frame = 1; frame <= 5; ++frame)
         std::filesystem::copy_file(in("picture.png"), in("seq_" + std::to_string(frame) + ".png"));
     const std::vector<std::string> look = {"--set", "Maximum Circle Size=5", "--set", "distance=1"};
-    std::vector<std::string> arguments = {"render", in("seq_#.png"), out("frame_%03d.png"), "--set",
-                                          "Direction=0@1,40@5", "--verbose"};
+    std::vector<std::string> arguments = {"render", in("seq_#.png"),      out("frame_%03d.png"),
+                                          "--set",  "Direction=0@1,40@5", "--verbose"};
     arguments.insert(arguments.end(), look.begin(), look.end());
     test::Tool_Result sequence = run(arguments);
     ASSERT_EQ(sequence.status, 0) << sequence.err;
@@ -227,8 +239,8 @@ TEST_F(Tool, KeyframedSequenceRendersEachFrameAtItsOwnAngle) {
     EXPECT_FALSE(read_raw(out("frame_001.png")) == read_raw(out("frame_005.png")));
 
     // --frames picks a part; frames outside the keyframes hold the nearest one.
-    std::vector<std::string> part = {"render", in("seq_#.png"), out("part_#.png"), "--frames", "4-5", "--set",
-                                     "Direction=0@1,40@2", "-q"};
+    std::vector<std::string> part = {"render", in("seq_#.png"), out("part_#.png"),    "--frames",
+                                     "4-5",    "--set",         "Direction=0@1,40@2", "-q"};
     part.insert(part.end(), look.begin(), look.end());
     ASSERT_EQ(run(part).status, 0);
     EXPECT_FALSE(std::filesystem::exists(out("part_3.png")));
@@ -376,7 +388,8 @@ TEST_P(Tool_Bad_Input, SaysWhatIsWrongOnOneLineAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Tool_Bad_Input,
     ::testing::Values(
-        Bad_Case{"unknown_control", {"IN/picture.png", "OUT/r.png", "--set", "radius=3"}, {"unknown control \"radius\""}},
+        Bad_Case{
+            "unknown_control", {"IN/picture.png", "OUT/r.png", "--set", "radius=3"}, {"unknown control \"radius\""}},
         Bad_Case{"outside_valid_range",
                  {"IN/picture.png", "OUT/r.png", "--set", "Border thickness=1.5"},
                  {"\"Border thickness\"", "\"1.5\"", "0 to 1"}},
@@ -405,17 +418,28 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"corrupt_frame_of_a_sequence", {"IN/s#.png", "OUT/r#.png"}, {"IN/s2.png", "cannot be read"}},
         Bad_Case{"truncated_jpeg", {"IN/cut.jpg", "OUT/r.png"}, {"IN/cut.jpg", "truncated", "Premature end"}},
         Bad_Case{"truncated_zip_tiff", {"IN/cut.tif", "OUT/r.png"}, {"IN/cut.tif", "truncated"}},
-        Bad_Case{"heic_decoding_smaller_than_its_header", {"IN/damaged.heic", "OUT/r.png"}, {"IN/damaged.heic", "16 x 2064", "16 x 16"}},
-        Bad_Case{"gif_canvas_beyond_any_buffer", {"IN/huge_canvas.gif", "OUT/r.png"}, {"IN/huge_canvas.gif", "63522 x 63736", "--max-pixels"}},
-        Bad_Case{"decompression_bomb", {"IN/bomb.png", "OUT/r.png"}, {"IN/bomb.png", "18000 x 18000", "bytes", "--max-pixels"}},
+        Bad_Case{"heic_decoding_smaller_than_its_header",
+                 {"IN/damaged.heic", "OUT/r.png"},
+                 {"IN/damaged.heic", "16 x 2064", "16 x 16"}},
+        Bad_Case{"gif_canvas_beyond_any_buffer",
+                 {"IN/huge_canvas.gif", "OUT/r.png"},
+                 {"IN/huge_canvas.gif", "63522 x 63736", "--max-pixels"}},
+        Bad_Case{"decompression_bomb",
+                 {"IN/bomb.png", "OUT/r.png"},
+                 {"IN/bomb.png", "18000 x 18000", "bytes", "--max-pixels"}},
         Bad_Case{"gif_canvas_bomb", {"IN/bomb.gif", "OUT/r.png"}, {"IN/bomb.gif", "20000 x 20000", "--max-pixels"}},
         Bad_Case{"bomb_as_mask", {"IN/picture.png", "OUT/r.png", "--mask", "IN/bomb.png"}, {"mask", "18000 x 18000"}},
         Bad_Case{"input_links_to_a_device", {"IN/zero.png", "OUT/r.png"}, {"IN/zero.png", "character device"}},
         Bad_Case{"mask_is_a_fifo", {"IN/picture.png", "OUT/r.png", "--mask", "IN/fifo.png"}, {"mask", "FIFO"}},
-        Bad_Case{"preset_links_to_a_device", {"IN/picture.png", "OUT/r.png", "--preset", "IN/zero.json"}, {"preset", "character device"}},
-        Bad_Case{"preset_is_a_folder", {"IN/picture.png", "OUT/r.png", "--preset", "IN/folder.json"}, {"IN/folder.json", "a folder"}},
+        Bad_Case{"preset_links_to_a_device",
+                 {"IN/picture.png", "OUT/r.png", "--preset", "IN/zero.json"},
+                 {"preset", "character device"}},
+        Bad_Case{"preset_is_a_folder",
+                 {"IN/picture.png", "OUT/r.png", "--preset", "IN/folder.json"},
+                 {"IN/folder.json", "a folder"}},
         Bad_Case{"empty_mask_name", {"IN/picture.png", "OUT/r.png", "--mask", ""}, {"--mask", "empty file name"}},
-        Bad_Case{"pattern_of_too_many_digits", {"IN/s%099999999999d.png", "OUT/r%d.png"}, {"%099999999999d", "at most 16"}},
+        Bad_Case{
+            "pattern_of_too_many_digits", {"IN/s%099999999999d.png", "OUT/r%d.png"}, {"%099999999999d", "at most 16"}},
         Bad_Case{"plugin_not_a_library",
                  {"IN/picture.png", "OUT/r.png", "--plugin", "IN/not_a_library.so"},
                  {"IN/not_a_library.so"}},
@@ -524,7 +548,8 @@ TEST_F(Tool, SignalsEndARunWithNothingLeft) {
             test::Disturbance disturbance;
             disturbance.signals = c.signals;
             disturbance.first_signal_after_ms = after_ms;
-            test::Tool_Result result = run({"render", in("seq_#.png"), out("o_#.png"), "--compression", "9"}, disturbance);
+            test::Tool_Result result =
+                run({"render", in("seq_#.png"), out("o_#.png"), "--compression", "9"}, disturbance);
             EXPECT_EQ(result.status, c.status) << c.signals[0] << " after " << after_ms << " ms: " << result.err;
             EXPECT_EQ(outputs.entry_count(), 0u) << c.signals[0] << " after " << after_ms << " ms";
         }

@@ -33,9 +33,9 @@ inline std::string file_text(const std::string& path) {
 // writes past the limit fail with "File too large"), standard output goes to a
 // file such as /dev/full, or signals come after a delay.
 struct Disturbance {
-    long file_size_limit = 0;      // bytes; 0: none
-    std::string standard_output;   // empty: a scratch file
-    std::vector<int> signals;      // sent one after another, once the tool printed its first line
+    long file_size_limit = 0;       // bytes; 0: none
+    std::string standard_output;    // empty: a scratch file
+    std::vector<int> signals;       // sent one after another, once the tool printed its first line
     int first_signal_after_ms = 0;  // after that line
     int between_signals_ms = 20;
 };
@@ -44,8 +44,8 @@ struct Disturbance {
 // `scratch`; standard error is not a terminal, so progress comes as plain lines.
 inline Tool_Result run_tool(const std::string& tool, const std::vector<std::string>& arguments,
                             const std::string& scratch, const Disturbance& disturbance = {}) {
-    const std::string out_path = disturbance.standard_output.empty() ? scratch + "/stdout.txt"
-                                                                     : disturbance.standard_output;
+    const std::string out_path =
+        disturbance.standard_output.empty() ? scratch + "/stdout.txt" : disturbance.standard_output;
     const std::string err_path = scratch + "/stderr.txt";
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(tool.c_str()));

@@ -7,12 +7,12 @@
 #include "tests/support/temp_home.h"
 #include "tool_run.h"
 
-#include <OpenImageIO/imageio.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <OpenImageIO/imageio.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 
@@ -50,8 +50,8 @@ double mean_difference(const std::vector<std::uint8_t>& a, const std::vector<std
     return sum / a.size();
 }
 
-const std::vector<std::string> circles = {"--set", "Maximum Circle Size=5", "--set", "distance=3", "--set",
-                                          "use for inside=middle point color"};
+const std::vector<std::string> circles = {
+    "--set", "Maximum Circle Size=5", "--set", "distance=3", "--set", "use for inside=middle point color"};
 
 class Video : public ::testing::Test {
 protected:
@@ -169,7 +169,8 @@ TEST_F(Video, AlphaIsStraightAndKeptWhereTheCodecHoldsIt) {
     const std::vector<std::uint8_t> expected = png_rgba(out("still.png"));
     EXPECT_TRUE(lossless.frames[2] == expected);
     int worst_alpha = 0;
-    for (size_t i = 3; i < expected.size(); i += 4) worst_alpha = std::max(worst_alpha, std::abs(prores.frames[2][i] - expected[i]));
+    for (size_t i = 3; i < expected.size(); i += 4)
+        worst_alpha = std::max(worst_alpha, std::abs(prores.frames[2][i] - expected[i]));
     EXPECT_LE(worst_alpha, 1);
     // VP9 keeps alpha beside the picture, lossy like the picture.
     ASSERT_EQ(vp9.frame_count, 6);
@@ -331,10 +332,11 @@ TEST_F(Video, AFailedOrInterruptedClipKeepsTheOldFileAndLeavesNothing) {
         int status;
         const char* message;
     };
-    for (const Case& c : {Case{"full disk", full_disk, 1, "File too large"}, Case{"Ctrl-C", interrupt, 130, "interrupted"}}) {
+    for (const Case& c :
+         {Case{"full disk", full_disk, 1, "File too large"}, Case{"Ctrl-C", interrupt, 130, "interrupted"}}) {
         std::ofstream(target) << "keep";
-        test::Tool_Result result = test::run_tool(MORVANE_TOOL, {"render", source, target}, scratch.path().string(),
-                                                  c.disturbance);
+        test::Tool_Result result =
+            test::run_tool(MORVANE_TOOL, {"render", source, target}, scratch.path().string(), c.disturbance);
         EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
         EXPECT_THAT(result.err, HasSubstr(c.message)) << c.name;
         EXPECT_TRUE(test::file_text(target) == "keep") << c.name;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "AE_Effect.h"
-#include "SPBasic.h"
 #include "image/geometry.h"
 #include "image/layer.h"
+#include "SPBasic.h"
 
 namespace qm {
 
@@ -21,8 +21,8 @@ bool host_is_after_effects(const PF_InData* in_data);
 bool api_version_at_least(const PF_InData* in_data, int major, int minor);
 
 // Application ids of the hosts (in_data->appl_id), first character most significant.
-inline constexpr A_long after_effects_appl_id = 0x46585443; // 'FXTC'
-inline constexpr A_long premiere_appl_id = 0x50724D72;      // 'PrMr'
+inline constexpr A_long after_effects_appl_id = 0x46585443;  // 'FXTC'
+inline constexpr A_long premiere_appl_id = 0x50724D72;       // 'PrMr'
 
 // An application version as the app-info suite answers it: three 32-bit numbers.
 struct Premiere_Version {

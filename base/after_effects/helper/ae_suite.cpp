@@ -19,7 +19,8 @@ struct Code_Name {
     const char* name;
 };
 
-#define QM_CODE_NAME(code) {code, #code}
+#define QM_CODE_NAME(code) \
+    { code, #code }
 
 // The warnings name the place of a failed acquisition by this line, which support
 // staff know it by.
@@ -191,20 +192,18 @@ const Code_Name suite_errors[] = {
 
 }  // namespace
 
-Exception_After_Effects::Exception_After_Effects(const std::string& message, std::int32_t code,
-                                                 const std::string& file, int line)
+Exception_After_Effects::Exception_After_Effects(const std::string& message, std::int32_t code, const std::string& file,
+                                                 int line)
     : Exception_Runtime(message), code(code) {
     write_host_warning("After Effects Error: ", pf_error_name(code), code, file, line, message);
 }
 
-Exception_Premiere::Exception_Premiere(const std::string& message, std::int32_t code, const std::string& file,
-                                       int line)
+Exception_Premiere::Exception_Premiere(const std::string& message, std::int32_t code, const std::string& file, int line)
     : Exception_Runtime(message), code(code) {
     write_host_warning("Premiere Error with code: ", suite_error_name(code), code, file, line, message);
 }
 
-Exception_Ae_Suite::Exception_Ae_Suite(const std::string& message, std::int32_t code, const std::string& file,
-                                       int line)
+Exception_Ae_Suite::Exception_Ae_Suite(const std::string& message, std::int32_t code, const std::string& file, int line)
     : Exception_Runtime(message), code(code) {
     write_host_warning("After Effects Suite Error: ", sp_error_name(code), code, file, line, message);
 }

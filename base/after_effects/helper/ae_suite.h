@@ -60,9 +60,7 @@ template <class T>
 class Suite {
 public:
     Suite(SPBasicSuite* basic_suite, std::string name, std::int32_t version)
-        : basic_suite(basic_suite),
-          name(std::move(name)),
-          version(version),
+        : basic_suite(basic_suite), name(std::move(name)), version(version),
           suite(static_cast<const T*>(ae::acquire_suite(basic_suite, this->name, version))) {}
 
     // The release's result is of no use here, and nothing may leave a destructor.
