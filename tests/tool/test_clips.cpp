@@ -52,40 +52,40 @@ void encode_and_write(AVCodecContext* encoder, AVFrame* frame, AVFormatContext* 
 
 }  // namespace
 
-void make_clip(const Clip_Spec& spec) {
+void make_clip(const Clip_Recipe& recipe) {
     av_log_set_level(AV_LOG_ERROR);
     AVFormatContext* container = nullptr;
-    check(avformat_alloc_output_context2(&container, nullptr, nullptr, spec.path.c_str()), "container");
-    const AVCodec* codec = avcodec_find_encoder_by_name(spec.codec.c_str());
-    if (!codec) throw std::runtime_error("no encoder " + spec.codec);
+    check(avformat_alloc_output_context2(&container, nullptr, nullptr, recipe.path.c_str()), "container");
+    const AVCodec* codec = avcodec_find_encoder_by_name(recipe.codec.c_str());
+    if (!codec) throw std::runtime_error("no encoder " + recipe.codec);
     AVCodecContext* video = avcodec_alloc_context3(codec);
-    video->width = spec.width;
-    video->height = spec.height;
-    video->pix_fmt = spec.pixel_format;
-    video->time_base = av_inv_q(spec.rate);
-    video->framerate = spec.frame_numbers.empty() ? spec.rate : AVRational{0, 1};
+    video->width = recipe.width;
+    video->height = recipe.height;
+    video->pix_fmt = recipe.pixel_format;
+    video->time_base = av_inv_q(recipe.rate);
+    video->framerate = recipe.frame_numbers.empty() ? recipe.rate : AVRational{0, 1};
     if (container->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (spec.codec == "prores_ks") av_opt_set(video->priv_data, "profile", "4444", 0);
-    if (spec.codec == "ffv1") {  // with checksums, so damage shows
+    if (recipe.codec == "prores_ks") av_opt_set(video->priv_data, "profile", "4444", 0);
+    if (recipe.codec == "ffv1") {  // with checksums, so damage shows
         av_opt_set(video->priv_data, "slicecrc", "1", 0);
         video->level = 3;
     }
     check(avcodec_open2(video, codec, nullptr), "open video encoder");
     AVStream* video_stream = nullptr;
-    if (spec.video) {
+    if (recipe.video) {
         video_stream = avformat_new_stream(container, nullptr);
         avcodec_parameters_from_context(video_stream->codecpar, video);
         video_stream->time_base = video->time_base;
     }
-    if (spec.rotation) {
+    if (recipe.rotation) {
         auto* matrix = reinterpret_cast<std::int32_t*>(
             av_stream_new_side_data(video_stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
-        av_display_rotation_set(matrix, spec.rotation);
+        av_display_rotation_set(matrix, recipe.rotation);
     }
 
     AVCodecContext* audio = nullptr;
     AVStream* audio_stream = nullptr;
-    if (spec.audio) {
+    if (recipe.audio) {
         const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
         audio = avcodec_alloc_context3(aac);
         audio->sample_rate = 44100;
@@ -98,29 +98,29 @@ void make_clip(const Clip_Spec& spec) {
         avcodec_parameters_from_context(audio_stream->codecpar, audio);
         audio_stream->time_base = audio->time_base;
     }
-    check(avio_open(&container->pb, spec.path.c_str(), AVIO_FLAG_WRITE), "create");
+    check(avio_open(&container->pb, recipe.path.c_str(), AVIO_FLAG_WRITE), "create");
     check(avformat_write_header(container, nullptr), "header");
 
-    const bool alpha = av_pix_fmt_desc_get(spec.pixel_format)->flags & AV_PIX_FMT_FLAG_ALPHA;
-    SwsContext* scaler = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA64, spec.width, spec.height,
-                                        spec.pixel_format, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    for (int i = 0; video_stream && i < spec.frames; ++i) {
-        std::vector<std::uint16_t> values = pattern(spec.width, spec.height, i, alpha);
+    const bool alpha = av_pix_fmt_desc_get(recipe.pixel_format)->flags & AV_PIX_FMT_FLAG_ALPHA;
+    SwsContext* scaler = sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_RGBA64, recipe.width, recipe.height,
+                                        recipe.pixel_format, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    for (int i = 0; video_stream && i < recipe.frames; ++i) {
+        std::vector<std::uint16_t> values = pattern(recipe.width, recipe.height, i, alpha);
         AVFrame* frame = av_frame_alloc();
-        frame->format = spec.pixel_format;
-        frame->width = spec.width;
-        frame->height = spec.height;
+        frame->format = recipe.pixel_format;
+        frame->width = recipe.width;
+        frame->height = recipe.height;
         check(av_frame_get_buffer(frame, 0), "frame");
         const std::uint8_t* source[1] = {reinterpret_cast<const std::uint8_t*>(values.data())};
-        const int stride[1] = {spec.width * 8};
-        sws_scale(scaler, source, stride, 0, spec.height, frame->data, frame->linesize);
-        frame->pts = spec.frame_numbers.empty() ? i : spec.frame_numbers[i];
+        const int stride[1] = {recipe.width * 8};
+        sws_scale(scaler, source, stride, 0, recipe.height, frame->data, frame->linesize);
+        frame->pts = recipe.frame_numbers.empty() ? i : recipe.frame_numbers[i];
         encode_and_write(video, frame, container, video_stream);
         av_frame_free(&frame);
     }
     if (video_stream) encode_and_write(video, nullptr, container, video_stream);
     if (audio) {
-        const long samples = std::lround(spec.frames / av_q2d(spec.rate) * 44100);
+        const long samples = std::lround(recipe.frames / av_q2d(recipe.rate) * 44100);
         for (long start = 0; start < samples; start += audio->frame_size) {
             AVFrame* frame = av_frame_alloc();
             frame->format = audio->sample_fmt;

@@ -16,7 +16,7 @@ namespace qm::tool::test {
 // A small clip that a test makes with FFmpeg's libraries: a moving test pattern
 // (with an alpha ramp where the pixel format has alpha), optionally with a sine
 // in AAC beside it.
-struct Clip_Spec {
+struct Clip_Recipe {
     std::string path;
     std::string codec = "ffv1";
     AVPixelFormat pixel_format = AV_PIX_FMT_BGR0;
@@ -27,7 +27,7 @@ struct Clip_Spec {
     std::vector<long> frame_numbers;  // the frames' times in frames of `rate`; empty: 0, 1, 2, ...
     int rotation = 0;                 // degrees, kept as display matrix side data
 };
-void make_clip(const Clip_Spec& spec);
+void make_clip(const Clip_Recipe& recipe);
 
 struct Audio_Packet {
     double seconds = 0;

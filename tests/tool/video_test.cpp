@@ -20,7 +20,7 @@ namespace qm::tool {
 namespace {
 
 using test::Clip_Contents;
-using test::Clip_Spec;
+using test::Clip_Recipe;
 using test::read_clip;
 using test::Temp_Folder;
 using ::testing::HasSubstr;
@@ -30,11 +30,12 @@ void write_png(const std::string& path, int width, int height, const std::vector
     const int channels = alpha ? 4 : 3;
     std::vector<std::uint8_t> values;
     for (size_t i = 0; i < rgba.size(); i += 4) values.insert(values.end(), &rgba[i], &rgba[i] + channels);
-    OIIO::ImageSpec spec(width, height, channels, OIIO::TypeDesc::UINT8);
-    if (alpha) spec.alpha_channel = 3;
-    spec.attribute("oiio:UnassociatedAlpha", 1);
+    OIIO::ImageSpec image_format(width, height, channels, OIIO::TypeDesc::UINT8);
+    if (alpha) image_format.alpha_channel = 3;
+    image_format.attribute("oiio:UnassociatedAlpha", 1);
     auto out = OIIO::ImageOutput::create(path);
-    ASSERT_TRUE(out && out->open(path, spec) && out->write_image(OIIO::TypeDesc::UINT8, values.data()) && out->close());
+    ASSERT_TRUE(out && out->open(path, image_format) && out->write_image(OIIO::TypeDesc::UINT8, values.data()) &&
+                out->close());
 }
 
 // The 8-bit RGBA of a rendered PNG (which always has alpha).
@@ -61,10 +62,10 @@ protected:
     }
     std::string in(const std::string& name) const { return inputs.file(name); }
     std::string out(const std::string& name) const { return outputs.file(name); }
-    std::string clip(Clip_Spec spec, const std::string& name) {
-        spec.path = in(name);
-        test::make_clip(spec);
-        return spec.path;
+    std::string clip(Clip_Recipe recipe, const std::string& name) {
+        recipe.path = in(name);
+        test::make_clip(recipe);
+        return recipe.path;
     }
 
     qm::test::Temp_Home home;
@@ -72,13 +73,13 @@ protected:
 };
 
 TEST_F(Video, AClipKeepsItsTimingAudioAndRotationInEveryContainer) {
-    Clip_Spec spec;
-    spec.codec = "libx264";
-    spec.pixel_format = AV_PIX_FMT_YUV420P;
-    spec.rate = {30000, 1001};
-    spec.audio = true;
-    spec.rotation = 90;
-    const std::string source = clip(spec, "pattern.mp4");
+    Clip_Recipe recipe;
+    recipe.codec = "libx264";
+    recipe.pixel_format = AV_PIX_FMT_YUV420P;
+    recipe.rate = {30000, 1001};
+    recipe.audio = true;
+    recipe.rotation = 90;
+    const std::string source = clip(recipe, "pattern.mp4");
     const Clip_Contents original = read_clip(source);
     ASSERT_EQ(original.frame_count, 6);
     ASSERT_FALSE(original.audio.empty());
@@ -121,11 +122,11 @@ TEST_F(Video, AClipKeepsItsTimingAudioAndRotationInEveryContainer) {
 // FFV1 in RGB is lossless both ways, so a clip's frames must be exactly what the
 // still path makes of the same pictures, in a sequence out and in a clip out.
 TEST_F(Video, LosslessFramesEqualTheStillPathAndLossyOnesComeClose) {
-    Clip_Spec spec;
-    const std::string lossless = clip(spec, "pattern.mkv");
-    spec.codec = "libx264";
-    spec.pixel_format = AV_PIX_FMT_YUV420P;
-    const std::string lossy = clip(spec, "pattern.mp4");
+    Clip_Recipe recipe;
+    const std::string lossless = clip(recipe, "pattern.mkv");
+    recipe.codec = "libx264";
+    recipe.pixel_format = AV_PIX_FMT_YUV420P;
+    const std::string lossy = clip(recipe, "pattern.mp4");
 
     ASSERT_EQ(run({"render", lossless, out("frame_##.png"), "-q"}).status, 0);
     ASSERT_EQ(run({"render", lossless, out("copy.mkv"), "-q"}).status, 0);
@@ -137,7 +138,7 @@ TEST_F(Video, LosslessFramesEqualTheStillPathAndLossyOnesComeClose) {
     ASSERT_EQ(lossy_copy.frame_count, 6);
     for (int frame : {0, 4}) {
         const std::string still = in("still_" + std::to_string(frame) + ".png");
-        write_png(still, spec.width, spec.height, source.frames[frame], false);
+        write_png(still, recipe.width, recipe.height, source.frames[frame], false);
         ASSERT_EQ(run({"render", still, out("still.png"), "-q"}).status, 0);
         const std::vector<std::uint8_t> expected = png_rgba(out("still.png"));
         char name[32];
@@ -145,16 +146,16 @@ TEST_F(Video, LosslessFramesEqualTheStillPathAndLossyOnesComeClose) {
         EXPECT_TRUE(png_rgba(out(name)) == expected) << frame;
         EXPECT_TRUE(copy.frames[frame] == expected) << frame;
 
-        write_png(still, spec.width, spec.height, lossy_source.frames[frame], false);
+        write_png(still, recipe.width, recipe.height, lossy_source.frames[frame], false);
         ASSERT_EQ(run({"render", still, out("lossy_still.png"), "-q"}).status, 0);
         EXPECT_LT(mean_difference(lossy_copy.frames[frame], png_rgba(out("lossy_still.png"))), 8) << frame;
     }
 }
 
 TEST_F(Video, AlphaIsStraightAndKeptWhereTheCodecHoldsIt) {
-    Clip_Spec spec;
-    spec.pixel_format = AV_PIX_FMT_BGRA;
-    const std::string source = clip(spec, "alpha.mkv");
+    Clip_Recipe recipe;
+    recipe.pixel_format = AV_PIX_FMT_BGRA;
+    const std::string source = clip(recipe, "alpha.mkv");
     ASSERT_EQ(run({"render", source, out("alpha.mkv"), "-q"}).status, 0);
     ASSERT_EQ(run({"render", source, out("alpha.mov"), "-q"}).status, 0);
     ASSERT_EQ(run({"render", source, out("alpha.webm"), "-q"}).status, 0);
@@ -164,7 +165,7 @@ TEST_F(Video, AlphaIsStraightAndKeptWhereTheCodecHoldsIt) {
     EXPECT_EQ(prores.profile, "4444");
     ASSERT_EQ(prores.frame_count, 6);
 
-    write_png(in("still.png"), spec.width, spec.height, original.frames[2], true);
+    write_png(in("still.png"), recipe.width, recipe.height, original.frames[2], true);
     ASSERT_EQ(run({"render", in("still.png"), out("still.png"), "-q"}).status, 0);
     const std::vector<std::uint8_t> expected = png_rgba(out("still.png"));
     EXPECT_TRUE(lossless.frames[2] == expected);
@@ -183,9 +184,9 @@ TEST_F(Video, AlphaIsStraightAndKeptWhereTheCodecHoldsIt) {
 }
 
 TEST_F(Video, TenBitClipsRenderAtSixteenBits) {
-    Clip_Spec spec;
-    spec.pixel_format = AV_PIX_FMT_YUV422P10;
-    const std::string source = clip(spec, "ten.mkv");
+    Clip_Recipe recipe;
+    recipe.pixel_format = AV_PIX_FMT_YUV422P10;
+    const std::string source = clip(recipe, "ten.mkv");
     ASSERT_EQ(run({"render", source, out("ten_#.png"), "--frames", "2-3", "-q"}).status, 0);
     EXPECT_EQ(test::read_raw(out("ten_2.png")).format, OIIO::TypeDesc::UINT16);
     EXPECT_EQ(test::read_raw(out("ten_3.png")).format, OIIO::TypeDesc::UINT16);
@@ -197,10 +198,10 @@ TEST_F(Video, TenBitClipsRenderAtSixteenBits) {
 }
 
 TEST_F(Video, KeyframesAtSecondsAndTimecodesLandOnTheNearestFrame) {
-    Clip_Spec spec;
-    spec.rate = {30000, 1001};
-    spec.frames = 8;
-    const std::string source = clip(spec, "ntsc.mkv");
+    Clip_Recipe recipe;
+    recipe.rate = {30000, 1001};
+    recipe.frames = 8;
+    const std::string source = clip(recipe, "ntsc.mkv");
     const std::vector<std::string> ways = {"Direction=0@0,90@6", "Direction=0@0,90@0.2s",
                                            "Direction=0@0s,90@00:00:00:06"};
     for (size_t w = 0; w < ways.size(); ++w) {
@@ -216,9 +217,9 @@ TEST_F(Video, KeyframesAtSecondsAndTimecodesLandOnTheNearestFrame) {
 }
 
 TEST_F(Video, SequencesBecomeClipsAndMasksComeAsStillsOrClipsInStep) {
-    Clip_Spec spec;
-    const std::string source = clip(spec, "pattern.mkv");
-    const std::string mask_copy = clip(spec, "mask.mkv");
+    Clip_Recipe recipe;
+    const std::string source = clip(recipe, "pattern.mkv");
+    const std::string mask_copy = clip(recipe, "mask.mkv");
     // Circles of size 0 give back the input: these are the clip's frames as stills.
     ASSERT_EQ(run({"render", source, out("frame_#.png"), "--set", "Maximum Circle Size=0", "-q"}, false).status, 0);
 
@@ -244,15 +245,15 @@ TEST_F(Video, SequencesBecomeClipsAndMasksComeAsStillsOrClipsInStep) {
 // Each refusal: status 2, one line, nothing left in the output folder, and an
 // output that was there before untouched.
 TEST_F(Video, BadClipsAndVideoOptionsAreRefusedWithoutTouchingTheOutput) {
-    Clip_Spec spec;
-    spec.audio = true;
-    spec.codec = "libx264";
-    spec.pixel_format = AV_PIX_FMT_YUV420P;
-    spec.frames = 12;
-    const std::string good = clip(spec, "good.mp4");
-    spec.frames = 3;
-    const std::string short_mask = clip(spec, "short.mp4");
-    Clip_Spec ffv1;
+    Clip_Recipe recipe;
+    recipe.audio = true;
+    recipe.codec = "libx264";
+    recipe.pixel_format = AV_PIX_FMT_YUV420P;
+    recipe.frames = 12;
+    const std::string good = clip(recipe, "good.mp4");
+    recipe.frames = 3;
+    const std::string short_mask = clip(recipe, "short.mp4");
+    Clip_Recipe ffv1;
     ffv1.frames = 12;
     const std::string corrupt = clip(ffv1, "corrupt.mkv");
     ffv1.frames = 3;
@@ -269,10 +270,10 @@ TEST_F(Video, BadClipsAndVideoOptionsAreRefusedWithoutTouchingTheOutput) {
         std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
         std::ofstream(in("truncated.mp4"), std::ios::binary) << bytes.substr(0, bytes.size() * 2 / 3);
     }
-    Clip_Spec variable;
+    Clip_Recipe variable;
     variable.frame_numbers = {0, 1, 2, 5, 6, 7};
     const std::string vfr = clip(variable, "variable.mkv");
-    Clip_Spec sound;
+    Clip_Recipe sound;
     sound.video = false;
     sound.audio = true;
     clip(sound, "sound.m4a");
@@ -315,12 +316,12 @@ TEST_F(Video, BadClipsAndVideoOptionsAreRefusedWithoutTouchingTheOutput) {
 }
 
 TEST_F(Video, AFailedOrInterruptedClipKeepsTheOldFileAndLeavesNothing) {
-    Clip_Spec spec;
-    spec.frames = 24;
-    spec.audio = true;
-    spec.codec = "libx264";
-    spec.pixel_format = AV_PIX_FMT_YUV420P;
-    const std::string source = clip(spec, "long.mp4");
+    Clip_Recipe recipe;
+    recipe.frames = 24;
+    recipe.audio = true;
+    recipe.codec = "libx264";
+    recipe.pixel_format = AV_PIX_FMT_YUV420P;
+    const std::string source = clip(recipe, "long.mp4");
     const std::string target = out("kept.mov");
     test::Disturbance full_disk;
     full_disk.file_size_limit = 4096;
