@@ -290,6 +290,10 @@ struct Row_Setup {
 // pixels except on the eight lanes. The chunk's arrays live on the stack: nothing is
 // allocated along a row.
 constexpr int chunk_size = 64;  // a multiple of every lane count
+// A chunk's pixels are also taken in blocks, a multiple of every lane count too:
+// the pixels of a block that lies in one grid cell share their candidate circles.
+constexpr int block_size = 8;
+constexpr int blocks_per_chunk = chunk_size / block_size;
 
 // What a row's grid computation may take as given.
 struct Row_Grid {
@@ -300,14 +304,23 @@ struct Row_Grid {
         dy_sine = dy * setup.sine;
         dy_cosine = dy * setup.cosine;
         int exponent = 0;
-        power_of_two_scale = std::frexp(setup.scale_x, &exponent) == 0.5;
+        // Only a normal power of two has an exact reciprocal.
+        power_of_two_scale = std::frexp(setup.scale_x, &exponent) == 0.5 && exponent > -1021 && exponent < 1023;
         // |u| and |v| are at most (|dx| + |dy|) (|sin| + |cos|); with a generous margin
-        // the cell counts stay within 32 bits (not-a-number anywhere fails the test).
-        const double last_x = static_cast<double>(width) / setup.scale_x;
+        // the cell counts stay within 32 bits (not-a-number anywhere fails the test),
+        // also for the pixels a row's last chunk computes past its end.
+        const double last_x = static_cast<double>(width + chunk_size) / setup.scale_x;
         const double dx_bound = std::fabs(setup.grid_x) + std::fabs(last_x) + 1.0;
         const double spread = std::fabs(setup.sine) + std::fabs(setup.cosine);
         const double bound = (dx_bound + std::fabs(dy) + 1.0) * spread / setup.cell;
         small_cell_counts = bound < 1.0e9;
+        // Along the row, the position grows with the pixel index, the grid coordinates
+        // follow it monotonically, and so do the cell counts and the signs; with a
+        // positive scale and everything finite, a cell's pixels come in one run.
+        cells_follow_row = small_cell_counts && setup.scale_x > 0.0 && std::isfinite(setup.scale_x) &&
+                           std::isfinite(setup.grid_x) && std::isfinite(setup.grid_y) && std::isfinite(setup.sine) &&
+                           std::isfinite(setup.cosine) && std::isfinite(dy_sine) && std::isfinite(dy_cosine) &&
+                           std::isfinite(setup.cell);
     }
 
     double py;
@@ -315,6 +328,7 @@ struct Row_Grid {
     double dy_cosine;
     bool power_of_two_scale;
     bool small_cell_counts;
+    bool cells_follow_row;
 };
 
 template <class Layer, Mask_Mode mode>

@@ -64,32 +64,43 @@ MORVANE_LANES Lane_Mask<n> truncation_certain(Lanes<n> q, Lanes<n> truncated) {
     return ((whole == zero) | (magnitude - margin > whole)) & (magnitude + margin < whole + splat<V>(1.0));
 }
 
-// Grid coordinates of each pixel and its four candidate centres.
+// The position of pixels x .. x + n - 1 of the row in full-resolution units, and
+// their grid coordinates.
+template <int n, class Layer>
+MORVANE_LANES void grid_coordinates(const Row_Setup<Layer>& setup, const Row_Grid& grid, Lanes<n> index, Lanes<n>& px,
+                                    Lanes<n>& u, Lanes<n>& v) {
+    using V = Lanes<n>;
+    // A pixel is taken at its index, with no half-pixel offset. Multiplying by the
+    // reciprocal of a power of two is that division, exactly.
+    px = grid.power_of_two_scale ? index * splat<V>(1.0 / setup.scale_x) : index / splat<V>(setup.scale_x);
+    const V dx = px - splat<V>(setup.grid_x);
+    u = dx * splat<V>(setup.cosine) + splat<V>(grid.dy_sine);
+    v = dx * splat<V>(setup.sine) - splat<V>(grid.dy_cosine);
+}
+
+// trunc(q) for a grid coordinate over the cell size.
+template <int n>
+MORVANE_LANES Lanes<n> cell_count(const Row_Grid& grid, Lanes<n> quotient) {
+    return grid.small_cell_counts ? truncate_small(quotient) : truncate_toward_zero(quotient);
+}
+
+// Grid coordinates of each pixel of lanes begin .. end - 1 and its four candidate
+// centres.
 template <int n, bool shortcuts, class Layer, Mask_Mode mode>
 MORVANE_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
-                                    double first_x, int lanes_end) {
+                                    double first_x, int begin, int end) {
     using V = Lanes<n>;
-    const V scale_x = splat<V>(setup.scale_x);
-    const V inverse_scale_x = splat<V>(1.0 / setup.scale_x);
-    const V dy_sine = splat<V>(grid.dy_sine);
-    const V dy_cosine = splat<V>(grid.dy_cosine);
-    const V grid_x = splat<V>(setup.grid_x);
-    const V grid_y = splat<V>(setup.grid_y);
     const V sine = splat<V>(setup.sine);
     const V cosine = splat<V>(setup.cosine);
+    const V grid_x = splat<V>(setup.grid_x);
+    const V grid_y = splat<V>(setup.grid_y);
     const V cell = splat<V>(setup.cell);
     const V inverse_cell = splat<V>(1.0 / setup.cell);
     const V zero = splat<V>(0.0);
-    for (int i = 0; i < lanes_end; i += n) {
-        const double x = first_x + static_cast<double>(i);
-        // A pixel is taken at its index, with no half-pixel offset. Multiplying by the
-        // reciprocal of a power of two is that division, exactly.
-        const V index = splat<V>(x) + lane_indices<V>();
-        const V px = grid.power_of_two_scale ? index * inverse_scale_x : index / scale_x;
+    for (int i = begin; i < end; i += n) {
+        V px, u, v;
+        grid_coordinates(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>(), px, u, v);
         store_lanes(chunk.px + i, px);
-        const V dx = px - grid_x;
-        const V u = dx * cosine + dy_sine;
-        const V v = dx * sine - dy_cosine;
         // The grid lines around (u, v); truncation toward zero brackets u and v on
         // both sides of the anchor.
         V u_cells, v_cells;
@@ -104,10 +115,8 @@ MORVANE_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<L
             }
         }
         if (!shortcuts || !grid.small_cell_counts || divided) {
-            const V u_quotient = u / cell;
-            const V v_quotient = v / cell;
-            u_cells = grid.small_cell_counts ? truncate_small(u_quotient) : truncate_toward_zero(u_quotient);
-            v_cells = grid.small_cell_counts ? truncate_small(v_quotient) : truncate_toward_zero(v_quotient);
+            u_cells = cell_count(grid, u / cell);
+            v_cells = cell_count(grid, v / cell);
         }
         const V u0 = u_cells * cell;
         const V v0 = v_cells * cell;
@@ -143,19 +152,97 @@ Circle_Size size_of_circle(const Row_Setup<Layer>& setup, double cx, double cy) 
     return size;
 }
 
-// The mask values the circle sizes follow, and the sizes. With the shortcuts, each
+// The grid cell of a pixel, with the signs of its grid coordinates: its four
+// candidate centres follow from these alone.
+struct Cell_Key {
+    double u_cells;
+    double v_cells;
+    bool u_positive;
+    bool v_positive;
+
+    bool operator==(const Cell_Key& other) const {
+        return u_cells == other.u_cells && v_cells == other.v_cells && u_positive == other.u_positive &&
+               v_positive == other.v_positive;
+    }
+};
+
+// The keys of the pixels first_x + block_size, first_x + 2 block_size, ...: the
+// first pixel after each block of the chunk, computed as the pixels' own are.
+template <int n, class Layer>
+MORVANE_LANES void block_keys(Cell_Key (&keys)[blocks_per_chunk], const Row_Setup<Layer>& setup, const Row_Grid& grid,
+                              double first_x) {
+    using V = Lanes<n>;
+    const V cell = splat<V>(setup.cell);
+    for (int b = 0; b < blocks_per_chunk; b += n) {
+        V px, u, v;
+        const V index = splat<V>(first_x + static_cast<double>((b + 1) * block_size)) +
+                        lane_indices<V>() * splat<V>(static_cast<double>(block_size));
+        grid_coordinates(setup, grid, index, px, u, v);
+        const V u_cells = cell_count(grid, u / cell);
+        const V v_cells = cell_count(grid, v / cell);
+        for (int lane = 0; lane < n && b + lane < blocks_per_chunk; ++lane)
+            keys[b + lane] = Cell_Key{u_cells[lane], v_cells[lane], u[lane] > 0.0, v[lane] > 0.0};
+    }
+}
+
+// The four candidate circles shared by the pixels of one cell key: their centres,
+// the row's part of their squared distances, their sizes (with a mask per circle)
+// and the input pixels under their centres (where a colour comes from there).
+struct Run_Circles {
+    Cell_Key key;
+    bool valid;
+    double cx[4];
+    double cy[4];
+    double dy_squared[4];
+    Circle_Size size[4];
+    Rgba centre_color[4];
+};
+
+// The circles of `key`, computed as each pixel's candidates are; sizes and centre
+// colours are taken from the previous run where a centre is the same, as
+// neighbouring cells share two of their four circles.
+template <bool shortcuts, Mask_Mode mode, class Layer>
+void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& key, const Row_Setup<Layer>& setup,
+               double py, bool needs_centre) {
+    run.key = key;
+    run.valid = true;
+    const double cell = setup.cell;
+    const double u0 = key.u_cells * cell;
+    const double v0 = key.v_cells * cell;
+    const double u1 = key.u_positive ? u0 + cell : u0 - cell;
+    const double v1 = key.v_positive ? v0 + cell : v0 - cell;
+    const double us[4] = {u0, u0, u1, u1};
+    const double vs[4] = {v0, v1, v1, v0};
+    for (int k = 0; k < 4; ++k) {
+        run.cx[k] = setup.grid_x + (us[k] * setup.cosine + vs[k] * setup.sine);
+        run.cy[k] = setup.grid_y + (us[k] * setup.sine - vs[k] * setup.cosine);
+        const double dy = run.cy[k] - py;
+        run.dy_squared[k] = dy * dy;
+        int same = -1;
+        for (int j = 0; j < 4 && previous.valid; ++j)
+            if (previous.cx[j] == run.cx[k] && previous.cy[j] == run.cy[k]) same = j;
+        if constexpr (mode == Mask_Mode::per_circle)
+            run.size[k] = same >= 0 ? previous.size[same] : size_of_circle<shortcuts>(setup, run.cx[k], run.cy[k]);
+        if (needs_centre)
+            run.centre_color[k] = same >= 0 ? previous.centre_color[same]
+                                             : setup.centre_pixel(truncate_to_integer(run.cx[k] * setup.scale_x),
+                                                                  truncate_to_integer(run.cy[k] * setup.scale_y));
+    }
+}
+
+// The mask values the circle sizes follow, and the sizes, for lanes begin .. end - 1. With the shortcuts, each
 // circle's size also comes with the reciprocal of its border-distance divisor.
 template <int n, bool shortcuts, class Layer, Mask_Mode mode>
 MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)[4], const Row_Setup<Layer>& setup,
-                               long first_x, int lanes_end, long y) {
+                               long first_x, int begin, int end, long y) {
     const double default_inner = setup.default_inner_radius;
     if constexpr (mode == Mask_Mode::per_pixel && shortcuts) {
         // The mask values one by one, the sizes in lanes: Circle_Sizing::radii with a
         // mask, operation for operation.
-        for (int i = 0; i < lanes_end; ++i) chunk.mask[i] = setup.mask.value(first_x + i, y);
+        for (int i = begin; i < end; ++i) chunk.mask[i] = setup.mask.value(first_x + i, y);
         using V = Lanes<n>;
         const Circle_Sizing& sizing = setup.sizing;
-        for (int i = 0; i < lanes_end; i += n) {
+        for (int i = begin; i < end; i += n) {
             const V outer = load_lanes<V>(chunk.mask + i) * splat<V>(sizing.size_range) + splat<V>(sizing.min_size);
             const V shrunk = outer - splat<V>(sizing.largest_ring);
             const V zero = splat<V>(0.0);
@@ -165,7 +252,7 @@ MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)
             store_lanes(chunk.inner[0] + i, inner);
         }
     } else if constexpr (mode == Mask_Mode::per_pixel) {
-        for (int i = 0; i < lanes_end; ++i) {
+        for (int i = begin; i < end; ++i) {
             chunk.mask[i] = setup.mask.value(first_x + i, y);
             const Radii radii = setup.sizing.radii(chunk.mask[i], default_inner);
             chunk.outer[0][i] = radii.outer;
@@ -180,7 +267,7 @@ MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)
         using V = Lanes<n>;
         for (int k = 0; k < 4; ++k) {
             Circle_Size& last_size = circles[k];
-            for (int i = 0; i < lanes_end; i += n) {
+            for (int i = begin; i < end; i += n) {
                 if constexpr (n > 2) {
                     const V cx = load_lanes<V>(chunk.cx[k] + i);
                     const V cy = load_lanes<V>(chunk.cy[k] + i);
@@ -212,7 +299,7 @@ MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)
             }
         }
     } else {
-        (void)chunk, (void)circles, (void)setup, (void)first_x, (void)lanes_end, (void)y, (void)default_inner;
+        (void)chunk, (void)circles, (void)setup, (void)first_x, (void)begin, (void)end, (void)y, (void)default_inner;
     }
 }
 
@@ -337,25 +424,50 @@ MORVANE_LANES bool choose_without_division(Choice<n>& choice, const Candidates<n
 // the earlier candidate and not-a-number never wins; with no candidate accepted the
 // pixel takes the circle at (0, 0) with mask value 0.
 template <int n, bool shortcuts, class Layer, Mask_Mode mode>
-MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, double row_py,
+MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
+                                double first_x, const Run_Circles* const (&block_runs)[blocks_per_chunk],
                                 int lanes_end) {
     using V = Lanes<n>;
     const V fallback_outer = splat<V>(setup.empty_choice_radii.outer);
     const V fallback_inner = splat<V>(setup.empty_choice_radii.inner);
-    const V py = splat<V>(row_py);
+    const V py = splat<V>(grid.py);
     const V zero = splat<V>(0.0);
     for (int i = 0; i < lanes_end; i += n) {
-        const V px = load_lanes<V>(chunk.px + i);
+        const Run_Circles* run = block_runs[i / block_size];
         Candidates<n> candidates;
-        for (int k = 0; k < 4; ++k) {
-            const int set = mode == Mask_Mode::per_circle ? k : 0;
-            candidates.radii[k] = mode == Mask_Mode::none ? Radii_Of<V>{fallback_outer, fallback_inner}
-                                                          : Radii_Of<V>{load_lanes<V>(chunk.outer[set] + i),
-                                                                        load_lanes<V>(chunk.inner[set] + i)};
-            if constexpr (shortcuts && mode == Mask_Mode::per_circle)
-                candidates.inverse_divisor[k] = load_lanes<V>(chunk.inverse_divisor[k] + i);
-            candidates.squared[k] =
-                squared_distance(px, py, load_lanes<V>(chunk.cx[k] + i), load_lanes<V>(chunk.cy[k] + i));
+        V px;
+        if (run != nullptr) {
+            // Every lane has the run's circles: the same centres, sizes and parts of the
+            // squared distances, in every lane.
+            V u, v;
+            grid_coordinates(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>(), px, u, v);
+            for (int k = 0; k < 4; ++k) {
+                const V dx = splat<V>(run->cx[k]) - px;
+                candidates.squared[k] = dx * dx + splat<V>(run->dy_squared[k]);
+                if constexpr (mode == Mask_Mode::per_circle) {
+                    candidates.radii[k] = Radii_Of<V>{splat<V>(run->size[k].radii.outer),
+                                                      splat<V>(run->size[k].radii.inner)};
+                    candidates.inverse_divisor[k] = splat<V>(run->size[k].inverse_divisor);
+                }
+            }
+        } else {
+            px = load_lanes<V>(chunk.px + i);
+            for (int k = 0; k < 4; ++k) {
+                if constexpr (mode == Mask_Mode::per_circle) {
+                    candidates.radii[k] =
+                        Radii_Of<V>{load_lanes<V>(chunk.outer[k] + i), load_lanes<V>(chunk.inner[k] + i)};
+                    if constexpr (shortcuts) candidates.inverse_divisor[k] = load_lanes<V>(chunk.inverse_divisor[k] + i);
+                }
+                candidates.squared[k] =
+                    squared_distance(px, py, load_lanes<V>(chunk.cx[k] + i), load_lanes<V>(chunk.cy[k] + i));
+            }
+        }
+        if constexpr (mode != Mask_Mode::per_circle) {
+            const Radii_Of<V> pixel_radii = mode == Mask_Mode::none
+                                                ? Radii_Of<V>{fallback_outer, fallback_inner}
+                                                : Radii_Of<V>{load_lanes<V>(chunk.outer[0] + i),
+                                                              load_lanes<V>(chunk.inner[0] + i)};
+            for (int k = 0; k < 4; ++k) candidates.radii[k] = pixel_radii;
         }
         // Without an accepted candidate: the circle at (0, 0), sized for mask value 0.
         const Choice<n> empty{splat<V>(-1.0), squared_distance(px, py, zero, zero),
@@ -438,7 +550,8 @@ MORVANE_LANES void load_own_pixels(const typename Core::Component* row, long x, 
 // Reads the input pixels a chunk needs, premultiplied when the input is straight.
 template <int n, bool shortcuts, class Layer, Mask_Mode mode>
 MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup,
-                                long first_x, int lanes_end, bool needs_own, bool needs_centre) {
+                                const Run_Circles* const (&block_runs)[blocks_per_chunk], long first_x, int lanes_end,
+                                bool needs_own, bool needs_centre) {
     using Core = typename Layer::Core;
     if (needs_own) {
         // Whole groups of lanes inside the input row at once, the rest pixel by pixel.
@@ -468,7 +581,22 @@ MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& 
                 read = true;
             }
         };
+        // Without an accepted candidate the circle is the one at (0, 0).
+        const Rgba origin_centre =
+            setup.centre_pixel(truncate_to_integer(0.0 * setup.scale_x), truncate_to_integer(0.0 * setup.scale_y));
         for (int i = 0; i < lanes_end; i += n) {
+            if (const Run_Circles* run = block_runs[i / block_size]) {
+                using V = Lanes<n>;
+                const V chosen = load_lanes<V>(chunk.chosen + i);
+                Lane_Mask<n> is[4];
+                for (int k = 0; k < 4; ++k) is[k] = chosen == splat<V>(static_cast<double>(k));
+                for (int c = 0; c < 4; ++c) {
+                    V color = splat<V>(origin_centre.c[c]);
+                    for (int k = 0; k < 4; ++k) color = select(is[k], splat<V>(run->centre_color[k].c[c]), color);
+                    store_lanes(colors.centre[c] + i, color);
+                }
+                continue;
+            }
             bool two_circles = false;
             if constexpr (shortcuts) {
                 // The chosen centre of each lane; without an accepted candidate the
@@ -540,6 +668,18 @@ MORVANE_LANES void compute_row_lanes(
     // not a number matches none and is sized anew.
     Circle_Size circles[4];
     for (Circle_Size& size : circles) size = Circle_Size{__builtin_nan(""), __builtin_nan(""), Radii{}, 0.0};
+    // The run of the last block that lay in one cell, carried from chunk to chunk,
+    // and the key of the next block's first pixel.
+    const bool runs = shortcuts == Shortcuts::all && grid.cells_follow_row;
+    Run_Circles run_slots[blocks_per_chunk + 1];
+    run_slots[0].valid = false;
+    const Run_Circles* run = &run_slots[0];
+    Cell_Key block_start{};
+    if (runs) {
+        Cell_Key firsts[blocks_per_chunk];
+        block_keys<n>(firsts, setup, grid, -static_cast<double>(block_size));
+        block_start = firsts[0];
+    }
     Chunk_Colors colors;
     // Where each of the border, inside and outside colours is read, per component: a
     // selected colour is the same in every lane, read with step 0.
@@ -568,10 +708,40 @@ MORVANE_LANES void compute_row_lanes(
         // The stages run over whole groups of lanes; the lanes past the row's end
         // compute pixels that are never written.
         const int lanes_end = (count + n - 1) / n * n;
-        chunk_candidates<n, divisionless>(chunk, setup, grid, static_cast<double>(first), lanes_end);
-        chunk_radii<n, divisionless>(chunk, circles, setup, first, lanes_end, y);
-        chunk_choice<n, divisionless>(chunk, setup, grid.py, lanes_end);
-        chunk_gather<n, grouped>(colors, chunk, setup, first, lanes_end, needs_own, needs_centre);
+        // A block whose first pixel has the key of the pixel after it lies in one cell
+        // whole, since the cell counts and the signs never go back along a row: it
+        // takes the circles of that cell's run. The other blocks compute theirs pixel
+        // by pixel.
+        const Run_Circles* block_runs[blocks_per_chunk] = {};
+        if (runs) {
+            if (run != &run_slots[0]) run_slots[0] = *run;
+            run = &run_slots[0];
+            int slots_used = 1;
+            Cell_Key ends[blocks_per_chunk];
+            block_keys<n>(ends, setup, grid, static_cast<double>(first));
+            for (int b = 0; b * block_size < lanes_end; ++b) {
+                if (block_start == ends[b]) {
+                    if (!(run->valid && run->key == block_start)) {
+                        Run_Circles& fresh = run_slots[slots_used++];
+                        start_run<divisionless, mode>(fresh, *run, block_start, setup, grid.py, needs_centre);
+                        run = &fresh;
+                    }
+                    block_runs[b] = run;
+                }
+                block_start = ends[b];
+            }
+        }
+        for (int b = 0; b * block_size < lanes_end; ++b) {
+            if (block_runs[b] != nullptr) continue;
+            const int begin = b * block_size;
+            const int end = begin + block_size < lanes_end ? begin + block_size : lanes_end;
+            chunk_candidates<n, divisionless>(chunk, setup, grid, static_cast<double>(first), begin, end);
+            if constexpr (mode == Mask_Mode::per_circle)
+                chunk_radii<n, divisionless>(chunk, circles, setup, first, begin, end, y);
+        }
+        if constexpr (mode == Mask_Mode::per_pixel) chunk_radii<n, divisionless>(chunk, circles, setup, first, 0, lanes_end, y);
+        chunk_choice<n, divisionless>(chunk, setup, grid, static_cast<double>(first), block_runs, lanes_end);
+        chunk_gather<n, grouped>(colors, chunk, setup, block_runs, first, lanes_end, needs_own, needs_centre);
         if (blend) {
             for (int i = 0; i < lanes_end; ++i) {
                 if constexpr (mode == Mask_Mode::per_pixel) colors.blend[i] = chunk.mask[i];
