@@ -5,7 +5,7 @@
 //
 // Compiled once per instruction set: morvane_kernel.cpp includes it inside the
 // namespace of each, under that instruction set's target, so it has no include
-// guard and takes the standard headers (and <emmintrin.h>) from the includer.
+// guard and takes the standard headers (and the x86 intrinsics) from the includer.
 
 // Lane code is written once and compiled three times: two lanes on the baseline
 // x86-64 instruction set (SSE2), four lanes for AVX2 and eight for AVX-512 (neither
@@ -106,20 +106,22 @@ MORVANE_LANES Lane_Mask<n> operator|(Lane_Mask<n> a, Lane_Mask<n> b) {
     return {a.v | b.v};
 }
 
-// Whether the comparison holds in every lane.
-// The halves are combined down to one lane, which compiles to a few vector
-// operations rather than one test per lane.
+// The 512-bit forms below are the masked ones with every lane on: GCC's unmasked
+// ones start from an undefined vector, which it then warns about.
+
+// Whether the comparison holds in every lane: on x86 one move of the lanes' sign
+// bits into a general register, rather than one test per lane.
 template <int n>
 MORVANE_LANES bool all_lanes(Lane_Mask<n> mask) {
-    using Mask = typename Vector_Types<n>::Mask;
-    Mask both = mask.v;
-    if constexpr (n == 8) {
-        both = both & __builtin_shufflevector(both, both, 4, 5, 6, 7, 0, 1, 2, 3);
-        both = both & __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5);
-    } else if constexpr (n == 4) {
-        both = both & __builtin_shufflevector(both, both, 2, 3, 0, 1);
-    }
-    return (both[0] & both[1]) != 0;
+#if defined(__x86_64__)
+    if constexpr (n == 8) return _mm512_movepi64_mask(reinterpret_cast<__m512i>(mask.v)) == 0xff;
+    else if constexpr (n == 4) return _mm256_movemask_pd(reinterpret_cast<__m256d>(mask.v)) == 0xf;
+    else return _mm_movemask_pd(reinterpret_cast<__m128d>(mask.v)) == 0x3;
+#else
+    bool all = true;
+    for (int lane = 0; lane < n; ++lane) all = all && mask.v[lane] != 0;
+    return all;
+#endif
 }
 inline bool all_lanes(bool condition) { return condition; }
 
@@ -174,22 +176,26 @@ inline double smaller(double a, double b) { return a < b ? a : b; }
 
 template <int n>
 MORVANE_LANES Lanes<n> smaller(Lanes<n> a, Lanes<n> b) {
-#if defined(__SSE2__)
-    if constexpr (n == 2)
-        return {reinterpret_cast<typename Vector_Types<2>::Real>(
-            _mm_min_pd(reinterpret_cast<__m128d>(a.v), reinterpret_cast<__m128d>(b.v)))};
-#endif
+    using Real = typename Vector_Types<n>::Real;
+#if defined(__x86_64__)
+    if constexpr (n == 8) return {reinterpret_cast<Real>(_mm512_mask_min_pd(reinterpret_cast<__m512d>(a.v), 0xff, reinterpret_cast<__m512d>(a.v), reinterpret_cast<__m512d>(b.v)))};
+    else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_min_pd(reinterpret_cast<__m256d>(a.v), reinterpret_cast<__m256d>(b.v)))};
+    else return {reinterpret_cast<Real>(_mm_min_pd(reinterpret_cast<__m128d>(a.v), reinterpret_cast<__m128d>(b.v)))};
+#else
     return select(a < b, a, b);
+#endif
 }
 
 template <int n>
 MORVANE_LANES Lanes<n> larger(Lanes<n> a, Lanes<n> b) {
-#if defined(__SSE2__)
-    if constexpr (n == 2)
-        return {reinterpret_cast<typename Vector_Types<2>::Real>(
-            _mm_max_pd(reinterpret_cast<__m128d>(a.v), reinterpret_cast<__m128d>(b.v)))};
-#endif
+    using Real = typename Vector_Types<n>::Real;
+#if defined(__x86_64__)
+    if constexpr (n == 8) return {reinterpret_cast<Real>(_mm512_mask_max_pd(reinterpret_cast<__m512d>(a.v), 0xff, reinterpret_cast<__m512d>(a.v), reinterpret_cast<__m512d>(b.v)))};
+    else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_max_pd(reinterpret_cast<__m256d>(a.v), reinterpret_cast<__m256d>(b.v)))};
+    else return {reinterpret_cast<Real>(_mm_max_pd(reinterpret_cast<__m128d>(a.v), reinterpret_cast<__m128d>(b.v)))};
+#else
     return select(a > b, a, b);
+#endif
 }
 
 template <class T>
@@ -229,28 +235,29 @@ MORVANE_LANES Lanes<n> truncate_small(Lanes<n> x) {
     return {__builtin_convertvector(__builtin_convertvector(x.v, Int), Real)};
 }
 
-// Square roots of the lanes, correctly rounded like std::sqrt, two at a time: the
-// halves are taken apart and put together in registers, since storing them and
-// loading the whole would stall on the store.
+// table[index] for each lane, the indices whole numbers within the table.
+template <int n>
+MORVANE_LANES Lanes<n> gather(const double* table, Lanes<n> index) {
+    using Int = typename Vector_Types<n>::Int;
+    using Real = typename Vector_Types<n>::Real;
+    const Int at = __builtin_convertvector(index.v, Int);
+#if defined(__x86_64__)
+    if constexpr (n == 8) return {reinterpret_cast<Real>(_mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, reinterpret_cast<__m256i>(at), table, 8))};
+    else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_i32gather_pd(table, reinterpret_cast<__m128i>(at), 8))};
+#endif
+    Lanes<n> values;
+    for (int lane = 0; lane < n; ++lane) values.v[lane] = table[at[lane]];
+    return values;
+}
+
+// Square roots of the lanes, correctly rounded like std::sqrt.
 template <int n>
 MORVANE_LANES Lanes<n> square_root(Lanes<n> x) {
-#if defined(__SSE2__)
-    if constexpr (n == 2) {
-        return {reinterpret_cast<typename Vector_Types<2>::Real>(_mm_sqrt_pd(reinterpret_cast<__m128d>(x.v)))};
-    } else {
-        Lanes<n / 2> low, high;
-        if constexpr (n == 4) {
-            low.v = __builtin_shufflevector(x.v, x.v, 0, 1);
-            high.v = __builtin_shufflevector(x.v, x.v, 2, 3);
-        } else {
-            low.v = __builtin_shufflevector(x.v, x.v, 0, 1, 2, 3);
-            high.v = __builtin_shufflevector(x.v, x.v, 4, 5, 6, 7);
-        }
-        low = square_root(low);
-        high = square_root(high);
-        if constexpr (n == 4) return {__builtin_shufflevector(low.v, high.v, 0, 1, 2, 3)};
-        else return {__builtin_shufflevector(low.v, high.v, 0, 1, 2, 3, 4, 5, 6, 7)};
-    }
+    using Real = typename Vector_Types<n>::Real;
+#if defined(__x86_64__)
+    if constexpr (n == 8) return {reinterpret_cast<Real>(_mm512_mask_sqrt_pd(reinterpret_cast<__m512d>(x.v), 0xff, reinterpret_cast<__m512d>(x.v)))};
+    else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(x.v)))};
+    else return {reinterpret_cast<Real>(_mm_sqrt_pd(reinterpret_cast<__m128d>(x.v)))};
 #else
     Lanes<n> root;
     for (int lane = 0; lane < n; ++lane) root.v[lane] = std::sqrt(x.v[lane]);

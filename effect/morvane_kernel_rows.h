@@ -526,6 +526,23 @@ MORVANE_LANES Lanes<n> component_lanes(Pixels pixels) {
     }
 }
 
+// alpha / M for alphas at their component values, without the division: 8-bit
+// alphas take their fraction from the table, dividing by 2^15 is multiplying by
+// 2^-15 exactly, and a float alpha is its own fraction.
+template <class Core, int n>
+MORVANE_LANES Lanes<n> alpha_fraction(Lanes<n> alpha) {
+    using Component = typename Core::Component;
+    if constexpr (std::is_same_v<Component, unsigned char>) {
+        return gather(alpha_fractions_8.fraction, alpha);
+    } else if constexpr (std::is_same_v<Component, unsigned short>) {
+        static_assert(Component_Arithmetic<Core>::max == 32768.0, "the 16-bit maximum is 2^15");
+        return alpha * splat<Lanes<n>>(0x1p-15);
+    } else {
+        static_assert(Component_Arithmetic<Core>::max == 1.0, "the float maximum is 1");
+        return alpha;
+    }
+}
+
 // The input pixels x .. x + n - 1 of a row that holds them all, at their component
 // values, premultiplied when the input is straight: own_pixel for n pixels at once,
 // with the same products (alpha / M is what the 8-bit table holds).
@@ -542,7 +559,7 @@ MORVANE_LANES void load_own_pixels(const typename Core::Component* row, long x, 
     rgba[2] = component_lanes<n, Component, Layout::blue>(pixels);
     rgba[3] = component_lanes<n, Component, Layout::alpha>(pixels);
     if (straight) {
-        const Lanes<n> factor = rgba[3] / splat<Lanes<n>>(Component_Arithmetic<Core>::max);
+        const Lanes<n> factor = alpha_fraction<Core>(rgba[3]);
         for (int c = 0; c < 3; ++c) rgba[c] = rgba[c] * factor;
     }
 }
