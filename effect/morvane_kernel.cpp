@@ -306,6 +306,7 @@ struct Row_Grid {
         int exponent = 0;
         // Only a normal power of two has an exact reciprocal.
         power_of_two_scale = std::frexp(setup.scale_x, &exponent) == 0.5 && exponent > -1021 && exponent < 1023;
+        inverse_scale_x = 1.0 / setup.scale_x;
         // |u| and |v| are at most (|dx| + |dy|) (|sin| + |cos|); with a generous margin
         // the cell counts stay within 32 bits (not-a-number anywhere fails the test),
         // also for the pixels a row's last chunk computes past its end.
@@ -327,6 +328,7 @@ struct Row_Grid {
     double dy_sine;
     double dy_cosine;
     bool power_of_two_scale;
+    double inverse_scale_x;  // exact where the scale is a power of two
     bool small_cell_counts;
     bool cells_follow_row;
 };
@@ -345,6 +347,9 @@ struct Chunk {
     alignas(64) double mask[chunk_size];  // the pixel's own mask value (per-pixel mode)
     // The chosen candidate, 0 .. 3, or -1 when none was accepted.
     alignas(64) double chosen[chunk_size];
+    // Per lane of a block that crosses cells: all bits set where the pixel lies in
+    // the cell the block ends in.
+    alignas(64) std::int64_t at_end_run[chunk_size];
     // The pixel's coverage weights.
     alignas(64) double inside[chunk_size];
     alignas(64) double border[chunk_size];

@@ -137,11 +137,35 @@ MORVANE_LANES void store_lanes(double* values, V lanes) {
     std::memcpy(values, &lanes.v, sizeof lanes.v);
 }
 
+template <int n>
+MORVANE_LANES Lane_Mask<n> load_mask(const std::int64_t* values) {
+    Lane_Mask<n> mask;
+    std::memcpy(&mask.v, values, sizeof mask.v);
+    return mask;
+}
+
+template <int n>
+MORVANE_LANES void store_mask(std::int64_t* values, Lane_Mask<n> mask) {
+    std::memcpy(values, &mask.v, sizeof mask.v);
+}
+
+// The lanes where a condition is as wanted.
+template <int n>
+MORVANE_LANES Lane_Mask<n> where_is(Lane_Mask<n> condition, bool wanted) {
+    return wanted ? condition : Lane_Mask<n>{~condition.v};
+}
+
+// The same value in every lane, as one initialiser of all lanes: filled lane by
+// lane, GCC builds a value it loads through a pointer with one masked broadcast per
+// lane.
+template <class V, int... lane>
+MORVANE_LANES V splat(double value, std::integer_sequence<int, lane...>) {
+    return V{{((void)lane, value)...}};
+}
+
 template <class V>
 MORVANE_LANES V splat(double value) {
-    V lanes;
-    for (int lane = 0; lane < V::count; ++lane) lanes.v[lane] = value;
-    return lanes;
+    return splat<V>(value, std::make_integer_sequence<int, V::count>{});
 }
 
 // 0, 1, 2, ... in the lanes.

@@ -72,7 +72,7 @@ MORVANE_LANES void grid_coordinates(const Row_Setup<Layer>& setup, const Row_Gri
     using V = Lanes<n>;
     // A pixel is taken at its index, with no half-pixel offset. Multiplying by the
     // reciprocal of a power of two is that division, exactly.
-    px = grid.power_of_two_scale ? index * splat<V>(1.0 / setup.scale_x) : index / splat<V>(setup.scale_x);
+    px = grid.power_of_two_scale ? index * splat<V>(grid.inverse_scale_x) : index / splat<V>(setup.scale_x);
     const V dx = px - splat<V>(setup.grid_x);
     u = dx * splat<V>(setup.cosine) + splat<V>(grid.dy_sine);
     v = dx * splat<V>(setup.sine) - splat<V>(grid.dy_cosine);
@@ -228,6 +228,48 @@ void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& ke
                                              : setup.centre_pixel(truncate_to_integer(run.cx[k] * setup.scale_x),
                                                                   truncate_to_integer(run.cy[k] * setup.scale_y));
     }
+}
+
+// The runs a block's pixels take their circles from: one for a block in one cell,
+// two for a block that crosses from one cell into the next (each lane marked with
+// the one its own key names), none where a block's pixels compute their own.
+struct Block_Runs {
+    const Run_Circles* start;
+    const Run_Circles* end;  // null for a block in one cell
+};
+
+// For a block that crosses cells: each lane's key, computed as for the pixel,
+// matched against the runs of the keys it starts and ends with. False where a lane
+// has neither, which leaves the block to compute its own circles.
+template <int n, class Layer, Mask_Mode mode>
+MORVANE_LANES bool mark_run_lanes(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
+                                  double first_x, int begin, int end, const Cell_Key& start, const Cell_Key& finish) {
+    using V = Lanes<n>;
+    const V cell = splat<V>(setup.cell);
+    const V zero = splat<V>(0.0);
+    for (int i = begin; i < end; i += n) {
+        V px, u, v;
+        grid_coordinates(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>(), px, u, v);
+        const V u_cells = cell_count(grid, u / cell);
+        const V v_cells = cell_count(grid, v / cell);
+        const Lane_Mask<n> u_positive = u > zero;
+        const Lane_Mask<n> v_positive = v > zero;
+        const Lane_Mask<n> at_start = (u_cells == splat<V>(start.u_cells)) & (v_cells == splat<V>(start.v_cells)) &
+                                      where_is(u_positive, start.u_positive) & where_is(v_positive, start.v_positive);
+        const Lane_Mask<n> at_end = (u_cells == splat<V>(finish.u_cells)) & (v_cells == splat<V>(finish.v_cells)) &
+                                    where_is(u_positive, finish.u_positive) & where_is(v_positive, finish.v_positive);
+        if (!all_lanes(at_start | at_end)) return false;
+        store_mask(chunk.at_end_run + i, at_end);
+    }
+    return true;
+}
+
+// A run's value in every lane, or each lane's run's value in a block that crosses.
+template <bool crossing, int n>
+MORVANE_LANES Lanes<n> run_lanes(Lane_Mask<n> at_end, double at_start_value, double at_end_value) {
+    using V = Lanes<n>;
+    if constexpr (crossing) return select(at_end, splat<V>(at_end_value), splat<V>(at_start_value));
+    else return splat<V>(at_start_value);
 }
 
 // The mask values the circle sizes follow, and the sizes, for lanes begin .. end - 1. With the shortcuts, each
@@ -420,36 +462,47 @@ MORVANE_LANES bool choose_without_division(Choice<n>& choice, const Candidates<n
     return true;
 }
 
+// The candidates of lanes that take their circles from runs.
+template <bool crossing, Mask_Mode mode, int n>
+MORVANE_LANES void candidates_from_runs(Candidates<n>& candidates, const Run_Circles& start, const Run_Circles& end,
+                                        Lane_Mask<n> at_end, Lanes<n> px) {
+    for (int k = 0; k < 4; ++k) {
+        const Lanes<n> dx = run_lanes<crossing>(at_end, start.cx[k], end.cx[k]) - px;
+        candidates.squared[k] = dx * dx + run_lanes<crossing>(at_end, start.dy_squared[k], end.dy_squared[k]);
+        if constexpr (mode == Mask_Mode::per_circle) {
+            candidates.radii[k] =
+                Radii_Of<Lanes<n>>{run_lanes<crossing>(at_end, start.size[k].radii.outer, end.size[k].radii.outer),
+                                   run_lanes<crossing>(at_end, start.size[k].radii.inner, end.size[k].radii.inner)};
+            candidates.inverse_divisor[k] =
+                run_lanes<crossing>(at_end, start.size[k].inverse_divisor, end.size[k].inverse_divisor);
+        }
+    }
+}
+
 // The nearest circle in the normalised sense and the coverage weights. Ties keep
 // the earlier candidate and not-a-number never wins; with no candidate accepted the
 // pixel takes the circle at (0, 0) with mask value 0.
 template <int n, bool shortcuts, class Layer, Mask_Mode mode>
 MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
-                                double first_x, const Run_Circles* const (&block_runs)[blocks_per_chunk],
-                                int lanes_end) {
+                                double first_x, const Block_Runs (&block_runs)[blocks_per_chunk], int lanes_end) {
     using V = Lanes<n>;
     const V fallback_outer = splat<V>(setup.empty_choice_radii.outer);
     const V fallback_inner = splat<V>(setup.empty_choice_radii.inner);
     const V py = splat<V>(grid.py);
     const V zero = splat<V>(0.0);
     for (int i = 0; i < lanes_end; i += n) {
-        const Run_Circles* run = block_runs[i / block_size];
+        const Block_Runs& runs = block_runs[i / block_size];
         Candidates<n> candidates;
         V px;
-        if (run != nullptr) {
-            // Every lane has the run's circles: the same centres, sizes and parts of the
-            // squared distances, in every lane.
+        if (runs.start != nullptr) {
+            // The lanes take their circles from the block's runs: their centres, sizes
+            // and the row's parts of the squared distances.
             V u, v;
             grid_coordinates(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>(), px, u, v);
-            for (int k = 0; k < 4; ++k) {
-                const V dx = splat<V>(run->cx[k]) - px;
-                candidates.squared[k] = dx * dx + splat<V>(run->dy_squared[k]);
-                if constexpr (mode == Mask_Mode::per_circle) {
-                    candidates.radii[k] = Radii_Of<V>{splat<V>(run->size[k].radii.outer),
-                                                      splat<V>(run->size[k].radii.inner)};
-                    candidates.inverse_divisor[k] = splat<V>(run->size[k].inverse_divisor);
-                }
-            }
+            if (runs.end != nullptr)
+                candidates_from_runs<true, mode>(candidates, *runs.start, *runs.end,
+                                                 load_mask<n>(chunk.at_end_run + i), px);
+            else candidates_from_runs<false, mode>(candidates, *runs.start, *runs.start, Lane_Mask<n>{}, px);
         } else {
             px = load_lanes<V>(chunk.px + i);
             for (int k = 0; k < 4; ++k) {
@@ -564,10 +617,30 @@ MORVANE_LANES void load_own_pixels(const typename Core::Component* row, long x, 
     }
 }
 
+// The centre colours of lanes that take their circles from runs: each lane's
+// chosen circle's, or the pixel at (0, 0) where none was accepted.
+template <bool crossing, int n, class Layer, Mask_Mode mode>
+MORVANE_LANES void centre_colors_from_runs(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk,
+                                           const Run_Circles& start, const Run_Circles& end, const Rgba& origin_centre,
+                                           int i) {
+    using V = Lanes<n>;
+    const Lane_Mask<n> at_end = crossing ? load_mask<n>(chunk.at_end_run + i) : Lane_Mask<n>{};
+    const V chosen = load_lanes<V>(chunk.chosen + i);
+    Lane_Mask<n> is[4];
+    for (int k = 0; k < 4; ++k) is[k] = chosen == splat<V>(static_cast<double>(k));
+    for (int c = 0; c < 4; ++c) {
+        V color = splat<V>(origin_centre.c[c]);
+        for (int k = 0; k < 4; ++k)
+            color = select(is[k], run_lanes<crossing>(at_end, start.centre_color[k].c[c], end.centre_color[k].c[c]),
+                           color);
+        store_lanes(colors.centre[c] + i, color);
+    }
+}
+
 // Reads the input pixels a chunk needs, premultiplied when the input is straight.
 template <int n, bool shortcuts, class Layer, Mask_Mode mode>
 MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup,
-                                const Run_Circles* const (&block_runs)[blocks_per_chunk], long first_x, int lanes_end,
+                                const Block_Runs (&block_runs)[blocks_per_chunk], long first_x, int lanes_end,
                                 bool needs_own, bool needs_centre) {
     using Core = typename Layer::Core;
     if (needs_own) {
@@ -602,16 +675,11 @@ MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& 
         const Rgba origin_centre =
             setup.centre_pixel(truncate_to_integer(0.0 * setup.scale_x), truncate_to_integer(0.0 * setup.scale_y));
         for (int i = 0; i < lanes_end; i += n) {
-            if (const Run_Circles* run = block_runs[i / block_size]) {
-                using V = Lanes<n>;
-                const V chosen = load_lanes<V>(chunk.chosen + i);
-                Lane_Mask<n> is[4];
-                for (int k = 0; k < 4; ++k) is[k] = chosen == splat<V>(static_cast<double>(k));
-                for (int c = 0; c < 4; ++c) {
-                    V color = splat<V>(origin_centre.c[c]);
-                    for (int k = 0; k < 4; ++k) color = select(is[k], splat<V>(run->centre_color[k].c[c]), color);
-                    store_lanes(colors.centre[c] + i, color);
-                }
+            const Block_Runs& runs = block_runs[i / block_size];
+            if (runs.start != nullptr) {
+                if (runs.end != nullptr)
+                    centre_colors_from_runs<true, n>(colors, chunk, *runs.start, *runs.end, origin_centre, i);
+                else centre_colors_from_runs<false, n>(colors, chunk, *runs.start, *runs.start, origin_centre, i);
                 continue;
             }
             bool two_circles = false;
@@ -688,7 +756,7 @@ MORVANE_LANES void compute_row_lanes(
     // The run of the last block that lay in one cell, carried from chunk to chunk,
     // and the key of the next block's first pixel.
     const bool runs = shortcuts == Shortcuts::all && grid.cells_follow_row;
-    Run_Circles run_slots[blocks_per_chunk + 1];
+    Run_Circles run_slots[2 * blocks_per_chunk + 1];
     run_slots[0].valid = false;
     const Run_Circles* run = &run_slots[0];
     Cell_Key block_start{};
@@ -729,27 +797,36 @@ MORVANE_LANES void compute_row_lanes(
         // whole, since the cell counts and the signs never go back along a row: it
         // takes the circles of that cell's run. The other blocks compute theirs pixel
         // by pixel.
-        const Run_Circles* block_runs[blocks_per_chunk] = {};
+        Block_Runs block_runs[blocks_per_chunk] = {};
         if (runs) {
             if (run != &run_slots[0]) run_slots[0] = *run;
             run = &run_slots[0];
             int slots_used = 1;
+            const auto run_of = [&](const Cell_Key& key) {
+                if (!(run->valid && run->key == key)) {
+                    Run_Circles& fresh = run_slots[slots_used++];
+                    start_run<divisionless, mode>(fresh, *run, key, setup, grid.py, needs_centre);
+                    run = &fresh;
+                }
+                return run;
+            };
             Cell_Key ends[blocks_per_chunk];
             block_keys<n>(ends, setup, grid, static_cast<double>(first));
             for (int b = 0; b * block_size < lanes_end; ++b) {
+                const int begin = b * block_size;
+                const int end = begin + block_size < lanes_end ? begin + block_size : lanes_end;
                 if (block_start == ends[b]) {
-                    if (!(run->valid && run->key == block_start)) {
-                        Run_Circles& fresh = run_slots[slots_used++];
-                        start_run<divisionless, mode>(fresh, *run, block_start, setup, grid.py, needs_centre);
-                        run = &fresh;
-                    }
-                    block_runs[b] = run;
+                    block_runs[b].start = run_of(block_start);
+                } else if (mark_run_lanes<n>(chunk, setup, grid, static_cast<double>(first), begin, end, block_start,
+                                             ends[b])) {
+                    block_runs[b].start = run_of(block_start);
+                    block_runs[b].end = run_of(ends[b]);
                 }
                 block_start = ends[b];
             }
         }
         for (int b = 0; b * block_size < lanes_end; ++b) {
-            if (block_runs[b] != nullptr) continue;
+            if (block_runs[b].start != nullptr) continue;
             const int begin = b * block_size;
             const int end = begin + block_size < lanes_end ? begin + block_size : lanes_end;
             chunk_candidates<n, divisionless>(chunk, setup, grid, static_cast<double>(first), begin, end);
