@@ -406,7 +406,7 @@ namespace avx512 {
 template <class Layer, Mask_Mode mode>
 void compute_row_two_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
                            const Row_Setup<Layer>& setup, long y) {
-    baseline::compute_row_lanes<2, Shortcuts::none, Layer, mode>(parameters, setup, y);
+    baseline::compute_row_lanes<2, Shortcuts::all, Layer, mode>(parameters, setup, y);
 }
 
 #if defined(__x86_64__)
@@ -417,7 +417,7 @@ template <class Layer, Mask_Mode mode>
 __attribute__((target("avx2"))) void compute_row_four_lanes(
     const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
     long y) {
-    avx2::compute_row_lanes<4, Shortcuts::none, Layer, mode>(parameters, setup, y);
+    avx2::compute_row_lanes<4, Shortcuts::all, Layer, mode>(parameters, setup, y);
 }
 
 template <class Layer, Mask_Mode mode>

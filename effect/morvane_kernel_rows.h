@@ -388,6 +388,45 @@ MORVANE_LANES void choose_by_division(Choice<n>& choice, const Candidates<n>& ca
     }
 }
 
+// The choice without the four divisions for candidates of one circle size, where it
+// is certain; false where a lane needs them. The distances are then the numerators
+// d^2 - r^2 over one positive divisor D, and a rounded division keeps their order:
+// the earliest smallest numerator m wins where each other numerator equals it
+// (equal quotients, of which the earliest wins either way) or lies above m by more
+// than 2^-47 |m| + 2^-500, which keeps its quotient above m / D after rounding; and
+// where m / D clearly lies below or above the acceptance limit. With D and m within
+// ranges where no quotient leaves the normal numbers, those bounds hold.
+template <int n>
+MORVANE_LANES bool choose_nearest_without_division(Choice<n>& choice, const Candidates<n>& candidates) {
+    using V = Lanes<n>;
+    const V zero = splat<V>(0.0);
+    const Border_Distance<V> distance(candidates.radii[0]);
+    V keys[4];
+    for (int k = 0; k < 4; ++k) keys[k] = candidates.squared[k] - distance.outer_squared;
+    V first = keys[0];
+    V chosen = zero;
+    V squared = candidates.squared[0];
+    for (int k = 1; k < 4; ++k) {
+        const Lane_Mask<n> take = keys[k] < first;
+        first = select(take, keys[k], first);
+        chosen = select(take, splat<V>(static_cast<double>(k)), chosen);
+        squared = select(take, candidates.squared[k], squared);
+    }
+    const V bound = first + (magnitude(first) * splat<V>(0x1p-47) + splat<V>(0x1p-500));
+    Lane_Mask<n> apart = (keys[0] == first) | (keys[0] > bound);
+    for (int k = 1; k < 4; ++k) apart = apart & ((keys[k] == first) | (keys[k] > bound));
+    const V divisor = distance.divisor;
+    const Lane_Mask<n> in_range = (divisor >= splat<V>(0x1p-400)) & (divisor <= splat<V>(0x1p400)) &
+                                  ((first == zero) | (magnitude(first) >= splat<V>(0x1p-500)));
+    const Lane_Mask<n> accepted = first < splat<V>(999999999999.0 * (1.0 - 0x1p-48)) * divisor;
+    const Lane_Mask<n> rejected = first > splat<V>(999999999999.0 * (1.0 + 0x1p-48)) * divisor;
+    if (!all_lanes(in_range & ((accepted & apart) | rejected))) return false;
+    // No candidate where even the nearest lies beyond the limit.
+    choice.chosen = select(rejected, choice.chosen, chosen);
+    choice.squared = select(rejected, choice.squared, squared);
+    return true;
+}
+
 // The same choice without the four divisions, where it is certain; false where a
 // lane needs them. `choice` comes in as the empty choice.
 //
@@ -528,7 +567,8 @@ MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer
         Choice<n> choice = empty;
         bool chosen = false;
         if constexpr (shortcuts) {
-            chosen = choose_without_division<n, mode != Mask_Mode::per_circle>(choice, candidates);
+            if constexpr (mode == Mask_Mode::per_circle) chosen = choose_without_division<n, false>(choice, candidates);
+            else chosen = choose_nearest_without_division(choice, candidates);
             if (!chosen) choice = empty;
         }
         if (!chosen) choose_by_division(choice, candidates);
@@ -851,8 +891,12 @@ MORVANE_LANES void compute_row_lanes(
             for (int c = 0; c < 4; ++c) {
                 V source[3];
                 for (int s = 0; s < 3; ++s) source[s] = load_lanes<V>(sources[s][c] + i * steps[s]);
-                result[c] =
-                    weights[0] * source[0] + (weights[1] * source[1] + (weights[2] * source[2] + splat<V>(0.0)));
+                // The sum's last term, + 0, only turns a -0 into +0, which the integer
+                // components do not tell apart.
+                if constexpr (std::is_same_v<Component, float> || !grouped)
+                    result[c] =
+                        weights[0] * source[0] + (weights[1] * source[1] + (weights[2] * source[2] + splat<V>(0.0)));
+                else result[c] = weights[0] * source[0] + (weights[1] * source[1] + weights[2] * source[2]);
             }
 
             if (blend) {
