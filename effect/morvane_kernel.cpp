@@ -307,6 +307,7 @@ struct Row_Grid {
         // Only a normal power of two has an exact reciprocal.
         power_of_two_scale = std::frexp(setup.scale_x, &exponent) == 0.5 && exponent > -1021 && exponent < 1023;
         inverse_scale_x = 1.0 / setup.scale_x;
+        inverse_cell = 1.0 / setup.cell;
         // |u| and |v| are at most (|dx| + |dy|) (|sin| + |cos|); with a generous margin
         // the cell counts stay within 32 bits (not-a-number anywhere fails the test),
         // also for the pixels a row's last chunk computes past its end.
@@ -329,6 +330,7 @@ struct Row_Grid {
     double dy_cosine;
     bool power_of_two_scale;
     double inverse_scale_x;  // exact where the scale is a power of two
+    double inverse_cell;
     bool small_cell_counts;
     bool cells_follow_row;
 };

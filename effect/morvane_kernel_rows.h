@@ -219,8 +219,13 @@ void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& ke
         const double dy = run.cy[k] - py;
         run.dy_squared[k] = dy * dy;
         int same = -1;
-        for (int j = 0; j < 4 && previous.valid; ++j)
-            if (previous.cx[j] == run.cx[k] && previous.cy[j] == run.cy[k]) same = j;
+        if (previous.valid) {
+            const unsigned matches = (previous.cx[0] == run.cx[k] && previous.cy[0] == run.cy[k]) |
+                                     (previous.cx[1] == run.cx[k] && previous.cy[1] == run.cy[k]) << 1 |
+                                     (previous.cx[2] == run.cx[k] && previous.cy[2] == run.cy[k]) << 2 |
+                                     (previous.cx[3] == run.cx[k] && previous.cy[3] == run.cy[k]) << 3;
+            same = matches != 0 ? __builtin_ctz(matches) : -1;
+        }
         if constexpr (mode == Mask_Mode::per_circle)
             run.size[k] = same >= 0 ? previous.size[same] : size_of_circle<shortcuts>(setup, run.cx[k], run.cy[k]);
         if (needs_centre)
@@ -250,8 +255,15 @@ MORVANE_LANES bool mark_run_lanes(Chunk<Layer, mode>& chunk, const Row_Setup<Lay
     for (int i = begin; i < end; i += n) {
         V px, u, v;
         grid_coordinates(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>(), px, u, v);
-        const V u_cells = cell_count(grid, u / cell);
-        const V v_cells = cell_count(grid, v / cell);
+        // The counts by the reciprocal where that is certain, else by the division.
+        const V u_quotient = u * splat<V>(grid.inverse_cell);
+        const V v_quotient = v * splat<V>(grid.inverse_cell);
+        V u_cells = truncate_small(u_quotient);
+        V v_cells = truncate_small(v_quotient);
+        if (!all_lanes(truncation_certain(u_quotient, u_cells) & truncation_certain(v_quotient, v_cells))) {
+            u_cells = truncate_small(u / cell);
+            v_cells = truncate_small(v / cell);
+        }
         const Lane_Mask<n> u_positive = u > zero;
         const Lane_Mask<n> v_positive = v > zero;
         const Lane_Mask<n> at_start = (u_cells == splat<V>(start.u_cells)) & (v_cells == splat<V>(start.v_cells)) &
