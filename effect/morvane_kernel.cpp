@@ -176,12 +176,14 @@ struct Circle_Sizing {
 // per candidate circle at its centre.
 enum class Mask_Mode { none, per_pixel, per_circle };
 
-// The exact shortcuts a row takes; both give the same bits. `all` reads the input
-// pixels and the circles' colours a group of lanes at a time, reuses the
-// un-premultiplying factor of a repeated alpha, and finds the cell index and the
-// chosen circle without their divisions where that is certain. Only the eight lanes
-// take them: measured on an AVX-512 Xeon, the divisions are not what bounds the
-// four-lane and two-lane rows, and there the checks cost more time than they save.
+// The exact shortcuts a row takes; both give the same bits. `all` takes the
+// candidate circles of blocks of pixels that lie in one grid cell (or cross into
+// the next) from that cell's run, reads the input pixels and the circles' colours a
+// group of lanes at a time, reuses the un-premultiplying factor of a repeated alpha,
+// and finds the cell index and the chosen circle without their divisions where that
+// is certain. Measured on an AVX-512 Xeon, the eight lanes gain from them in every
+// mask mode and the four lanes with a mask per circle only; on two lanes, without
+// SSE4's blends, every selection they make costs three instructions and they lose.
 enum class Shortcuts { none, all };
 
 // Everything a row needs that does not change along it.
@@ -408,18 +410,19 @@ namespace avx512 {
 template <class Layer, Mask_Mode mode>
 void compute_row_two_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
                            const Row_Setup<Layer>& setup, long y) {
-    baseline::compute_row_lanes<2, Shortcuts::all, Layer, mode>(parameters, setup, y);
+    baseline::compute_row_lanes<2, Shortcuts::none, Layer, mode>(parameters, setup, y);
 }
 
 #if defined(__x86_64__)
 // The same row in four lanes built for AVX2, and in eight built for AVX-512 (neither
 // with FMA, whose fused products would round differently); each is only called
 // where the processor has its instructions.
-template <class Layer, Mask_Mode mode>
+template <class Layer, Mask_Mode mode, Shortcuts shortcuts = mode == Mask_Mode::per_circle ? Shortcuts::all
+                                                                                          : Shortcuts::none>
 __attribute__((target("avx2"))) void compute_row_four_lanes(
     const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
     long y) {
-    avx2::compute_row_lanes<4, Shortcuts::all, Layer, mode>(parameters, setup, y);
+    avx2::compute_row_lanes<4, shortcuts, Layer, mode>(parameters, setup, y);
 }
 
 template <class Layer, Mask_Mode mode>
@@ -436,7 +439,7 @@ int widest_lanes() {
     return lanes;
 }
 #else
-template <class Layer, Mask_Mode mode>
+template <class Layer, Mask_Mode mode, Shortcuts = Shortcuts::none>
 void compute_row_four_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
                             const Row_Setup<Layer>& setup, long y) {
     baseline::compute_row_lanes<2, Shortcuts::none, Layer, mode>(parameters, setup, y);
@@ -465,6 +468,8 @@ Kernel_Morvane_Path path_in_use() {
                                 : Kernel_Morvane_Path::two_lanes;
         case Kernel_Morvane_Path::four_lanes:
             return lanes >= 4 ? Kernel_Morvane_Path::four_lanes : Kernel_Morvane_Path::two_lanes;
+        case Kernel_Morvane_Path::reference:
+            return lanes >= 4 ? Kernel_Morvane_Path::reference : Kernel_Morvane_Path::two_lanes;
         case Kernel_Morvane_Path::two_lanes: break;
     }
     return Kernel_Morvane_Path::two_lanes;
@@ -477,6 +482,9 @@ void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Param
         case Kernel_Morvane_Path::widest:
         case Kernel_Morvane_Path::eight_lanes: compute_row_eight_lanes<Layer, mode>(parameters, setup, y); return;
         case Kernel_Morvane_Path::four_lanes: compute_row_four_lanes<Layer, mode>(parameters, setup, y); return;
+        case Kernel_Morvane_Path::reference:
+            compute_row_four_lanes<Layer, mode, Shortcuts::none>(parameters, setup, y);
+            return;
         case Kernel_Morvane_Path::two_lanes: compute_row_two_lanes<Layer, mode>(parameters, setup, y); return;
     }
 }

@@ -88,11 +88,11 @@ void kernel_morvane_cpu(const ThreadPool::Iteration& iteration, Render_Context c
                         const typename Kernel_Morvane<Layer, Implementation>::Parameters_In& parameters);
 
 // The ways the rows can be computed; all of them give the same bits. `widest` takes
-// the widest lanes the processor offers: eight with AVX-512 (with the exact
-// shortcuts around the divider), four with AVX2, else two. The others ask for one
-// path, taken where the processor has it (else the next narrower one); the four
-// lanes are the benchmark's reference for the eight.
-enum class Kernel_Morvane_Path { widest, eight_lanes, four_lanes, two_lanes };
+// the widest lanes the processor offers: eight with AVX-512, four with AVX2, else
+// two, each with the exact shortcuts that pay on it. The others ask for one path,
+// taken where the processor has it (else the next narrower one); `reference` is the
+// four lanes without any shortcut, the benchmark's yardstick for the others.
+enum class Kernel_Morvane_Path { widest, eight_lanes, four_lanes, two_lanes, reference };
 
 // For all launches from now on; for benchmarks and tests.
 void set_kernel_morvane_path(Kernel_Morvane_Path path);

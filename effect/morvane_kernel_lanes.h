@@ -106,8 +106,9 @@ MORVANE_LANES Lane_Mask<n> operator|(Lane_Mask<n> a, Lane_Mask<n> b) {
     return {a.v | b.v};
 }
 
-// The 512-bit forms below are the masked ones with every lane on: GCC's unmasked
-// ones start from an undefined vector, which it then warns about.
+// The 512-bit forms below, and the four-lane gather, are the masked ones with every
+// lane on: GCC's unmasked ones start from an undefined vector, which it then warns
+// about.
 
 // Whether the comparison holds in every lane: on x86 one move of the lanes' sign
 // bits into a general register, rather than one test per lane.
@@ -267,7 +268,9 @@ MORVANE_LANES Lanes<n> gather(const double* table, Lanes<n> index) {
     const Int at = __builtin_convertvector(index.v, Int);
 #if defined(__x86_64__)
     if constexpr (n == 8) return {reinterpret_cast<Real>(_mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, reinterpret_cast<__m256i>(at), table, 8))};
-    else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_i32gather_pd(table, reinterpret_cast<__m128i>(at), 8))};
+    else if constexpr (n == 4)
+        return {reinterpret_cast<Real>(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, reinterpret_cast<__m128i>(at),
+                                                                _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8))};
 #endif
     Lanes<n> values;
     for (int lane = 0; lane < n; ++lane) values.v[lane] = table[at[lane]];

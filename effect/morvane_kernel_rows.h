@@ -439,54 +439,37 @@ MORVANE_LANES bool choose_nearest_without_division(Choice<n>& choice, const Cand
     return true;
 }
 
-// The same choice without the four divisions, where it is certain; false where a
-// lane needs them. `choice` comes in as the empty choice.
-//
-// With one circle size for all four candidates (`shared`), the distances are the
-// numerators d^2 - r^2 over one positive divisor D, and a rounded division keeps
-// their order: the smallest numerator wins, and numerators that are equal give equal
-// distances, of which the earliest wins either way. It is certain when the smallest
-// numerator m1 is apart from the next larger one m2 by a relative 2^-48, which keeps
-// their quotients apart after rounding, and when m1 / D clearly lies below or above
-// the acceptance limit. With a size per circle, the quotients are approximated as
-// numerator times the circle's reciprocal divisor, within 2^-51 relatively, and the
-// same test holds on them, except that equal approximations decide nothing. D, the
-// reciprocals and the keys are kept within ranges where no rounding leaves the
-// normal numbers, so the relative bounds hold.
-template <int n, bool shared>
-MORVANE_LANES bool choose_without_division(Choice<n>& choice, const Candidates<n>& candidates) {
+// The choice without the four divisions for candidates sized each by its own
+// circle, where it is certain; false where a lane needs them. `choice` comes in as
+// the empty choice. The quotients are approximated as the numerator times the
+// circle's reciprocal divisor, within 2^-51 relatively: where the smallest
+// approximation is apart from the next by a relative 2^-48, the rounded quotients
+// keep that order, and where it clearly lies below or above the acceptance limit,
+// so do they. Equal approximations decide nothing. The reciprocals and the keys are
+// kept within ranges where no rounding leaves the normal numbers, so the relative
+// bounds hold.
+template <int n>
+MORVANE_LANES bool choose_sized_without_division(Choice<n>& choice, const Candidates<n>& candidates) {
     using V = Lanes<n>;
     const V zero = splat<V>(0.0);
-    const V tiny = splat<V>(0x1p-500);
     const V low_range = splat<V>(0x1p-400);
     const V high_range = splat<V>(0x1p400);
-    const V limit_below = splat<V>(999999999999.0 * (1.0 - 0x1p-48));
-    const V limit_above = splat<V>(999999999999.0 * (1.0 + 0x1p-48));
     const V apart = splat<V>(1.0 - 0x1p-48);
     const Choice<n> empty = choice;
 
     V keys[4];
-    V scale = splat<V>(1.0);  // the acceptance limit's factor: D for the numerators
     Lane_Mask<n> in_range = zero == zero;
-    if constexpr (shared) {
-        const Border_Distance<V> distance(candidates.radii[0]);
-        for (int k = 0; k < 4; ++k) keys[k] = candidates.squared[k] - distance.outer_squared;
-        scale = distance.divisor;
-        in_range = (scale >= low_range) & (scale <= high_range);
-    } else {
-        for (int k = 0; k < 4; ++k) {
-            const V inverse = candidates.inverse_divisor[k];
-            keys[k] = (candidates.squared[k] - candidates.radii[k].outer * candidates.radii[k].outer) * inverse;
-            in_range = in_range & (inverse >= low_range) & (inverse <= high_range);
-        }
+    for (int k = 0; k < 4; ++k) {
+        const V inverse = candidates.inverse_divisor[k];
+        keys[k] = (candidates.squared[k] - candidates.radii[k].outer * candidates.radii[k].outer) * inverse;
+        in_range = in_range & (inverse >= low_range) & (inverse <= high_range);
     }
 
     const V infinity = splat<V>(__builtin_inf());
     V first = infinity, second = infinity;
     for (int k = 0; k < 4; ++k) {
         const Lane_Mask<n> take = keys[k] < first;
-        // The next larger key: with one size, keys equal to the smallest are left out.
-        const Lane_Mask<n> next = shared ? (keys[k] > first) & (keys[k] < second) : keys[k] < second;
+        const Lane_Mask<n> next = keys[k] < second;
         second = select(take, first, select(next, keys[k], second));
         first = select(take, keys[k], first);
         choice.squared = select(take, candidates.squared[k], choice.squared);
@@ -497,13 +480,9 @@ MORVANE_LANES bool choose_without_division(Choice<n>& choice, const Candidates<n
 
     const Lane_Mask<n> negative = first < zero;
     const Lane_Mask<n> separated = (negative & (first * apart < second)) | ((first >= zero) & (first < second * apart));
-    if constexpr (shared) {
-        in_range = in_range & ((first == zero) | (magnitude(first) >= tiny)) & (negative | (magnitude(second) >= tiny));
-    } else {
-        in_range = in_range & (magnitude(first) >= splat<V>(0x1p-900));
-    }
-    const Lane_Mask<n> accepted = first < limit_below * scale;
-    const Lane_Mask<n> rejected = first > limit_above * scale;
+    in_range = in_range & (magnitude(first) >= splat<V>(0x1p-900));
+    const Lane_Mask<n> accepted = first < splat<V>(999999999999.0 * (1.0 - 0x1p-48));
+    const Lane_Mask<n> rejected = first > splat<V>(999999999999.0 * (1.0 + 0x1p-48));
     if (!all_lanes(in_range & ((accepted & separated) | rejected))) return false;
     // No candidate where even the nearest lies beyond the limit.
     choice.chosen = select(rejected, empty.chosen, choice.chosen);
@@ -579,7 +558,7 @@ MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer
         Choice<n> choice = empty;
         bool chosen = false;
         if constexpr (shortcuts) {
-            if constexpr (mode == Mask_Mode::per_circle) chosen = choose_without_division<n, false>(choice, candidates);
+            if constexpr (mode == Mask_Mode::per_circle) chosen = choose_sized_without_division(choice, candidates);
             else chosen = choose_nearest_without_division(choice, candidates);
             if (!chosen) choice = empty;
         }
