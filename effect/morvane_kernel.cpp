@@ -372,6 +372,8 @@ struct Chunk_Colors {
 namespace baseline {
 #include "effect/morvane_kernel_lanes.h"
 #include "effect/morvane_kernel_pixels.h"
+#include "effect/morvane_kernel_circles.h"
+#include "effect/morvane_kernel_runs.h"
 #include "effect/morvane_kernel_rows.h"
 }  // namespace baseline
 
@@ -385,6 +387,8 @@ namespace baseline {
 namespace avx2 {
 #include "effect/morvane_kernel_lanes.h"
 #include "effect/morvane_kernel_pixels.h"
+#include "effect/morvane_kernel_circles.h"
+#include "effect/morvane_kernel_runs.h"
 #include "effect/morvane_kernel_rows.h"
 }  // namespace avx2
 #if defined(__clang__)
@@ -398,6 +402,8 @@ namespace avx2 {
 namespace avx512 {
 #include "effect/morvane_kernel_lanes.h"
 #include "effect/morvane_kernel_pixels.h"
+#include "effect/morvane_kernel_circles.h"
+#include "effect/morvane_kernel_runs.h"
 #include "effect/morvane_kernel_rows.h"
 }  // namespace avx512
 #if defined(__clang__)

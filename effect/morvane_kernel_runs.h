@@ -1,0 +1,177 @@
+// Pixels along a row and the grid cells they lie in. The cell counts and the signs
+// of the grid coordinates never go back along a row, so the pixels of one cell come
+// in one run, and the four candidate circles of a cell are computed once for its
+// run rather than once per pixel: blocks of pixels that lie in one cell, or cross
+// from one into the next, take them from their runs.
+//
+// Compiled once per instruction set: morvane_kernel.cpp includes it inside the
+// namespace of each, after morvane_kernel_lanes.h and morvane_kernel_circles.h,
+// with the row setup of morvane_kernel.cpp in scope; so it has no include guard.
+
+// trunc(u / c) from q = u * (1 / c), where that is certain: q lies within 2^-51 |q|
+// of the correctly rounded quotient (two roundings of 2^-53 each), so when q keeps a
+// margin of 2^-49 |q| from the integers that bound its truncation, the quotient has
+// the same truncation. Truncation toward zero is symmetric, so the test looks at
+// |q|, and only nonzero integers bound it (everything in (-1, 1) truncates to 0).
+// Lanes where the test fails, not-a-number among them, need the division.
+template <int n>
+MORVANE_LANES Lane_Mask<n> truncation_certain(Lanes<n> q, Lanes<n> truncated) {
+    using V = Lanes<n>;
+    const V zero = splat<V>(0.0);
+    const V magnitude = select(q < zero, zero - q, q);
+    const V whole = select(truncated < zero, zero - truncated, truncated);
+    const V margin = magnitude * splat<V>(0x1p-49);
+    return ((whole == zero) | (magnitude - margin > whole)) & (magnitude + margin < whole + splat<V>(1.0));
+}
+
+// The position of pixels x .. x + n - 1 of the row in full-resolution units, and
+// their grid coordinates.
+template <int n, class Layer>
+MORVANE_LANES void grid_coordinates(const Row_Setup<Layer>& setup, const Row_Grid& grid, Lanes<n> index, Lanes<n>& px,
+                                    Lanes<n>& u, Lanes<n>& v) {
+    using V = Lanes<n>;
+    // A pixel is taken at its index, with no half-pixel offset. Multiplying by the
+    // reciprocal of a power of two is that division, exactly.
+    px = grid.power_of_two_scale ? index * splat<V>(grid.inverse_scale_x) : index / splat<V>(setup.scale_x);
+    const V dx = px - splat<V>(setup.grid_x);
+    u = dx * splat<V>(setup.cosine) + splat<V>(grid.dy_sine);
+    v = dx * splat<V>(setup.sine) - splat<V>(grid.dy_cosine);
+}
+
+// trunc(q) for a grid coordinate over the cell size.
+template <int n>
+MORVANE_LANES Lanes<n> cell_count(const Row_Grid& grid, Lanes<n> quotient) {
+    return grid.small_cell_counts ? truncate_small(quotient) : truncate_toward_zero(quotient);
+}
+
+// The grid cell of a pixel, with the signs of its grid coordinates: its four
+// candidate centres follow from these alone.
+struct Cell_Key {
+    double u_cells;
+    double v_cells;
+    bool u_positive;
+    bool v_positive;
+
+    bool operator==(const Cell_Key& other) const {
+        return u_cells == other.u_cells && v_cells == other.v_cells && u_positive == other.u_positive &&
+               v_positive == other.v_positive;
+    }
+};
+
+// The keys of the pixels first_x + block_size, first_x + 2 block_size, ...: the
+// first pixel after each block of the chunk, computed as the pixels' own are.
+template <int n, class Layer>
+MORVANE_LANES void block_keys(Cell_Key (&keys)[blocks_per_chunk], const Row_Setup<Layer>& setup, const Row_Grid& grid,
+                              double first_x) {
+    using V = Lanes<n>;
+    const V cell = splat<V>(setup.cell);
+    for (int b = 0; b < blocks_per_chunk; b += n) {
+        V px, u, v;
+        const V index = splat<V>(first_x + static_cast<double>((b + 1) * block_size)) +
+                        lane_indices<V>() * splat<V>(static_cast<double>(block_size));
+        grid_coordinates(setup, grid, index, px, u, v);
+        const V u_cells = cell_count(grid, u / cell);
+        const V v_cells = cell_count(grid, v / cell);
+        for (int lane = 0; lane < n && b + lane < blocks_per_chunk; ++lane)
+            keys[b + lane] = Cell_Key{u_cells[lane], v_cells[lane], u[lane] > 0.0, v[lane] > 0.0};
+    }
+}
+
+// The four candidate circles shared by the pixels of one cell key: their centres,
+// the row's part of their squared distances, their sizes (with a mask per circle)
+// and the input pixels under their centres (where a colour comes from there).
+struct Run_Circles {
+    Cell_Key key;
+    bool valid;
+    double cx[4];
+    double cy[4];
+    double dy_squared[4];
+    Circle_Size size[4];
+    Rgba centre_color[4];
+};
+
+// The circles of `key`, computed as each pixel's candidates are; sizes and centre
+// colours are taken from the previous run where a centre is the same, as
+// neighbouring cells share two of their four circles.
+template <bool shortcuts, Mask_Mode mode, class Layer>
+void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& key, const Row_Setup<Layer>& setup,
+               double py, bool needs_centre) {
+    run.key = key;
+    run.valid = true;
+    const double cell = setup.cell;
+    const double u0 = key.u_cells * cell;
+    const double v0 = key.v_cells * cell;
+    const double u1 = key.u_positive ? u0 + cell : u0 - cell;
+    const double v1 = key.v_positive ? v0 + cell : v0 - cell;
+    const double us[4] = {u0, u0, u1, u1};
+    const double vs[4] = {v0, v1, v1, v0};
+    for (int k = 0; k < 4; ++k) {
+        run.cx[k] = setup.grid_x + (us[k] * setup.cosine + vs[k] * setup.sine);
+        run.cy[k] = setup.grid_y + (us[k] * setup.sine - vs[k] * setup.cosine);
+        const double dy = run.cy[k] - py;
+        run.dy_squared[k] = dy * dy;
+        int same = -1;
+        if (previous.valid) {
+            const unsigned matches = (previous.cx[0] == run.cx[k] && previous.cy[0] == run.cy[k]) |
+                                     (previous.cx[1] == run.cx[k] && previous.cy[1] == run.cy[k]) << 1 |
+                                     (previous.cx[2] == run.cx[k] && previous.cy[2] == run.cy[k]) << 2 |
+                                     (previous.cx[3] == run.cx[k] && previous.cy[3] == run.cy[k]) << 3;
+            same = matches != 0 ? __builtin_ctz(matches) : -1;
+        }
+        if constexpr (mode == Mask_Mode::per_circle)
+            run.size[k] = same >= 0 ? previous.size[same] : size_of_circle<shortcuts>(setup, run.cx[k], run.cy[k]);
+        if (needs_centre)
+            run.centre_color[k] = same >= 0 ? previous.centre_color[same]
+                                             : setup.centre_pixel(truncate_to_integer(run.cx[k] * setup.scale_x),
+                                                                  truncate_to_integer(run.cy[k] * setup.scale_y));
+    }
+}
+
+// The runs a block's pixels take their circles from: one for a block in one cell,
+// two for a block that crosses from one cell into the next (each lane marked with
+// the one its own key names), none where a block's pixels compute their own.
+struct Block_Runs {
+    const Run_Circles* start;
+    const Run_Circles* end;  // null for a block in one cell
+};
+
+// For a block that crosses cells: each lane's key, computed as for the pixel,
+// matched against the runs of the keys it starts and ends with. False where a lane
+// has neither, which leaves the block to compute its own circles.
+template <int n, class Layer, Mask_Mode mode>
+MORVANE_LANES bool mark_run_lanes(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
+                                  double first_x, int begin, int end, const Cell_Key& start, const Cell_Key& finish) {
+    using V = Lanes<n>;
+    const V cell = splat<V>(setup.cell);
+    const V zero = splat<V>(0.0);
+    for (int i = begin; i < end; i += n) {
+        V px, u, v;
+        grid_coordinates(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>(), px, u, v);
+        // The counts by the reciprocal where that is certain, else by the division.
+        const V u_quotient = u * splat<V>(grid.inverse_cell);
+        const V v_quotient = v * splat<V>(grid.inverse_cell);
+        V u_cells = truncate_small(u_quotient);
+        V v_cells = truncate_small(v_quotient);
+        if (!all_lanes(truncation_certain(u_quotient, u_cells) & truncation_certain(v_quotient, v_cells))) {
+            u_cells = truncate_small(u / cell);
+            v_cells = truncate_small(v / cell);
+        }
+        const Lane_Mask<n> u_positive = u > zero;
+        const Lane_Mask<n> v_positive = v > zero;
+        const Lane_Mask<n> at_start = (u_cells == splat<V>(start.u_cells)) & (v_cells == splat<V>(start.v_cells)) &
+                                      where_is(u_positive, start.u_positive) & where_is(v_positive, start.v_positive);
+        const Lane_Mask<n> at_end = (u_cells == splat<V>(finish.u_cells)) & (v_cells == splat<V>(finish.v_cells)) &
+                                    where_is(u_positive, finish.u_positive) & where_is(v_positive, finish.v_positive);
+        if (!all_lanes(at_start | at_end)) return false;
+        store_mask(chunk.at_end_run + i, at_end);
+    }
+    return true;
+}
+
+// A run's value in every lane, or each lane's run's value in a block that crosses.
+template <bool crossing, int n>
+MORVANE_LANES Lanes<n> run_lanes(Lane_Mask<n> at_end, double at_start_value, double at_end_value) {
+    using V = Lanes<n>;
+    if constexpr (crossing) return select(at_end, splat<V>(at_end_value), splat<V>(at_start_value));
+    else return splat<V>(at_start_value);
+}
