@@ -213,9 +213,9 @@ TYPED_TEST(Morvane_Reference, FarAnchorWithTinyCellsMatchesBitForBit) {
 // at exactly the same distance, grid coordinates exactly on a cell line, a pixel
 // exactly on a rim (a border distance of 0), a float step inside or outside it or
 // exactly one unit inside it (where the weights need the square root), an alpha
-// that changes on every pixel beside one that repeats, and a nearest circle beyond
-// the acceptance limit. Each on every path, with no mask, a mask per pixel and a
-// mask per circle.
+// that changes on every pixel beside one that repeats, a nearest circle beyond the
+// acceptance limit, and blocks of pixels that cross one or two cell lines.
+// Each on every path, with no mask, a mask per pixel and a mask per circle.
 TYPED_TEST(Morvane_Reference, ShortcutFallbacksMatchBitForBit) {
     using Core = TypeParam;
     using C = typename Core::Component;
@@ -240,6 +240,9 @@ TYPED_TEST(Morvane_Reference, ShortcutFallbacksMatchBitForBit) {
         {"on an inner rim", 6.25f, 6.25f, 7.5f, 0.2f, 0.0f, {20.0f, 20.0f}},
         {"a quarter turn", 6.0f, 2.0f, 4.0f, 0.2f, 1.5707964f, {20.0f, 20.0f}},
         {"no candidate accepted", 12.0f, 2.0f, 1.0e7f, 0.0f, 0.0f, {-4.0e6f, 3.0f}},
+        // Cells narrower than a block of eight pixels, turned: blocks cross one cell
+        // line or two, and some cross the anchor's lines, where the signs change.
+        {"cells narrower than a block", 2.0f, 2.0f, 1.5f, 0.2f, 0.5f, {20.0f, 20.0f}},
     };
     Image<Core> in(70, 23), out(70, 23), mask(70, 23);
     for (long y = 0; y < in.height; ++y)
