@@ -632,13 +632,18 @@ MORVANE_LANES void compute_row_lanes(
                 block_start = ends[b];
             }
         }
-        for (int b = 0; b * block_size < lanes_end; ++b) {
-            if (block_runs[b].start != nullptr) continue;
-            const int begin = b * block_size;
-            const int end = begin + block_size < lanes_end ? begin + block_size : lanes_end;
+        // The pixels without a run compute their own circles: a whole chunk at once
+        // where the row takes no runs.
+        const auto own_circles = [&](int begin, int end) {
             chunk_candidates<n, divisionless>(chunk, setup, grid, static_cast<double>(first), begin, end);
             if constexpr (mode == Mask_Mode::per_circle)
                 chunk_radii<n, divisionless>(chunk, circles, setup, first, begin, end, y);
+        };
+        if (!runs) own_circles(0, lanes_end);
+        for (int b = 0; runs && b * block_size < lanes_end; ++b) {
+            const int begin = b * block_size;
+            if (block_runs[b].start == nullptr)
+                own_circles(begin, begin + block_size < lanes_end ? begin + block_size : lanes_end);
         }
         if constexpr (mode == Mask_Mode::per_pixel) chunk_radii<n, divisionless>(chunk, circles, setup, first, 0, lanes_end, y);
         chunk_choice<n, divisionless>(chunk, setup, grid, static_cast<double>(first), block_runs, lanes_end);
