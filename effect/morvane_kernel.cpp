@@ -289,7 +289,7 @@ struct Row_Setup {
 // A row is computed in chunks of pixels, stage by stage: the stages of pure
 // arithmetic run several pixels at a time in lanes, with every operation of the
 // single pixel kept; the mask is read one pixel at a time, and so are the input
-// pixels except on the eight lanes. The chunk's arrays live on the stack: nothing is
+// pixels except where the row takes the shortcuts. The chunk's arrays live on the stack: nothing is
 // allocated along a row.
 constexpr int chunk_size = 64;  // a multiple of every lane count
 // A chunk's pixels are also taken in blocks, a multiple of every lane count too:
@@ -306,8 +306,7 @@ struct Row_Grid {
         dy_sine = dy * setup.sine;
         dy_cosine = dy * setup.cosine;
         int exponent = 0;
-        // Only a normal power of two has an exact reciprocal.
-        power_of_two_scale = std::frexp(setup.scale_x, &exponent) == 0.5 && exponent > -1021 && exponent < 1023;
+        power_of_two_scale = std::frexp(setup.scale_x, &exponent) == 0.5;
         inverse_scale_x = 1.0 / setup.scale_x;
         inverse_cell = 1.0 / setup.cell;
         // |u| and |v| are at most (|dx| + |dy|) (|sin| + |cos|); with a generous margin
