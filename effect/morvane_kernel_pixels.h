@@ -1,7 +1,8 @@
-// How the dot kernel's lanes of results become the components of whole pixels, for
-// each component type. Compiled once per instruction set: morvane_kernel.cpp
-// includes it, after morvane_kernel_lanes.h, inside the namespace of each (so it has
-// no include guard, and the standard headers come from the includer).
+// How the components of whole pixels become the dot kernel's lanes, and its lanes of
+// results whole pixels again, for each component type. Compiled once per
+// instruction set: morvane_kernel.cpp includes it, after morvane_kernel_lanes.h,
+// inside the namespace of each (so it has no include guard, and the standard
+// headers come from the includer).
 
 // Stores the first `bytes` bytes of the vectors, one after the other: all of them
 // as whole vectors, or (for lanes past a row's end, which stay unwritten) fewer.
@@ -129,3 +130,35 @@ struct Pixel_Output<Core, float> {
         }
     }
 };
+
+// first, first + stride, first + 2 stride, ...: n indices for a shuffle.
+template <int first, int stride, int... lane>
+constexpr std::integer_sequence<int, (first + stride * lane)...> spaced(std::integer_sequence<int, lane...>) {
+    return {};
+}
+
+template <class Vector, int... index>
+MORVANE_LANES auto shuffled(Vector vector, std::integer_sequence<int, index...>) {
+    return __builtin_shufflevector(vector, vector, index...);
+}
+
+// One component of n consecutive pixels at its layout position, as doubles, from
+// the pixels loaded whole: 8-bit pixels as one 32-bit word each, 16-bit ones as two
+// words each, floats as they are.
+template <int n, class Component, int position, class Pixels>
+MORVANE_LANES Lanes<n> component_lanes(Pixels pixels) {
+    using Word = typename Vector_Types<n>::Word;
+    using Int = typename Vector_Types<n>::Int;
+    using Real = typename Vector_Types<n>::Real;
+    const auto lanes = std::make_integer_sequence<int, n>{};
+    if constexpr (sizeof(Component) == 1) {
+        const Word value = pixels >> (8 * position) & 0xff;
+        return {__builtin_convertvector(__builtin_convertvector(value, Int), Real)};
+    } else if constexpr (sizeof(Component) == 2) {
+        const Word words = shuffled(pixels, spaced<position / 2, 2>(lanes));
+        const Word value = words >> (16 * (position % 2)) & 0xffff;
+        return {__builtin_convertvector(__builtin_convertvector(value, Int), Real)};
+    } else {
+        return {__builtin_convertvector(shuffled(pixels, spaced<position, 4>(lanes)), Real)};
+    }
+}

@@ -59,6 +59,65 @@ MORVANE_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<L
     }
 }
 
+// The mask values of output pixels x .. x + n - 1 of row y where all of them lie
+// inside the mask, false elsewhere: Mask_Reader::value for n pixels at once, with
+// the same arithmetic (the integer mean rounding down, then the single-precision
+// division or product, widened, then inverted in double).
+template <int n, class Layer>
+MORVANE_LANES bool mask_lanes(const Mask_Reader<Layer>& mask, long x, long y, Lanes<n>& values) {
+    using Core = typename Layer::Core;
+    using Component = typename Core::Component;
+    using Layout = typename Core::Layout;
+    using Float = typename Vector_Types<n>::Float;
+    using Int = typename Vector_Types<n>::Int;
+    using Real = typename Vector_Types<n>::Real;
+    const long mx = x + mask.offset_x;
+    const long my = y + mask.offset_y;
+    if (mask.data == nullptr || my < 0 || my >= mask.height || mx < 0 || mx + n > mask.width) return false;
+    using Element = std::conditional_t<std::is_same_v<Component, float>, float, std::uint32_t>;
+    typedef Element Pixels __attribute__((vector_size(4 * n * sizeof(Component))));
+    Pixels pixels;
+    std::memcpy(&pixels, pixel_address<Core>(mask.data, mask.pitch, mx, my), sizeof pixels);
+    Float value;
+    if (mask.use_alpha) {
+        const Float alpha = __builtin_convertvector(component_lanes<n, Component, Layout::alpha>(pixels).v, Float);
+        if constexpr (std::is_same_v<Component, unsigned char>) value = alpha / 255.0f;
+        else if constexpr (std::is_same_v<Component, unsigned short>) value = alpha * Component_Arithmetic<Core>::inverse_max;
+        else value = alpha;
+    } else {
+        const Real red = component_lanes<n, Component, Layout::red>(pixels).v;
+        const Real green = component_lanes<n, Component, Layout::green>(pixels).v;
+        const Real blue = component_lanes<n, Component, Layout::blue>(pixels).v;
+        if constexpr (std::is_same_v<Component, float>) {
+            value = (__builtin_convertvector(red, Float) + __builtin_convertvector(blue, Float) +
+                     __builtin_convertvector(green, Float)) /
+                    3.0f;
+        } else {
+            const Int sum = __builtin_convertvector(red, Int) + __builtin_convertvector(blue, Int) +
+                            __builtin_convertvector(green, Int);
+            const Float mean = __builtin_convertvector(sum / 3, Float);
+            if constexpr (std::is_same_v<Component, unsigned char>) value = mean / 255.0f;
+            else value = mean * Component_Arithmetic<Core>::inverse_max;
+        }
+    }
+    const Lanes<n> widened{__builtin_convertvector(value, Real)};
+    values = mask.invert ? splat<Lanes<n>>(1.0) - widened : widened;
+    return true;
+}
+
+// The mask values of the pixels first_x + begin .. first_x + end - 1 of row y: a
+// group of lanes at a time inside the mask, one by one at its edges.
+template <int n, class Layer>
+MORVANE_LANES void mask_values(double* values, const Mask_Reader<Layer>& mask, long first_x, int begin, int end,
+                               long y) {
+    for (int i = begin; i < end; i += n) {
+        Lanes<n> group;
+        if (mask_lanes<n>(mask, first_x + i, y, group)) store_lanes(values + i, group);
+        else
+            for (int lane = i; lane < i + n; ++lane) values[lane] = mask.value(first_x + lane, y);
+    }
+}
+
 // The mask values the circle sizes follow, and the sizes, for lanes begin .. end - 1.
 // With the shortcuts, each circle's size also comes with the reciprocal of its
 // border-distance divisor.
@@ -69,7 +128,7 @@ MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)
     if constexpr (mode == Mask_Mode::per_pixel && shortcuts) {
         // The mask values one by one, the sizes in lanes: Circle_Sizing::radii with a
         // mask, operation for operation.
-        for (int i = begin; i < end; ++i) chunk.mask[i] = setup.mask.value(first_x + i, y);
+        mask_values<n>(chunk.mask, setup.mask, first_x, begin, end, y);
         using V = Lanes<n>;
         const Circle_Sizing& sizing = setup.sizing;
         for (int i = begin; i < end; i += n) {
@@ -354,38 +413,6 @@ MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer
     }
 }
 
-// first, first + stride, first + 2 stride, ...: n indices for a shuffle.
-template <int first, int stride, int... lane>
-constexpr std::integer_sequence<int, (first + stride * lane)...> spaced(std::integer_sequence<int, lane...>) {
-    return {};
-}
-
-template <class Vector, int... index>
-MORVANE_LANES auto shuffled(Vector vector, std::integer_sequence<int, index...>) {
-    return __builtin_shufflevector(vector, vector, index...);
-}
-
-// One component of n consecutive pixels at its layout position, as doubles, from
-// the pixels loaded whole: 8-bit pixels as one 32-bit word each, 16-bit ones as two
-// words each, floats as they are.
-template <int n, class Component, int position, class Pixels>
-MORVANE_LANES Lanes<n> component_lanes(Pixels pixels) {
-    using Word = typename Vector_Types<n>::Word;
-    using Int = typename Vector_Types<n>::Int;
-    using Real = typename Vector_Types<n>::Real;
-    const auto lanes = std::make_integer_sequence<int, n>{};
-    if constexpr (sizeof(Component) == 1) {
-        const Word value = pixels >> (8 * position) & 0xff;
-        return {__builtin_convertvector(__builtin_convertvector(value, Int), Real)};
-    } else if constexpr (sizeof(Component) == 2) {
-        const Word words = shuffled(pixels, spaced<position / 2, 2>(lanes));
-        const Word value = words >> (16 * (position % 2)) & 0xffff;
-        return {__builtin_convertvector(__builtin_convertvector(value, Int), Real)};
-    } else {
-        return {__builtin_convertvector(shuffled(pixels, spaced<position, 4>(lanes)), Real)};
-    }
-}
-
 // alpha / M for alphas at their component values, without the division: 8-bit
 // alphas take their fraction from the table, dividing by 2^15 is multiplying by
 // 2^-15 exactly, and a float alpha is its own fraction.
@@ -649,10 +676,14 @@ MORVANE_LANES void compute_row_lanes(
         chunk_choice<n, divisionless>(chunk, setup, grid, static_cast<double>(first), block_runs, lanes_end);
         chunk_gather<n, grouped>(colors, chunk, setup, block_runs, first, lanes_end, needs_own, needs_centre);
         if (blend) {
-            for (int i = 0; i < lanes_end; ++i) {
-                if constexpr (mode == Mask_Mode::per_pixel) colors.blend[i] = chunk.mask[i];
-                else if constexpr (mode == Mask_Mode::per_circle) colors.blend[i] = setup.mask.value(first + i, y);
-                else colors.blend[i] = constant_mask;
+            if constexpr (mode == Mask_Mode::per_circle && grouped) {
+                mask_values<n>(colors.blend, setup.mask, first, 0, lanes_end, y);
+            } else {
+                for (int i = 0; i < lanes_end; ++i) {
+                    if constexpr (mode == Mask_Mode::per_pixel) colors.blend[i] = chunk.mask[i];
+                    else if constexpr (mode == Mask_Mode::per_circle) colors.blend[i] = setup.mask.value(first + i, y);
+                    else colors.blend[i] = constant_mask;
+                }
             }
         }
 
