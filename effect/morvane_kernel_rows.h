@@ -21,7 +21,7 @@ MORVANE_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<L
     const V grid_x = splat<V>(setup.grid_x);
     const V grid_y = splat<V>(setup.grid_y);
     const V cell = splat<V>(setup.cell);
-    const V inverse_cell = splat<V>(1.0 / setup.cell);
+    const V inverse_cell = splat<V>(grid.inverse_cell);
     const V zero = splat<V>(0.0);
     for (int i = begin; i < end; i += n) {
         V px, u, v;
@@ -362,8 +362,7 @@ MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer
         if (runs.start != nullptr) {
             // The lanes take their circles from the block's runs: their centres, sizes
             // and the row's parts of the squared distances.
-            V u, v;
-            grid_coordinates(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>(), px, u, v);
+            px = pixel_positions(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>());
             if (runs.end != nullptr)
                 candidates_from_runs<true, mode>(candidates, *runs.start, *runs.end,
                                                  load_mask<n>(chunk.at_end_run + i), px);

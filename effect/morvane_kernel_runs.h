@@ -24,15 +24,21 @@ MORVANE_LANES Lane_Mask<n> truncation_certain(Lanes<n> q, Lanes<n> truncated) {
     return ((whole == zero) | (magnitude - margin > whole)) & (magnitude + margin < whole + splat<V>(1.0));
 }
 
-// The position of pixels x .. x + n - 1 of the row in full-resolution units, and
-// their grid coordinates.
+// The position of pixels x .. x + n - 1 of the row in full-resolution units: a
+// pixel is taken at its index, with no half-pixel offset. Multiplying by the
+// reciprocal of a power of two is that division, exactly.
+template <int n, class Layer>
+MORVANE_LANES Lanes<n> pixel_positions(const Row_Setup<Layer>& setup, const Row_Grid& grid, Lanes<n> index) {
+    using V = Lanes<n>;
+    return grid.power_of_two_scale ? index * splat<V>(grid.inverse_scale_x) : index / splat<V>(setup.scale_x);
+}
+
+// Those positions and their grid coordinates.
 template <int n, class Layer>
 MORVANE_LANES void grid_coordinates(const Row_Setup<Layer>& setup, const Row_Grid& grid, Lanes<n> index, Lanes<n>& px,
                                     Lanes<n>& u, Lanes<n>& v) {
     using V = Lanes<n>;
-    // A pixel is taken at its index, with no half-pixel offset. Multiplying by the
-    // reciprocal of a power of two is that division, exactly.
-    px = grid.power_of_two_scale ? index * splat<V>(grid.inverse_scale_x) : index / splat<V>(setup.scale_x);
+    px = pixel_positions(setup, grid, index);
     const V dx = px - splat<V>(setup.grid_x);
     u = dx * splat<V>(setup.cosine) + splat<V>(grid.dy_sine);
     v = dx * splat<V>(setup.sine) - splat<V>(grid.dy_cosine);
