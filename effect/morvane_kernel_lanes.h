@@ -277,6 +277,56 @@ MORVANE_LANES Lanes<n> gather(const double* table, Lanes<n> index) {
     return values;
 }
 
+// Each lane's index into a table of four doubles, in the form the lanes' permute
+// takes: for four lanes the two 32-bit halves of each entry, for eight one 64-bit
+// index per lane.
+template <int n>
+struct Pick_Index {
+    typedef std::conditional_t<n == 8, std::int64_t, std::int32_t> Element;
+    typedef Element Vector __attribute__((vector_size(n == 2 ? 8 : n == 4 ? 32 : 64)));
+    Vector v;
+};
+
+// The index of each lane, a whole number 0 .. 3 (any other whole number picks some
+// entry, which the caller then replaces).
+template <int n>
+MORVANE_LANES Pick_Index<n> pick_index(Lanes<n> index) {
+    using Int = typename Vector_Types<n>::Int;
+    const Int at = __builtin_convertvector(index.v, Int) & 3;
+    if constexpr (n == 4) {
+        using Vector = typename Pick_Index<4>::Vector;
+        const Vector pairs = __builtin_shufflevector(at, at, 0, 0, 1, 1, 2, 2, 3, 3);
+        return {pairs + pairs + Vector{0, 1, 0, 1, 0, 1, 0, 1}};
+    } else if constexpr (n == 8) {
+        return {__builtin_convertvector(at, typename Pick_Index<8>::Vector)};
+    } else {
+        return {at};
+    }
+}
+
+// table[index] for each lane: one permute of the table's lanes where the lanes
+// span the table.
+template <int n>
+MORVANE_LANES Lanes<n> pick(const double (&table)[4], Pick_Index<n> index) {
+    using Real = typename Vector_Types<n>::Real;
+#if defined(__x86_64__)
+    if constexpr (n == 4) {
+        __m256 entries;
+        std::memcpy(&entries, table, sizeof entries);
+        return {reinterpret_cast<Real>(_mm256_permutevar8x32_ps(entries, reinterpret_cast<__m256i>(index.v)))};
+    } else if constexpr (n == 8) {
+        __m256d entries;
+        std::memcpy(&entries, table, sizeof entries);
+        const __m512d both = _mm512_mask_broadcast_f64x4(_mm512_setzero_pd(), 0xff, entries);
+        return {reinterpret_cast<Real>(
+            _mm512_mask_permutexvar_pd(_mm512_setzero_pd(), 0xff, reinterpret_cast<__m512i>(index.v), both))};
+    }
+#endif
+    Lanes<n> values;
+    for (int lane = 0; lane < n; ++lane) values.v[lane] = table[n == 4 ? index.v[2 * lane] / 2 : index.v[lane]];
+    return values;
+}
+
 // Square roots of the lanes, correctly rounded like std::sqrt.
 template <int n>
 MORVANE_LANES Lanes<n> square_root(Lanes<n> x) {

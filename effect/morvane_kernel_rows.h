@@ -192,11 +192,12 @@ MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)
     }
 }
 
-// The magnitude of each lane (-0 stays -0, which compares as 0).
+// The magnitude of each lane: its sign bit cleared.
 template <int n>
 MORVANE_LANES Lanes<n> magnitude(Lanes<n> x) {
-    const Lanes<n> zero = splat<Lanes<n>>(0.0);
-    return select(x < zero, zero - x, x);
+    using Mask = typename Vector_Types<n>::Mask;
+    using Real = typename Vector_Types<n>::Real;
+    return {reinterpret_cast<Real>(reinterpret_cast<Mask>(x.v) & INT64_MAX)};
 }
 
 // One group of lanes' candidates: their squared distances from the pixel and their
@@ -419,6 +420,7 @@ template <class Core, int n>
 MORVANE_LANES Lanes<n> alpha_fraction(Lanes<n> alpha) {
     using Component = typename Core::Component;
     if constexpr (std::is_same_v<Component, unsigned char>) {
+        if constexpr (n == 4) return alpha / splat<Lanes<n>>(255.0);
         return gather(alpha_fractions_8.fraction, alpha);
     } else if constexpr (std::is_same_v<Component, unsigned short>) {
         static_assert(Component_Arithmetic<Core>::max == 32768.0, "the 16-bit maximum is 2^15");
@@ -457,16 +459,14 @@ MORVANE_LANES void centre_colors_from_runs(Chunk_Colors& colors, const Chunk<Lay
                                            const Run_Circles& start, const Run_Circles& end, const Rgba& origin_centre,
                                            int i) {
     using V = Lanes<n>;
-    const Lane_Mask<n> at_end = crossing ? load_mask<n>(chunk.at_end_run + i) : Lane_Mask<n>{};
     const V chosen = load_lanes<V>(chunk.chosen + i);
-    Lane_Mask<n> is[4];
-    for (int k = 0; k < 4; ++k) is[k] = chosen == splat<V>(static_cast<double>(k));
+    const Lane_Mask<n> none = chosen < splat<V>(0.0);
+    const Pick_Index<n> index = pick_index(chosen);
     for (int c = 0; c < 4; ++c) {
-        V color = splat<V>(origin_centre.c[c]);
-        for (int k = 0; k < 4; ++k)
-            color = select(is[k], run_lanes<crossing>(at_end, start.centre_color[k].c[c], end.centre_color[k].c[c]),
-                           color);
-        store_lanes(colors.centre[c] + i, color);
+        V color = pick(start.centre_color[c], index);
+        if constexpr (crossing)
+            color = select(load_mask<n>(chunk.at_end_run + i), pick(end.centre_color[c], index), color);
+        store_lanes(colors.centre[c] + i, select(none, splat<V>(origin_centre.c[c]), color));
     }
 }
 
@@ -586,12 +586,16 @@ MORVANE_LANES void compute_row_lanes(
     // not a number matches none and is sized anew.
     Circle_Size circles[4];
     for (Circle_Size& size : circles) size = Circle_Size{__builtin_nan(""), __builtin_nan(""), Radii{}, 0.0};
-    // The run of the last block that lay in one cell, carried from chunk to chunk,
-    // and the key of the next block's first pixel.
+    // The runs in a ring, the newest carried from chunk to chunk, and the key of the
+    // next block's first pixel. A chunk starts at most two runs per block and its
+    // blocks refer to those and the one carried, so the ring never reuses a slot
+    // that a block of the chunk still refers to.
     const bool runs = shortcuts == Shortcuts::all && grid.cells_follow_row;
-    Run_Circles run_slots[2 * blocks_per_chunk + 1];
+    constexpr int run_ring = 32;
+    static_assert(run_ring > 2 * blocks_per_chunk + 1, "the ring holds a chunk's runs and the one carried");
+    Run_Circles run_slots[run_ring];
+    int newest_run = 0;
     run_slots[0].valid = false;
-    const Run_Circles* run = &run_slots[0];
     Cell_Key block_start{};
     if (runs) {
         Cell_Key firsts[blocks_per_chunk];
@@ -632,16 +636,13 @@ MORVANE_LANES void compute_row_lanes(
         // by pixel.
         Block_Runs block_runs[blocks_per_chunk] = {};
         if (runs) {
-            if (run != &run_slots[0]) run_slots[0] = *run;
-            run = &run_slots[0];
-            int slots_used = 1;
-            const auto run_of = [&](const Cell_Key& key) {
-                if (!(run->valid && run->key == key)) {
-                    Run_Circles& fresh = run_slots[slots_used++];
-                    start_run<divisionless, mode>(fresh, *run, key, setup, grid.py, needs_centre);
-                    run = &fresh;
-                }
-                return run;
+            const auto run_of = [&](const Cell_Key& key) -> const Run_Circles* {
+                const Run_Circles& newest = run_slots[newest_run];
+                if (newest.valid && newest.key == key) return &newest;
+                const int next = (newest_run + 1) % run_ring;
+                start_run<divisionless, mode>(run_slots[next], newest, key, setup, grid.py, needs_centre);
+                newest_run = next;
+                return &run_slots[next];
             };
             Cell_Key ends[blocks_per_chunk];
             block_keys<n>(ends, setup, grid, static_cast<double>(first));

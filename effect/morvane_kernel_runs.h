@@ -93,7 +93,7 @@ struct Run_Circles {
     double cy[4];
     double dy_squared[4];
     Circle_Size size[4];
-    Rgba centre_color[4];
+    double centre_color[4][4];  // per component, the pixel under each centre
 };
 
 // The circles of `key`, computed as each pixel's candidates are; sizes and centre
@@ -126,10 +126,15 @@ void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& ke
         }
         if constexpr (mode == Mask_Mode::per_circle)
             run.size[k] = same >= 0 ? previous.size[same] : size_of_circle<shortcuts>(setup, run.cx[k], run.cy[k]);
-        if (needs_centre)
-            run.centre_color[k] = same >= 0 ? previous.centre_color[same]
-                                             : setup.centre_pixel(truncate_to_integer(run.cx[k] * setup.scale_x),
-                                                                  truncate_to_integer(run.cy[k] * setup.scale_y));
+        if (needs_centre) {
+            if (same >= 0) {
+                for (int c = 0; c < 4; ++c) run.centre_color[c][k] = previous.centre_color[c][same];
+            } else {
+                const Rgba centre = setup.centre_pixel(truncate_to_integer(run.cx[k] * setup.scale_x),
+                                                       truncate_to_integer(run.cy[k] * setup.scale_y));
+                for (int c = 0; c < 4; ++c) run.centre_color[c][k] = centre.c[c];
+            }
+        }
     }
 }
 
@@ -143,31 +148,44 @@ struct Block_Runs {
 
 // For a block that crosses cells: each lane's key, computed as for the pixel,
 // matched against the runs of the keys it starts and ends with. False where a lane
-// has neither, which leaves the block to compute its own circles.
+// has neither, which leaves the block to compute its own circles. A grid coordinate
+// whose part of the key is the same at both ends is that in every lane between
+// them, as the parts never go back along a row; only the other one is computed.
 template <int n, class Layer, Mask_Mode mode>
 MORVANE_LANES bool mark_run_lanes(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
                                   double first_x, int begin, int end, const Cell_Key& start, const Cell_Key& finish) {
     using V = Lanes<n>;
-    const V cell = splat<V>(setup.cell);
-    const V zero = splat<V>(0.0);
+    const bool u_changes = start.u_cells != finish.u_cells || start.u_positive != finish.u_positive;
+    const bool v_changes = start.v_cells != finish.v_cells || start.v_positive != finish.v_positive;
+    // Where one part of the key is each lane's: the lanes at the start's and at the
+    // finish's value of that part.
+    struct Part_Match {
+        Lane_Mask<n> at_start;
+        Lane_Mask<n> at_end;
+    };
+    const auto match = [&](V coordinate, double start_cells, bool start_positive, double finish_cells,
+                           bool finish_positive) {
+        // The count by the reciprocal where that is certain, else by the division.
+        const V quotient = coordinate * splat<V>(grid.inverse_cell);
+        V cells = truncate_small(quotient);
+        if (!all_lanes(truncation_certain(quotient, cells))) cells = truncate_small(coordinate / splat<V>(setup.cell));
+        const Lane_Mask<n> positive = coordinate > splat<V>(0.0);
+        return Part_Match{(cells == splat<V>(start_cells)) & where_is(positive, start_positive),
+                          (cells == splat<V>(finish_cells)) & where_is(positive, finish_positive)};
+    };
     for (int i = begin; i < end; i += n) {
-        V px, u, v;
-        grid_coordinates(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>(), px, u, v);
-        // The counts by the reciprocal where that is certain, else by the division.
-        const V u_quotient = u * splat<V>(grid.inverse_cell);
-        const V v_quotient = v * splat<V>(grid.inverse_cell);
-        V u_cells = truncate_small(u_quotient);
-        V v_cells = truncate_small(v_quotient);
-        if (!all_lanes(truncation_certain(u_quotient, u_cells) & truncation_certain(v_quotient, v_cells))) {
-            u_cells = truncate_small(u / cell);
-            v_cells = truncate_small(v / cell);
-        }
-        const Lane_Mask<n> u_positive = u > zero;
-        const Lane_Mask<n> v_positive = v > zero;
-        const Lane_Mask<n> at_start = (u_cells == splat<V>(start.u_cells)) & (v_cells == splat<V>(start.v_cells)) &
-                                      where_is(u_positive, start.u_positive) & where_is(v_positive, start.v_positive);
-        const Lane_Mask<n> at_end = (u_cells == splat<V>(finish.u_cells)) & (v_cells == splat<V>(finish.v_cells)) &
-                                    where_is(u_positive, finish.u_positive) & where_is(v_positive, finish.v_positive);
+        const V dx = pixel_positions(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>()) -
+                     splat<V>(setup.grid_x);
+        const Lane_Mask<n> every{~typename Vector_Types<n>::Mask{}};
+        Part_Match u_match{every, every}, v_match{every, every};
+        if (u_changes)
+            u_match = match(dx * splat<V>(setup.cosine) + splat<V>(grid.dy_sine), start.u_cells, start.u_positive,
+                            finish.u_cells, finish.u_positive);
+        if (v_changes)
+            v_match = match(dx * splat<V>(setup.sine) - splat<V>(grid.dy_cosine), start.v_cells, start.v_positive,
+                            finish.v_cells, finish.v_positive);
+        const Lane_Mask<n> at_start = u_match.at_start & v_match.at_start;
+        const Lane_Mask<n> at_end = u_match.at_end & v_match.at_end;
         if (!all_lanes(at_start | at_end)) return false;
         store_mask(chunk.at_end_run + i, at_end);
     }
