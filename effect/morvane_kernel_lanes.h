@@ -110,19 +110,25 @@ MORVANE_LANES Lane_Mask<n> operator|(Lane_Mask<n> a, Lane_Mask<n> b) {
 // lane on: GCC's unmasked ones start from an undefined vector, which it then warns
 // about.
 
-// Whether the comparison holds in every lane: on x86 one move of the lanes' sign
-// bits into a general register, rather than one test per lane.
+// Bit `lane` set where the comparison holds in that lane: on x86 one move of the
+// lanes' sign bits into a general register, rather than one test per lane.
+template <int n>
+MORVANE_LANES unsigned lane_bits(Lane_Mask<n> mask) {
+#if defined(__x86_64__)
+    if constexpr (n == 8) return _mm512_movepi64_mask(reinterpret_cast<__m512i>(mask.v));
+    else if constexpr (n == 4) return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(mask.v)));
+    else return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(mask.v)));
+#else
+    unsigned bits = 0;
+    for (int lane = 0; lane < n; ++lane) bits |= (mask.v[lane] != 0 ? 1u : 0u) << lane;
+    return bits;
+#endif
+}
+
+// Whether the comparison holds in every lane.
 template <int n>
 MORVANE_LANES bool all_lanes(Lane_Mask<n> mask) {
-#if defined(__x86_64__)
-    if constexpr (n == 8) return _mm512_movepi64_mask(reinterpret_cast<__m512i>(mask.v)) == 0xff;
-    else if constexpr (n == 4) return _mm256_movemask_pd(reinterpret_cast<__m256d>(mask.v)) == 0xf;
-    else return _mm_movemask_pd(reinterpret_cast<__m128d>(mask.v)) == 0x3;
-#else
-    bool all = true;
-    for (int lane = 0; lane < n; ++lane) all = all && mask.v[lane] != 0;
-    return all;
-#endif
+    return lane_bits(mask) == (1u << n) - 1;
 }
 inline bool all_lanes(bool condition) { return condition; }
 

@@ -89,19 +89,20 @@ MORVANE_LANES void block_keys(Cell_Key (&keys)[blocks_per_chunk], const Row_Setu
 struct Run_Circles {
     Cell_Key key;
     bool valid;
-    double cx[4];
-    double cy[4];
-    double dy_squared[4];
+    alignas(32) double cx[4];
+    alignas(32) double cy[4];
+    alignas(32) double dy_squared[4];
     Circle_Size size[4];
-    double centre_color[4][4];  // per component, the pixel under each centre
+    alignas(32) double centre_color[4][4];  // per component, the pixel under each centre
 };
 
-// The circles of `key`, computed as each pixel's candidates are; sizes and centre
-// colours are taken from the previous run where a centre is the same, as
-// neighbouring cells share two of their four circles.
+// The circles of `key`, computed as each pixel's candidates are, the four at once;
+// sizes and centre colours are taken from the previous run where a centre is the
+// same, as neighbouring cells share two of their four circles.
 template <bool shortcuts, Mask_Mode mode, class Layer>
 void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& key, const Row_Setup<Layer>& setup,
                double py, bool needs_centre) {
+    using V = Lanes<4>;
     run.key = key;
     run.valid = true;
     const double cell = setup.cell;
@@ -109,29 +110,31 @@ void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& ke
     const double v0 = key.v_cells * cell;
     const double u1 = key.u_positive ? u0 + cell : u0 - cell;
     const double v1 = key.v_positive ? v0 + cell : v0 - cell;
-    const double us[4] = {u0, u0, u1, u1};
-    const double vs[4] = {v0, v1, v1, v0};
+    const V us{{u0, u0, u1, u1}};
+    const V vs{{v0, v1, v1, v0}};
+    const V cx = splat<V>(setup.grid_x) + (us * splat<V>(setup.cosine) + vs * splat<V>(setup.sine));
+    const V cy = splat<V>(setup.grid_y) + (us * splat<V>(setup.sine) - vs * splat<V>(setup.cosine));
+    const V dy = cy - splat<V>(py);
+    store_lanes(run.cx, cx);
+    store_lanes(run.cy, cy);
+    store_lanes(run.dy_squared, dy * dy);
+    const V previous_cx = load_lanes<V>(previous.cx);
+    const V previous_cy = load_lanes<V>(previous.cy);
     for (int k = 0; k < 4; ++k) {
-        run.cx[k] = setup.grid_x + (us[k] * setup.cosine + vs[k] * setup.sine);
-        run.cy[k] = setup.grid_y + (us[k] * setup.sine - vs[k] * setup.cosine);
-        const double dy = run.cy[k] - py;
-        run.dy_squared[k] = dy * dy;
         int same = -1;
         if (previous.valid) {
-            const unsigned matches = (previous.cx[0] == run.cx[k] && previous.cy[0] == run.cy[k]) |
-                                     (previous.cx[1] == run.cx[k] && previous.cy[1] == run.cy[k]) << 1 |
-                                     (previous.cx[2] == run.cx[k] && previous.cy[2] == run.cy[k]) << 2 |
-                                     (previous.cx[3] == run.cx[k] && previous.cy[3] == run.cy[k]) << 3;
+            const unsigned matches =
+                lane_bits((previous_cx == splat<V>(cx[k])) & (previous_cy == splat<V>(cy[k])));
             same = matches != 0 ? __builtin_ctz(matches) : -1;
         }
         if constexpr (mode == Mask_Mode::per_circle)
-            run.size[k] = same >= 0 ? previous.size[same] : size_of_circle<shortcuts>(setup, run.cx[k], run.cy[k]);
+            run.size[k] = same >= 0 ? previous.size[same] : size_of_circle<shortcuts>(setup, cx[k], cy[k]);
         if (needs_centre) {
             if (same >= 0) {
                 for (int c = 0; c < 4; ++c) run.centre_color[c][k] = previous.centre_color[c][same];
             } else {
-                const Rgba centre = setup.centre_pixel(truncate_to_integer(run.cx[k] * setup.scale_x),
-                                                       truncate_to_integer(run.cy[k] * setup.scale_y));
+                const Rgba centre = setup.centre_pixel(truncate_to_integer(cx[k] * setup.scale_x),
+                                                       truncate_to_integer(cy[k] * setup.scale_y));
                 for (int c = 0; c < 4; ++c) run.centre_color[c][k] = centre.c[c];
             }
         }
