@@ -422,8 +422,7 @@ void compute_row_two_lanes(const typename Kernel_Morvane<Layer, Implementation_C
 // The same row in four lanes built for AVX2, and in eight built for AVX-512 (neither
 // with FMA, whose fused products would round differently); each is only called
 // where the processor has its instructions.
-template <class Layer, Mask_Mode mode, Shortcuts shortcuts = true ? Shortcuts::all
-                                                                                          : Shortcuts::none>
+template <class Layer, Mask_Mode mode, Shortcuts shortcuts = Shortcuts::all>
 __attribute__((target("avx2"))) void compute_row_four_lanes(
     const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
     long y) {

@@ -238,12 +238,16 @@ MORVANE_LANES void choose_by_division(Choice<n>& choice, const Candidates<n>& ca
 
 // The choice without the four divisions for candidates of one circle size, where it
 // is certain; false where a lane needs them. The distances are then the numerators
-// d^2 - r^2 over one positive divisor D, and a rounded division keeps their order:
-// the earliest smallest numerator m wins where each other numerator equals it
-// (equal quotients, of which the earliest wins either way) or lies above m by more
-// than 2^-47 |m| + 2^-500, which keeps its quotient above m / D after rounding; and
-// where m / D clearly lies below or above the acceptance limit. With D and m within
-// ranges where no quotient leaves the normal numbers, those bounds hold.
+// d^2 - r^2 over one positive divisor D, and a rounded division keeps their order
+// but may make two quotients equal. So the earliest smallest numerator m wins: a
+// later candidate's quotient is no smaller than m / D, and where it is equal the
+// earlier one wins; each earlier candidate's numerator lies above m, and where it
+// lies above by more than 2^-47 |m| + 2^-500 its quotient stays above m / D after
+// rounding. The smallest numerator before the winner is the one the winner took
+// over from. Also m / D has to lie clearly below or above the acceptance limit.
+// With D and m within ranges where no quotient leaves the normal numbers, those
+// bounds hold. A candidate whose numerator is not a number never wins, with the
+// division or without.
 template <int n>
 MORVANE_LANES bool choose_nearest_without_division(Choice<n>& choice, const Candidates<n>& candidates) {
     using V = Lanes<n>;
@@ -252,17 +256,17 @@ MORVANE_LANES bool choose_nearest_without_division(Choice<n>& choice, const Cand
     V keys[4];
     for (int k = 0; k < 4; ++k) keys[k] = candidates.squared[k] - distance.outer_squared;
     V first = keys[0];
+    V before = splat<V>(__builtin_inf());  // the smallest numerator before the winner
     V chosen = zero;
     V squared = candidates.squared[0];
     for (int k = 1; k < 4; ++k) {
         const Lane_Mask<n> take = keys[k] < first;
+        before = select(take, first, before);
         first = select(take, keys[k], first);
         chosen = select(take, splat<V>(static_cast<double>(k)), chosen);
         squared = select(take, candidates.squared[k], squared);
     }
-    const V bound = first + (magnitude(first) * splat<V>(0x1p-47) + splat<V>(0x1p-500));
-    Lane_Mask<n> apart = (keys[0] == first) | (keys[0] > bound);
-    for (int k = 1; k < 4; ++k) apart = apart & ((keys[k] == first) | (keys[k] > bound));
+    const Lane_Mask<n> apart = before > first + (magnitude(first) * splat<V>(0x1p-47) + splat<V>(0x1p-500));
     const V divisor = distance.divisor;
     const Lane_Mask<n> in_range = (divisor >= splat<V>(0x1p-400)) & (divisor <= splat<V>(0x1p400)) &
                                   ((first == zero) | (magnitude(first) >= splat<V>(0x1p-500)));
@@ -420,7 +424,6 @@ template <class Core, int n>
 MORVANE_LANES Lanes<n> alpha_fraction(Lanes<n> alpha) {
     using Component = typename Core::Component;
     if constexpr (std::is_same_v<Component, unsigned char>) {
-        if constexpr (n == 4) return alpha / splat<Lanes<n>>(255.0);
         return gather(alpha_fractions_8.fraction, alpha);
     } else if constexpr (std::is_same_v<Component, unsigned short>) {
         static_assert(Component_Arithmetic<Core>::max == 32768.0, "the 16-bit maximum is 2^15");
