@@ -106,9 +106,8 @@ MORVANE_LANES Lane_Mask<n> operator|(Lane_Mask<n> a, Lane_Mask<n> b) {
     return {a.v | b.v};
 }
 
-// The 512-bit forms below, and the four-lane gather, are the masked ones with every
-// lane on: GCC's unmasked ones start from an undefined vector, which it then warns
-// about.
+// The 512-bit forms below are the masked ones with every lane on: GCC's unmasked
+// ones start from an undefined vector, which it then warns about.
 
 // Bit `lane` set where the comparison holds in that lane: on x86 one move of the
 // lanes' sign bits into a general register, rather than one test per lane.
@@ -274,13 +273,18 @@ MORVANE_LANES Lanes<n> gather(const double* table, Lanes<n> index) {
     const Int at = __builtin_convertvector(index.v, Int);
 #if defined(__x86_64__)
     if constexpr (n == 8) return {reinterpret_cast<Real>(_mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, reinterpret_cast<__m256i>(at), table, 8))};
-    else if constexpr (n == 4)
-        return {reinterpret_cast<Real>(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, reinterpret_cast<__m128i>(at),
-                                                                _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8))};
 #endif
     Lanes<n> values;
     for (int lane = 0; lane < n; ++lane) values.v[lane] = table[at[lane]];
     return values;
+}
+
+// table[bytes[stride * lane]] in each lane: table entries by indices that are bytes
+// in memory, loaded one by one.
+template <class V, int... lane>
+MORVANE_LANES V looked_up(const double* table, const unsigned char* bytes, int stride,
+                          std::integer_sequence<int, lane...>) {
+    return V{{table[bytes[stride * lane]]...}};
 }
 
 // Each lane's index into a table of four doubles, in the form the lanes' permute

@@ -450,7 +450,13 @@ MORVANE_LANES void load_own_pixels(const typename Core::Component* row, long x, 
     rgba[2] = component_lanes<n, Component, Layout::blue>(pixels);
     rgba[3] = component_lanes<n, Component, Layout::alpha>(pixels);
     if (straight) {
-        const Lanes<n> factor = alpha_fraction<Core>(rgba[3]);
+        // Measured on a Zen 2 EPYC, four lanes load the 8-bit fractions one by one
+        // faster than they gather them.
+        Lanes<n> factor;
+        if constexpr (std::is_same_v<Component, unsigned char> && n < 8)
+            factor = looked_up<Lanes<n>>(alpha_fractions_8.fraction, row + 4 * x + Layout::alpha, 4,
+                                         std::make_integer_sequence<int, n>{});
+        else factor = alpha_fraction<Core>(rgba[3]);
         for (int c = 0; c < 3; ++c) rgba[c] = rgba[c] * factor;
     }
 }
