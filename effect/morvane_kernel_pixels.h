@@ -1,7 +1,8 @@
-// How the components of whole pixels become the dot kernel's lanes, and its lanes of
-// results whole pixels again, for each component type. Compiled once per
-// instruction set: morvane_kernel.cpp includes it, after morvane_kernel_lanes.h,
-// inside the namespace of each (so it has no include guard, and the standard
+// How the components of whole pixels become the dot kernel's lanes (premultiplied
+// where the input is straight), and its lanes of results whole pixels again, for
+// each component type. Compiled once per instruction set: morvane_kernel.cpp
+// includes it, after morvane_kernel_lanes.h, inside the namespace of each, with
+// its 8-bit alpha fractions in scope (so it has no include guard, and the standard
 // headers come from the includer).
 
 // Stores the first `bytes` bytes of the vectors, one after the other: all of them
@@ -142,6 +143,14 @@ MORVANE_LANES auto shuffled(Vector vector, std::integer_sequence<int, index...>)
     return __builtin_shufflevector(vector, vector, index...);
 }
 
+// n whole pixels as one vector: 8-bit pixels as one 32-bit word each, 16-bit ones
+// as two words each, floats as they are.
+template <int n, class Component>
+struct Whole_Pixels {
+    using Element = std::conditional_t<std::is_same_v<Component, float>, float, std::uint32_t>;
+    typedef Element Vector __attribute__((vector_size(4 * n * sizeof(Component))));
+};
+
 // One component of n consecutive pixels at its layout position, as doubles, from
 // the pixels loaded whole: 8-bit pixels as one 32-bit word each, 16-bit ones as two
 // words each, floats as they are.
@@ -161,4 +170,64 @@ MORVANE_LANES Lanes<n> component_lanes(Pixels pixels) {
     } else {
         return {__builtin_convertvector(shuffled(pixels, spaced<position, 4>(lanes)), Real)};
     }
+}
+
+// alpha / M for alphas at their component values, without the division: 8-bit
+// alphas take their fraction from the table, dividing by 2^15 is multiplying by
+// 2^-15 exactly, and a float alpha is its own fraction.
+template <class Core, int n>
+MORVANE_LANES Lanes<n> alpha_fraction(Lanes<n> alpha) {
+    using Component = typename Core::Component;
+    if constexpr (std::is_same_v<Component, unsigned char>) {
+        return gather(alpha_fractions_8.fraction, alpha);
+    } else if constexpr (std::is_same_v<Component, unsigned short>) {
+        static_assert(Component_Arithmetic<Core>::max == 32768.0, "the 16-bit maximum is 2^15");
+        return alpha * splat<Lanes<n>>(0x1p-15);
+    } else {
+        static_assert(Component_Arithmetic<Core>::max == 1.0, "the float maximum is 1");
+        return alpha;
+    }
+}
+
+// n whole pixels at their component values, premultiplied when the input is
+// straight: own_pixel's and centre_pixel's products for n pixels at once (alpha / M
+// is what the 8-bit table holds).
+template <int n, class Core>
+MORVANE_LANES void pixel_lanes(const typename Whole_Pixels<n, typename Core::Component>::Vector& pixels, bool straight,
+                               Lanes<n> (&rgba)[4]) {
+    using Component = typename Core::Component;
+    using Layout = typename Core::Layout;
+    rgba[0] = component_lanes<n, Component, Layout::red>(pixels);
+    rgba[1] = component_lanes<n, Component, Layout::green>(pixels);
+    rgba[2] = component_lanes<n, Component, Layout::blue>(pixels);
+    rgba[3] = component_lanes<n, Component, Layout::alpha>(pixels);
+    if (straight) {
+        // Measured on a Zen 2 EPYC, four lanes load the 8-bit fractions one by one
+        // faster than they gather them.
+        Lanes<n> factor;
+        if constexpr (std::is_same_v<Component, unsigned char> && n < 8)
+            factor = looked_up<Lanes<n>>(alpha_fractions_8.fraction,
+                                         reinterpret_cast<const unsigned char*>(&pixels) + Layout::alpha, 4,
+                                         std::make_integer_sequence<int, n>{});
+        else factor = alpha_fraction<Core>(rgba[3]);
+        for (int c = 0; c < 3; ++c) rgba[c] = rgba[c] * factor;
+    }
+}
+
+// The input pixels x .. x + n - 1 of a row that holds them all.
+template <int n, class Core>
+MORVANE_LANES void load_own_pixels(const typename Core::Component* row, long x, bool straight, Lanes<n> (&rgba)[4]) {
+    typename Whole_Pixels<n, typename Core::Component>::Vector pixels;
+    std::memcpy(&pixels, row + 4 * x, sizeof pixels);
+    pixel_lanes<n, Core>(pixels, straight, rgba);
+}
+
+// The pixels at n addresses.
+template <int n, class Core>
+MORVANE_LANES void load_pixels_at(const typename Core::Component* const (&at)[n], bool straight,
+                                  Lanes<n> (&rgba)[4]) {
+    typename Whole_Pixels<n, typename Core::Component>::Vector pixels;
+    for (int lane = 0; lane < n; ++lane)
+        std::memcpy(reinterpret_cast<char*>(&pixels) + lane * Core::pixel_size, at[lane], Core::pixel_size);
+    pixel_lanes<n, Core>(pixels, straight, rgba);
 }

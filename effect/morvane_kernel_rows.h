@@ -74,9 +74,7 @@ MORVANE_LANES bool mask_lanes(const Mask_Reader<Layer>& mask, long x, long y, La
     const long mx = x + mask.offset_x;
     const long my = y + mask.offset_y;
     if (mask.data == nullptr || my < 0 || my >= mask.height || mx < 0 || mx + n > mask.width) return false;
-    using Element = std::conditional_t<std::is_same_v<Component, float>, float, std::uint32_t>;
-    typedef Element Pixels __attribute__((vector_size(4 * n * sizeof(Component))));
-    Pixels pixels;
+    typename Whole_Pixels<n, Component>::Vector pixels;
     std::memcpy(&pixels, pixel_address<Core>(mask.data, mask.pitch, mx, my), sizeof pixels);
     Float value;
     if (mask.use_alpha) {
@@ -414,50 +412,6 @@ MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer
         store_lanes(chunk.inside + i, inside);
         store_lanes(chunk.border + i, border);
         store_lanes(chunk.outside + i, outside);
-    }
-}
-
-// alpha / M for alphas at their component values, without the division: 8-bit
-// alphas take their fraction from the table, dividing by 2^15 is multiplying by
-// 2^-15 exactly, and a float alpha is its own fraction.
-template <class Core, int n>
-MORVANE_LANES Lanes<n> alpha_fraction(Lanes<n> alpha) {
-    using Component = typename Core::Component;
-    if constexpr (std::is_same_v<Component, unsigned char>) {
-        return gather(alpha_fractions_8.fraction, alpha);
-    } else if constexpr (std::is_same_v<Component, unsigned short>) {
-        static_assert(Component_Arithmetic<Core>::max == 32768.0, "the 16-bit maximum is 2^15");
-        return alpha * splat<Lanes<n>>(0x1p-15);
-    } else {
-        static_assert(Component_Arithmetic<Core>::max == 1.0, "the float maximum is 1");
-        return alpha;
-    }
-}
-
-// The input pixels x .. x + n - 1 of a row that holds them all, at their component
-// values, premultiplied when the input is straight: own_pixel for n pixels at once,
-// with the same products (alpha / M is what the 8-bit table holds).
-template <int n, class Core>
-MORVANE_LANES void load_own_pixels(const typename Core::Component* row, long x, bool straight, Lanes<n> (&rgba)[4]) {
-    using Component = typename Core::Component;
-    using Layout = typename Core::Layout;
-    using Element = std::conditional_t<std::is_same_v<Component, float>, float, std::uint32_t>;
-    typedef Element Pixels __attribute__((vector_size(4 * n * sizeof(Component))));
-    Pixels pixels;
-    std::memcpy(&pixels, row + 4 * x, sizeof pixels);
-    rgba[0] = component_lanes<n, Component, Layout::red>(pixels);
-    rgba[1] = component_lanes<n, Component, Layout::green>(pixels);
-    rgba[2] = component_lanes<n, Component, Layout::blue>(pixels);
-    rgba[3] = component_lanes<n, Component, Layout::alpha>(pixels);
-    if (straight) {
-        // Measured on a Zen 2 EPYC, four lanes load the 8-bit fractions one by one
-        // faster than they gather them.
-        Lanes<n> factor;
-        if constexpr (std::is_same_v<Component, unsigned char> && n < 8)
-            factor = looked_up<Lanes<n>>(alpha_fractions_8.fraction, row + 4 * x + Layout::alpha, 4,
-                                         std::make_integer_sequence<int, n>{});
-        else factor = alpha_fraction<Core>(rgba[3]);
-        for (int c = 0; c < 3; ++c) rgba[c] = rgba[c] * factor;
     }
 }
 

@@ -96,9 +96,45 @@ struct Run_Circles {
     alignas(32) double centre_color[4][4];  // per component, the pixel under each centre
 };
 
-// The circles of `key`, computed as each pixel's candidates are, the four at once;
-// sizes and centre colours are taken from the previous run where a centre is the
-// same, as neighbouring cells share two of their four circles.
+// The input pixels under four centres, clamped into the input and premultiplied as
+// centre_pixel reads them, per component. Clamping the scaled centre into
+// 0 .. last before the truncation gives what truncating first and clamping then
+// gives, not-a-number going to 0 either way.
+template <class Layer>
+void centre_pixels(double (&colors)[4][4], Lanes<4> cx, Lanes<4> cy, const Row_Setup<Layer>& setup) {
+    using Core = typename Layer::Core;
+    using V = Lanes<4>;
+    using Int = typename Vector_Types<4>::Int;
+    if (!setup.in_has_pixels) {
+        for (auto& component : colors)
+            for (double& value : component) value = 0.0;
+        return;
+    }
+    if (setup.in_last_x > INT32_MAX || setup.in_last_y > INT32_MAX) {
+        // Beyond the packed conversion's range: one centre at a time.
+        for (int k = 0; k < 4; ++k) {
+            const Rgba centre = setup.centre_pixel(truncate_to_integer(cx[k] * setup.scale_x),
+                                                   truncate_to_integer(cy[k] * setup.scale_y));
+            for (int c = 0; c < 4; ++c) colors[c][k] = centre.c[c];
+        }
+        return;
+    }
+    const V zero = splat<V>(0.0);
+    const Int x = __builtin_convertvector(
+        smaller(larger(cx * splat<V>(setup.scale_x), zero), splat<V>(static_cast<double>(setup.in_last_x))).v, Int);
+    const Int y = __builtin_convertvector(
+        smaller(larger(cy * splat<V>(setup.scale_y), zero), splat<V>(static_cast<double>(setup.in_last_y))).v, Int);
+    const typename Core::Component* at[4];
+    for (int k = 0; k < 4; ++k) at[k] = pixel_address<Core>(setup.in_data, setup.in_pitch, x[k], y[k]);
+    V rgba[4];
+    load_pixels_at<4, Core>(at, !setup.in_premultiplied, rgba);
+    for (int c = 0; c < 4; ++c) store_lanes(colors[c], rgba[c]);
+}
+
+// The circles of `key`, computed as each pixel's candidates are, the four at once,
+// with the pixels under their centres where a colour comes from there; with a mask
+// per circle, sizes are taken from the previous run where a centre is the same, as
+// neighbouring cells share two of their four circles.
 template <bool shortcuts, Mask_Mode mode, class Layer>
 void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& key, const Row_Setup<Layer>& setup,
                double py, bool needs_centre) {
@@ -118,27 +154,17 @@ void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& ke
     store_lanes(run.cx, cx);
     store_lanes(run.cy, cy);
     store_lanes(run.dy_squared, dy * dy);
-    const V previous_cx = load_lanes<V>(previous.cx);
-    const V previous_cy = load_lanes<V>(previous.cy);
-    for (int k = 0; k < 4; ++k) {
-        int same = -1;
-        if (previous.valid) {
-            const unsigned matches =
-                lane_bits((previous_cx == splat<V>(cx[k])) & (previous_cy == splat<V>(cy[k])));
-            same = matches != 0 ? __builtin_ctz(matches) : -1;
-        }
-        if constexpr (mode == Mask_Mode::per_circle)
-            run.size[k] = same >= 0 ? previous.size[same] : size_of_circle<shortcuts>(setup, cx[k], cy[k]);
-        if (needs_centre) {
-            if (same >= 0) {
-                for (int c = 0; c < 4; ++c) run.centre_color[c][k] = previous.centre_color[c][same];
-            } else {
-                const Rgba centre = setup.centre_pixel(truncate_to_integer(cx[k] * setup.scale_x),
-                                                       truncate_to_integer(cy[k] * setup.scale_y));
-                for (int c = 0; c < 4; ++c) run.centre_color[c][k] = centre.c[c];
-            }
+    if constexpr (mode == Mask_Mode::per_circle) {
+        const V previous_cx = load_lanes<V>(previous.cx);
+        const V previous_cy = load_lanes<V>(previous.cy);
+        for (int k = 0; k < 4; ++k) {
+            const unsigned same =
+                previous.valid ? lane_bits((previous_cx == splat<V>(cx[k])) & (previous_cy == splat<V>(cy[k]))) : 0u;
+            run.size[k] = same != 0 ? previous.size[__builtin_ctz(same)]
+                                    : size_of_circle<shortcuts>(setup, cx[k], cy[k]);
         }
     }
+    if (needs_centre) centre_pixels(run.centre_color, cx, cy, setup);
 }
 
 // The runs a block's pixels take their circles from: one for a block in one cell,
