@@ -58,9 +58,10 @@ struct Cell_Key {
     bool u_positive;
     bool v_positive;
 
+    // All four compared at once, without a branch for each.
     bool operator==(const Cell_Key& other) const {
-        return u_cells == other.u_cells && v_cells == other.v_cells && u_positive == other.u_positive &&
-               v_positive == other.v_positive;
+        return (u_cells == other.u_cells) & (v_cells == other.v_cells) & (u_positive == other.u_positive) &
+               (v_positive == other.v_positive);
     }
 };
 
