@@ -181,9 +181,10 @@ enum class Mask_Mode { none, per_pixel, per_circle };
 // the next) from that cell's run, reads the input pixels and the circles' colours a
 // group of lanes at a time, reuses the un-premultiplying factor of a repeated alpha,
 // and finds the cell index and the chosen circle without their divisions where that
-// is certain. Measured on an AVX-512 Xeon, the eight lanes gain from them in every
-// mask mode and the four lanes with a mask per circle only; on two lanes, without
-// SSE4's blends, every selection they make costs three instructions and they lose.
+// is certain. The eight lanes gain from them in every mask mode (measured on an
+// AVX-512 Xeon), and so do the four lanes on an AVX2-only Zen 2 EPYC; on two lanes,
+// without SSE4's blends, every selection they make costs three instructions and
+// they lose.
 enum class Shortcuts { none, all };
 
 // Everything a row needs that does not change along it.
@@ -443,7 +444,7 @@ int widest_lanes() {
     return lanes;
 }
 #else
-template <class Layer, Mask_Mode mode, Shortcuts = Shortcuts::none>
+template <class Layer, Mask_Mode mode, Shortcuts = Shortcuts::all>
 void compute_row_four_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
                             const Row_Setup<Layer>& setup, long y) {
     baseline::compute_row_lanes<2, Shortcuts::none, Layer, mode>(parameters, setup, y);
