@@ -182,12 +182,36 @@ MORVANE_LANES V lane_indices() {
     return lanes;
 }
 
+// 32-bit integers or floats widened to doubles, exactly, one instruction for all
+// lanes: GCC 12 builds the widening __builtin_convertvector from two halves and a
+// merge.
+template <int n>
+MORVANE_LANES Lanes<n> widened(typename Vector_Types<n>::Int x) {
+    using Real = typename Vector_Types<n>::Real;
+#if defined(__x86_64__)
+    if constexpr (n == 8)
+        return {reinterpret_cast<Real>(_mm512_mask_cvtepi32_pd(_mm512_setzero_pd(), 0xff, reinterpret_cast<__m256i>(x)))};
+    else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_cvtepi32_pd(reinterpret_cast<__m128i>(x)))};
+#endif
+    return {__builtin_convertvector(x, Real)};
+}
+
+template <int n>
+MORVANE_LANES Lanes<n> widened(typename Vector_Types<n>::Float x) {
+    using Real = typename Vector_Types<n>::Real;
+#if defined(__x86_64__)
+    if constexpr (n == 8)
+        return {reinterpret_cast<Real>(_mm512_mask_cvtps_pd(_mm512_setzero_pd(), 0xff, reinterpret_cast<__m256>(x)))};
+    else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_cvtps_pd(reinterpret_cast<__m128>(x)))};
+#endif
+    return {__builtin_convertvector(x, Real)};
+}
+
 // Each lane rounded to single precision and widened back, as static_cast<float>.
 template <int n>
 MORVANE_LANES Lanes<n> round_to_float(Lanes<n> lanes) {
     using Float = typename Vector_Types<n>::Float;
-    using Real = typename Vector_Types<n>::Real;
-    return {__builtin_convertvector(__builtin_convertvector(lanes.v, Float), Real)};
+    return widened<n>(__builtin_convertvector(lanes.v, Float));
 }
 
 // The arithmetic below is written once for a double and for lanes: a condition
@@ -261,8 +285,7 @@ MORVANE_LANES T truncate_toward_zero(T x) {
 template <int n>
 MORVANE_LANES Lanes<n> truncate_small(Lanes<n> x) {
     using Int = typename Vector_Types<n>::Int;
-    using Real = typename Vector_Types<n>::Real;
-    return {__builtin_convertvector(__builtin_convertvector(x.v, Int), Real)};
+    return widened<n>(__builtin_convertvector(x.v, Int));
 }
 
 // table[index] for each lane, the indices whole numbers within the table.

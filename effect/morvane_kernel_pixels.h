@@ -158,17 +158,16 @@ template <int n, class Component, int position, class Pixels>
 MORVANE_LANES Lanes<n> component_lanes(Pixels pixels) {
     using Word = typename Vector_Types<n>::Word;
     using Int = typename Vector_Types<n>::Int;
-    using Real = typename Vector_Types<n>::Real;
     const auto lanes = std::make_integer_sequence<int, n>{};
     if constexpr (sizeof(Component) == 1) {
         const Word value = pixels >> (8 * position) & 0xff;
-        return {__builtin_convertvector(__builtin_convertvector(value, Int), Real)};
+        return widened<n>(__builtin_convertvector(value, Int));
     } else if constexpr (sizeof(Component) == 2) {
         const Word words = shuffled(pixels, spaced<position / 2, 2>(lanes));
         const Word value = words >> (16 * (position % 2)) & 0xffff;
-        return {__builtin_convertvector(__builtin_convertvector(value, Int), Real)};
+        return widened<n>(__builtin_convertvector(value, Int));
     } else {
-        return {__builtin_convertvector(shuffled(pixels, spaced<position, 4>(lanes)), Real)};
+        return widened<n>(shuffled(pixels, spaced<position, 4>(lanes)));
     }
 }
 

@@ -98,8 +98,8 @@ MORVANE_LANES bool mask_lanes(const Mask_Reader<Layer>& mask, long x, long y, La
             else value = mean * Component_Arithmetic<Core>::inverse_max;
         }
     }
-    const Lanes<n> widened{__builtin_convertvector(value, Real)};
-    values = mask.invert ? splat<Lanes<n>>(1.0) - widened : widened;
+    const Lanes<n> fraction = widened<n>(value);
+    values = mask.invert ? splat<Lanes<n>>(1.0) - fraction : fraction;
     return true;
 }
 
@@ -598,28 +598,32 @@ MORVANE_LANES void compute_row_lanes(
         // takes the circles of that cell's run. The other blocks compute theirs pixel
         // by pixel.
         Block_Runs block_runs[blocks_per_chunk] = {};
-        if (runs) {
-            const auto run_of = [&](const Cell_Key& key) -> const Run_Circles* {
-                const Run_Circles& newest = run_slots[newest_run];
-                if (newest.valid && newest.key == key) return &newest;
-                const int next = (newest_run + 1) % run_ring;
-                start_run<divisionless, mode>(run_slots[next], newest, key, setup, grid.py, needs_centre);
-                newest_run = next;
-                return &run_slots[next];
-            };
-            Cell_Key ends[blocks_per_chunk];
-            block_keys<n>(ends, setup, grid, static_cast<double>(first));
-            for (int b = 0; b * block_size < lanes_end; ++b) {
-                const int begin = b * block_size;
-                const int end = begin + block_size < lanes_end ? begin + block_size : lanes_end;
-                if (block_start == ends[b]) {
-                    block_runs[b].start = run_of(block_start);
-                } else if (mark_run_lanes<n>(chunk, setup, grid, static_cast<double>(first), begin, end, block_start,
-                                             ends[b])) {
-                    block_runs[b].start = run_of(block_start);
-                    block_runs[b].end = run_of(ends[b]);
+        // Only rows with the shortcuts take runs (a run's circles are computed in four
+        // lanes, which the baseline instruction set does not have).
+        if constexpr (shortcuts == Shortcuts::all) {
+            if (runs) {
+                const auto run_of = [&](const Cell_Key& key) -> const Run_Circles* {
+                    const Run_Circles& newest = run_slots[newest_run];
+                    if (newest.valid && newest.key == key) return &newest;
+                    const int next = (newest_run + 1) % run_ring;
+                    start_run<divisionless, mode>(run_slots[next], newest, key, setup, grid.py, needs_centre);
+                    newest_run = next;
+                    return &run_slots[next];
+                };
+                Cell_Key ends[blocks_per_chunk];
+                block_keys<n>(ends, setup, grid, static_cast<double>(first));
+                for (int b = 0; b * block_size < lanes_end; ++b) {
+                    const int begin = b * block_size;
+                    const int end = begin + block_size < lanes_end ? begin + block_size : lanes_end;
+                    if (block_start == ends[b]) {
+                        block_runs[b].start = run_of(block_start);
+                    } else if (mark_run_lanes<n>(chunk, setup, grid, static_cast<double>(first), begin, end, block_start,
+                                                 ends[b])) {
+                        block_runs[b].start = run_of(block_start);
+                        block_runs[b].end = run_of(ends[b]);
+                    }
+                    block_start = ends[b];
                 }
-                block_start = ends[b];
             }
         }
         // The pixels without a run compute their own circles: a whole chunk at once
