@@ -185,23 +185,16 @@ MORVANE_LANES V lane_indices() {
 // 32-bit integers or floats widened to doubles, exactly, one instruction for all
 // lanes: GCC 12 builds the widening __builtin_convertvector from two halves and a
 // merge.
-template <int n>
-MORVANE_LANES Lanes<n> widened(typename Vector_Types<n>::Int x) {
+template <int n, class Narrow>
+MORVANE_LANES Lanes<n> widened(Narrow x) {
     using Real = typename Vector_Types<n>::Real;
 #if defined(__x86_64__)
-    if constexpr (n == 8)
+    constexpr bool integers = std::is_integral_v<std::remove_reference_t<decltype(x[0])>>;
+    if constexpr (n == 8 && integers)
         return {reinterpret_cast<Real>(_mm512_mask_cvtepi32_pd(_mm512_setzero_pd(), 0xff, reinterpret_cast<__m256i>(x)))};
-    else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_cvtepi32_pd(reinterpret_cast<__m128i>(x)))};
-#endif
-    return {__builtin_convertvector(x, Real)};
-}
-
-template <int n>
-MORVANE_LANES Lanes<n> widened(typename Vector_Types<n>::Float x) {
-    using Real = typename Vector_Types<n>::Real;
-#if defined(__x86_64__)
-    if constexpr (n == 8)
+    else if constexpr (n == 8)
         return {reinterpret_cast<Real>(_mm512_mask_cvtps_pd(_mm512_setzero_pd(), 0xff, reinterpret_cast<__m256>(x)))};
+    else if constexpr (n == 4 && integers) return {reinterpret_cast<Real>(_mm256_cvtepi32_pd(reinterpret_cast<__m128i>(x)))};
     else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_cvtps_pd(reinterpret_cast<__m128>(x)))};
 #endif
     return {__builtin_convertvector(x, Real)};
