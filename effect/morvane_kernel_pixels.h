@@ -196,10 +196,25 @@ MORVANE_LANES void pixel_lanes(const typename Whole_Pixels<n, typename Core::Com
                                Lanes<n> (&rgba)[4]) {
     using Component = typename Core::Component;
     using Layout = typename Core::Layout;
-    rgba[0] = component_lanes<n, Component, Layout::red>(pixels);
-    rgba[1] = component_lanes<n, Component, Layout::green>(pixels);
-    rgba[2] = component_lanes<n, Component, Layout::blue>(pixels);
-    rgba[3] = component_lanes<n, Component, Layout::alpha>(pixels);
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<Component, float> && n == 4) {
+        // Four float pixels transposed at once into their four components.
+        __m128 at[4];
+        std::memcpy(at, &pixels, sizeof at);
+        _MM_TRANSPOSE4_PS(at[0], at[1], at[2], at[3]);
+        using Float = typename Vector_Types<4>::Float;
+        rgba[0] = widened<4>(reinterpret_cast<Float>(at[Layout::red]));
+        rgba[1] = widened<4>(reinterpret_cast<Float>(at[Layout::green]));
+        rgba[2] = widened<4>(reinterpret_cast<Float>(at[Layout::blue]));
+        rgba[3] = widened<4>(reinterpret_cast<Float>(at[Layout::alpha]));
+    } else
+#endif
+    {
+        rgba[0] = component_lanes<n, Component, Layout::red>(pixels);
+        rgba[1] = component_lanes<n, Component, Layout::green>(pixels);
+        rgba[2] = component_lanes<n, Component, Layout::blue>(pixels);
+        rgba[3] = component_lanes<n, Component, Layout::alpha>(pixels);
+    }
     if (straight) {
         // Measured on a Zen 2 EPYC, four lanes load the 8-bit fractions one by one
         // faster than they gather them.
