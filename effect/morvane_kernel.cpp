@@ -259,6 +259,12 @@ struct Row_Setup {
         return load_pixel<Core>(pixel_address<Core>(in_data, in_pitch, x, y), !in_premultiplied);
     }
 
+    // The input pixel under the centre of the circle at (cx, cy), in full-resolution
+    // units.
+    Rgba pixel_under_centre(double cx, double cy) const {
+        return centre_pixel(truncate_to_integer(cx * scale_x), truncate_to_integer(cy * scale_y));
+    }
+
     Mask_Reader<Layer> mask;
     Circle_Sizing sizing;
     double sine = 0.0;

@@ -21,7 +21,6 @@ MORVANE_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<L
     const V grid_x = splat<V>(setup.grid_x);
     const V grid_y = splat<V>(setup.grid_y);
     const V cell = splat<V>(setup.cell);
-    const V inverse_cell = splat<V>(grid.inverse_cell);
     const V zero = splat<V>(0.0);
     for (int i = begin; i < end; i += n) {
         V px, u, v;
@@ -30,17 +29,10 @@ MORVANE_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<L
         // The grid lines around (u, v); truncation toward zero brackets u and v on
         // both sides of the anchor.
         V u_cells, v_cells;
-        bool divided = false;
-        if constexpr (shortcuts) {
-            if (grid.small_cell_counts) {
-                const V u_quotient = u * inverse_cell;
-                const V v_quotient = v * inverse_cell;
-                u_cells = truncate_small(u_quotient);
-                v_cells = truncate_small(v_quotient);
-                divided = !all_lanes(truncation_certain(u_quotient, u_cells) & truncation_certain(v_quotient, v_cells));
-            }
-        }
-        if (!shortcuts || !grid.small_cell_counts || divided) {
+        if (shortcuts && grid.small_cell_counts) {
+            u_cells = small_cell_count(setup, grid, u);
+            v_cells = small_cell_count(setup, grid, v);
+        } else {
             u_cells = cell_count(grid, u / cell);
             v_cells = cell_count(grid, v / cell);
         }
@@ -460,16 +452,14 @@ MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& 
         Rgba centre{};
         const auto centre_of = [&](double cx, double cy) {
             if (!read || cx != last_x || cy != last_y) {
-                centre = setup.centre_pixel(truncate_to_integer(cx * setup.scale_x),
-                                            truncate_to_integer(cy * setup.scale_y));
+                centre = setup.pixel_under_centre(cx, cy);
                 last_x = cx;
                 last_y = cy;
                 read = true;
             }
         };
         // Without an accepted candidate the circle is the one at (0, 0).
-        const Rgba origin_centre =
-            setup.centre_pixel(truncate_to_integer(0.0 * setup.scale_x), truncate_to_integer(0.0 * setup.scale_y));
+        const Rgba origin_centre = setup.pixel_under_centre(0.0, 0.0);
         for (int i = 0; i < lanes_end; i += n) {
             const Block_Runs& runs = block_runs[i / block_size];
             if (runs.start != nullptr) {

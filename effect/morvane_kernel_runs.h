@@ -33,21 +33,41 @@ MORVANE_LANES Lanes<n> pixel_positions(const Row_Setup<Layer>& setup, const Row_
     return grid.power_of_two_scale ? index * splat<V>(grid.inverse_scale_x) : index / splat<V>(setup.scale_x);
 }
 
+// The grid coordinates u and v of positions dx along the row from the anchor.
+template <int n, class Layer>
+MORVANE_LANES Lanes<n> grid_u(const Row_Setup<Layer>& setup, const Row_Grid& grid, Lanes<n> dx) {
+    return dx * splat<Lanes<n>>(setup.cosine) + splat<Lanes<n>>(grid.dy_sine);
+}
+
+template <int n, class Layer>
+MORVANE_LANES Lanes<n> grid_v(const Row_Setup<Layer>& setup, const Row_Grid& grid, Lanes<n> dx) {
+    return dx * splat<Lanes<n>>(setup.sine) - splat<Lanes<n>>(grid.dy_cosine);
+}
+
 // Those positions and their grid coordinates.
 template <int n, class Layer>
 MORVANE_LANES void grid_coordinates(const Row_Setup<Layer>& setup, const Row_Grid& grid, Lanes<n> index, Lanes<n>& px,
                                     Lanes<n>& u, Lanes<n>& v) {
-    using V = Lanes<n>;
     px = pixel_positions(setup, grid, index);
-    const V dx = px - splat<V>(setup.grid_x);
-    u = dx * splat<V>(setup.cosine) + splat<V>(grid.dy_sine);
-    v = dx * splat<V>(setup.sine) - splat<V>(grid.dy_cosine);
+    const Lanes<n> dx = px - splat<Lanes<n>>(setup.grid_x);
+    u = grid_u(setup, grid, dx);
+    v = grid_v(setup, grid, dx);
 }
 
 // trunc(q) for a grid coordinate over the cell size.
 template <int n>
 MORVANE_LANES Lanes<n> cell_count(const Row_Grid& grid, Lanes<n> quotient) {
     return grid.small_cell_counts ? truncate_small(quotient) : truncate_toward_zero(quotient);
+}
+
+// The same count for a row with small cell counts, by the reciprocal of the cell
+// where that is certain, else by the division.
+template <int n, class Layer>
+MORVANE_LANES Lanes<n> small_cell_count(const Row_Setup<Layer>& setup, const Row_Grid& grid, Lanes<n> coordinate) {
+    const Lanes<n> quotient = coordinate * splat<Lanes<n>>(grid.inverse_cell);
+    const Lanes<n> cells = truncate_small(quotient);
+    if (all_lanes(truncation_certain(quotient, cells))) return cells;
+    return truncate_small(coordinate / splat<Lanes<n>>(setup.cell));
 }
 
 // The grid cell of a pixel, with the signs of its grid coordinates: its four
@@ -114,8 +134,7 @@ void centre_pixels(double (&colors)[4][4], Lanes<4> cx, Lanes<4> cy, const Row_S
     if (setup.in_last_x > INT32_MAX || setup.in_last_y > INT32_MAX) {
         // Beyond the packed conversion's range: one centre at a time.
         for (int k = 0; k < 4; ++k) {
-            const Rgba centre = setup.centre_pixel(truncate_to_integer(cx[k] * setup.scale_x),
-                                                   truncate_to_integer(cy[k] * setup.scale_y));
+            const Rgba centre = setup.pixel_under_centre(cx[k], cy[k]);
             for (int c = 0; c < 4; ++c) colors[c][k] = centre.c[c];
         }
         return;
@@ -195,25 +214,20 @@ MORVANE_LANES bool mark_run_lanes(Chunk<Layer, mode>& chunk, const Row_Setup<Lay
     };
     const auto match = [&](V coordinate, double start_cells, bool start_positive, double finish_cells,
                            bool finish_positive) {
-        // The count by the reciprocal where that is certain, else by the division.
-        const V quotient = coordinate * splat<V>(grid.inverse_cell);
-        V cells = truncate_small(quotient);
-        if (!all_lanes(truncation_certain(quotient, cells))) cells = truncate_small(coordinate / splat<V>(setup.cell));
+        const V cells = small_cell_count(setup, grid, coordinate);
         const Lane_Mask<n> positive = coordinate > splat<V>(0.0);
         return Part_Match{(cells == splat<V>(start_cells)) & where_is(positive, start_positive),
                           (cells == splat<V>(finish_cells)) & where_is(positive, finish_positive)};
     };
+    const Lane_Mask<n> every{~typename Vector_Types<n>::Mask{}};
     for (int i = begin; i < end; i += n) {
         const V dx = pixel_positions(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>()) -
                      splat<V>(setup.grid_x);
-        const Lane_Mask<n> every{~typename Vector_Types<n>::Mask{}};
         Part_Match u_match{every, every}, v_match{every, every};
         if (u_changes)
-            u_match = match(dx * splat<V>(setup.cosine) + splat<V>(grid.dy_sine), start.u_cells, start.u_positive,
-                            finish.u_cells, finish.u_positive);
+            u_match = match(grid_u(setup, grid, dx), start.u_cells, start.u_positive, finish.u_cells, finish.u_positive);
         if (v_changes)
-            v_match = match(dx * splat<V>(setup.sine) - splat<V>(grid.dy_cosine), start.v_cells, start.v_positive,
-                            finish.v_cells, finish.v_positive);
+            v_match = match(grid_v(setup, grid, dx), start.v_cells, start.v_positive, finish.v_cells, finish.v_positive);
         const Lane_Mask<n> at_start = u_match.at_start & v_match.at_start;
         const Lane_Mask<n> at_end = u_match.at_end & v_match.at_end;
         if (!all_lanes(at_start | at_end)) return false;
