@@ -364,6 +364,22 @@ struct Chunk {
     alignas(64) double inside[chunk_size];
     alignas(64) double border[chunk_size];
     alignas(64) double outside[chunk_size];
+    // At a group of lanes' first lane, with the shortcuts: the colour all its pixels
+    // take whole (1 inside, 2 outside, -1 none), and for the inside colour their
+    // circle in the run. Such groups have no weights.
+    signed char whole_source[chunk_size];
+    signed char whole_circle[chunk_size];
+};
+
+// Where a row's border, inside and outside colours come from, in that order: the
+// input pixel under the chosen circle's centre, the input pixel at the pixel's own
+// indices, or else the selected colour.
+struct Color_Sources {
+    bool from_centre[3];
+    bool from_own[3];
+    // Whether groups of pixels may take one colour whole: the mix's products of the
+    // other colours with 0 must be zeros, so the selected colours must be finite.
+    bool whole;
 };
 
 // Where the chunk's border, inside and outside colours come from.

@@ -245,6 +245,14 @@ MORVANE_LANES Lanes<n> larger(Lanes<n> a, Lanes<n> b) {
 #endif
 }
 
+// The magnitude of each lane: its sign bit cleared.
+template <int n>
+MORVANE_LANES Lanes<n> magnitude(Lanes<n> x) {
+    using Mask = typename Vector_Types<n>::Mask;
+    using Real = typename Vector_Types<n>::Real;
+    return {reinterpret_cast<Real>(reinterpret_cast<Mask>(x.v) & INT64_MAX)};
+}
+
 template <class T>
 struct Constant {
     static MORVANE_LANES T of(double value) { return splat<T>(value); }

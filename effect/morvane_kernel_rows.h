@@ -182,14 +182,6 @@ MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)
     }
 }
 
-// The magnitude of each lane: its sign bit cleared.
-template <int n>
-MORVANE_LANES Lanes<n> magnitude(Lanes<n> x) {
-    using Mask = typename Vector_Types<n>::Mask;
-    using Real = typename Vector_Types<n>::Real;
-    return {reinterpret_cast<Real>(reinterpret_cast<Mask>(x.v) & INT64_MAX)};
-}
-
 // One group of lanes' candidates: their squared distances from the pixel and their
 // circles.
 template <int n>
@@ -339,12 +331,58 @@ MORVANE_LANES void candidates_from_runs(Candidates<n>& candidates, const Run_Cir
     }
 }
 
+// Groups of pixels take a colour whole (take_whole_color) in the rows with the
+// shortcuts and a mask per circle, where skipping a group's choice pays for the
+// test; without a mask, the cheaper choice does not repay it (counted under
+// callgrind), and a mask per pixel sizes each pixel's circles apart.
+template <bool shortcuts, Mask_Mode mode>
+constexpr bool takes_whole_colors = shortcuts && mode == Mask_Mode::per_circle;
+
+// Whether the input pixels x .. x + n - 1 of the row are finite in every component.
+template <int n, class Layer>
+MORVANE_LANES bool own_pixels_finite(const Row_Setup<Layer>& setup, long x) {
+    if (x + n <= setup.in_row_width) {
+        Lanes<n> own[4];
+        load_own_pixels<n, typename Layer::Core>(setup.in_row, x, !setup.in_premultiplied, own);
+        return all_finite(own[0]) && all_finite(own[1]) && all_finite(own[2]) && all_finite(own[3]);
+    }
+    for (long lane = x; lane < x + n; ++lane) {
+        const Rgba own = setup.own_pixel(lane);
+        for (double component : own.c)
+            if (!std::isfinite(component)) return false;
+    }
+    return true;
+}
+
+// Marks the group of lanes at i, pixels x .. x + n - 1 at positions px in one run,
+// where its pixels take one colour whole, and says whether they do. The mix then
+// gives that colour itself wherever the other colours' products with 0 are zeros:
+// always for integer pixels and finite selected colours, and for float pixels where
+// the other colours read from the input are finite too.
+template <int n, class Layer, Mask_Mode mode>
+MORVANE_LANES bool take_whole_color(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup,
+                                    const Color_Sources& sources, const Run_Circles& run, Lanes<n> px, long x, int i) {
+    const Whole_Color whole = whole_color(run, px[0], px[n - 1]);
+    if (whole.source < 0) return false;
+    if constexpr (std::is_same_v<typename Layer::Core::Component, float>) {
+        for (int s = 0; s < 3; ++s) {
+            if (s == whole.source) continue;
+            if (sources.from_centre[s] && !run.centre_colors_finite) return false;
+            if (sources.from_own[s] && !own_pixels_finite<n>(setup, x)) return false;
+        }
+    }
+    chunk.whole_source[i] = static_cast<signed char>(whole.source);
+    chunk.whole_circle[i] = static_cast<signed char>(whole.circle);
+    return true;
+}
+
 // The nearest circle in the normalised sense and the coverage weights. Ties keep
 // the earlier candidate and not-a-number never wins; with no candidate accepted the
 // pixel takes the circle at (0, 0) with mask value 0.
 template <int n, bool shortcuts, class Layer, Mask_Mode mode>
 MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
-                                double first_x, const Block_Runs (&block_runs)[blocks_per_chunk], int lanes_end) {
+                                const Color_Sources& sources, double first_x,
+                                const Block_Runs (&block_runs)[blocks_per_chunk], int lanes_end) {
     using V = Lanes<n>;
     const V fallback_outer = splat<V>(setup.empty_choice_radii.outer);
     const V fallback_inner = splat<V>(setup.empty_choice_radii.inner);
@@ -354,14 +392,22 @@ MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer
         const Block_Runs& runs = block_runs[i / block_size];
         Candidates<n> candidates;
         V px;
+        if constexpr (takes_whole_colors<shortcuts, mode>) chunk.whole_source[i] = -1;
         if (runs.start != nullptr) {
             // The lanes take their circles from the block's runs: their centres, sizes
             // and the row's parts of the squared distances.
             px = pixel_positions(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>());
-            if (runs.end != nullptr)
+            if (runs.end != nullptr) {
                 candidates_from_runs<true, mode>(candidates, *runs.start, *runs.end,
                                                  load_mask<n>(chunk.at_end_run + i), px);
-            else candidates_from_runs<false, mode>(candidates, *runs.start, *runs.start, Lane_Mask<n>{}, px);
+            } else {
+                if constexpr (takes_whole_colors<shortcuts, mode>) {
+                    if (sources.whole &&
+                        take_whole_color(chunk, setup, sources, *runs.start, px, static_cast<long>(first_x) + i, i))
+                        continue;
+                }
+                candidates_from_runs<false, mode>(candidates, *runs.start, *runs.start, Lane_Mask<n>{}, px);
+            }
         } else {
             px = load_lanes<V>(chunk.px + i);
             for (int k = 0; k < 4; ++k) {
@@ -428,18 +474,29 @@ MORVANE_LANES void centre_colors_from_runs(Chunk_Colors& colors, const Chunk<Lay
 // Reads the input pixels a chunk needs, premultiplied when the input is straight.
 template <int n, bool shortcuts, class Layer, Mask_Mode mode>
 MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup,
-                                const Block_Runs (&block_runs)[blocks_per_chunk], long first_x, int lanes_end,
-                                bool needs_own, bool needs_centre) {
+                                const Color_Sources& sources, const Block_Runs (&block_runs)[blocks_per_chunk],
+                                long first_x, int lanes_end, bool needs_own, bool needs_centre, bool blend) {
     using Core = typename Layer::Core;
     if (needs_own) {
+        // A group that takes a colour whole reads its own pixels only for that colour
+        // or the blend.
+        const auto own_needed = [&](int i) {
+            if constexpr (takes_whole_colors<shortcuts, mode>) {
+                const int whole = chunk.whole_source[i / n * n];
+                return whole < 0 || sources.from_own[whole] || blend;
+            }
+            return true;
+        };
         // Whole groups of lanes inside the input row at once, the rest pixel by pixel.
         int i = 0;
         for (; shortcuts && i < lanes_end && first_x + i + n <= setup.in_row_width; i += n) {
+            if (!own_needed(i)) continue;
             Lanes<n> own[4];
             load_own_pixels<n, Core>(setup.in_row, first_x + i, !setup.in_premultiplied, own);
             for (int c = 0; c < 4; ++c) store_lanes(colors.own[c] + i, own[c]);
         }
         for (; i < lanes_end; ++i) {
+            if (!own_needed(i)) continue;
             const Rgba own = setup.own_pixel(first_x + i);
             for (int c = 0; c < 4; ++c) colors.own[c][i] = own.c[c];
         }
@@ -461,6 +518,9 @@ MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& 
         // Without an accepted candidate the circle is the one at (0, 0).
         const Rgba origin_centre = setup.pixel_under_centre(0.0, 0.0);
         for (int i = 0; i < lanes_end; i += n) {
+            // The mix takes a whole inside colour from the run.
+            if constexpr (takes_whole_colors<shortcuts, mode>)
+                if (chunk.whole_source[i] >= 0) continue;
             const Block_Runs& runs = block_runs[i / block_size];
             if (runs.start != nullptr) {
                 if (runs.end != nullptr)
@@ -559,16 +619,18 @@ MORVANE_LANES void compute_row_lanes(
     // Where each of the border, inside and outside colours is read, per component: a
     // selected colour is the same in every lane, read with step 0.
     const Rgba* fields[3] = {&setup.border_color, &setup.inside_color, &setup.outside_color};
-    const bool from_centre[3] = {border_centre, inside_centre, false};
-    const bool from_own[3] = {border_own, inside_own, outside_own};
+    Color_Sources color_sources{{border_centre, inside_centre, false}, {border_own, inside_own, outside_own}, runs};
     alignas(64) double field_lanes[3][4][n];
     const double* sources[3][4];
     int steps[3];
     for (int s = 0; s < 3; ++s) {
-        steps[s] = from_centre[s] || from_own[s] ? 1 : 0;
+        const bool from_centre = color_sources.from_centre[s];
+        const bool from_own = color_sources.from_own[s];
+        steps[s] = from_centre || from_own ? 1 : 0;
         for (int c = 0; c < 4; ++c) {
             for (int lane = 0; lane < n; ++lane) field_lanes[s][c][lane] = fields[s]->c[c];
-            sources[s][c] = from_centre[s] ? colors.centre[c] : from_own[s] ? colors.own[c] : field_lanes[s][c];
+            sources[s][c] = from_centre ? colors.centre[c] : from_own ? colors.own[c] : field_lanes[s][c];
+            color_sources.whole = color_sources.whole && std::isfinite(fields[s]->c[c]);
         }
     }
 
@@ -630,8 +692,10 @@ MORVANE_LANES void compute_row_lanes(
                 own_circles(begin, begin + block_size < lanes_end ? begin + block_size : lanes_end);
         }
         if constexpr (mode == Mask_Mode::per_pixel) chunk_radii<n, divisionless>(chunk, circles, setup, first, 0, lanes_end, y);
-        chunk_choice<n, divisionless>(chunk, setup, grid, static_cast<double>(first), block_runs, lanes_end);
-        chunk_gather<n, grouped>(colors, chunk, setup, block_runs, first, lanes_end, needs_own, needs_centre);
+        chunk_choice<n, divisionless>(chunk, setup, grid, color_sources, static_cast<double>(first), block_runs,
+                                      lanes_end);
+        chunk_gather<n, grouped>(colors, chunk, setup, color_sources, block_runs, first, lanes_end, needs_own,
+                                 needs_centre, blend);
         if (blend) {
             if constexpr (mode == Mask_Mode::per_circle && grouped) {
                 mask_values<n>(colors.blend, setup.mask, first, 0, lanes_end, y);
@@ -645,18 +709,31 @@ MORVANE_LANES void compute_row_lanes(
         }
 
         for (int i = 0; i < lanes_end; i += n) {
-            const V weights[3] = {load_lanes<V>(chunk.border + i), load_lanes<V>(chunk.inside + i),
-                                  load_lanes<V>(chunk.outside + i)};
             V result[4];
-            for (int c = 0; c < 4; ++c) {
-                V source[3];
-                for (int s = 0; s < 3; ++s) source[s] = load_lanes<V>(sources[s][c] + i * steps[s]);
-                // The sum's last term, + 0, only turns a -0 into +0, which the integer
-                // components do not tell apart.
-                if constexpr (std::is_same_v<Component, float> || !grouped)
-                    result[c] =
-                        weights[0] * source[0] + (weights[1] * source[1] + (weights[2] * source[2] + splat<V>(0.0)));
-                else result[c] = weights[0] * source[0] + (weights[1] * source[1] + weights[2] * source[2]);
+            const int whole = takes_whole_colors<grouped, mode> ? chunk.whole_source[i] : -1;
+            if (whole >= 0) {
+                // One weight 1 and two products with 0 that are zeros: the colour itself,
+                // with the sum's + 0 for floats.
+                const Run_Circles* run = block_runs[i / block_size].start;
+                for (int c = 0; c < 4; ++c) {
+                    result[c] = color_sources.from_centre[whole]
+                                    ? splat<V>(run->centre_color[c][chunk.whole_circle[i]])
+                                    : load_lanes<V>(sources[whole][c] + i * steps[whole]);
+                    if constexpr (std::is_same_v<Component, float>) result[c] = result[c] + splat<V>(0.0);
+                }
+            } else {
+                const V weights[3] = {load_lanes<V>(chunk.border + i), load_lanes<V>(chunk.inside + i),
+                                      load_lanes<V>(chunk.outside + i)};
+                for (int c = 0; c < 4; ++c) {
+                    V source[3];
+                    for (int s = 0; s < 3; ++s) source[s] = load_lanes<V>(sources[s][c] + i * steps[s]);
+                    // The sum's last term, + 0, only turns a -0 into +0, which the integer
+                    // components do not tell apart.
+                    if constexpr (std::is_same_v<Component, float> || !grouped)
+                        result[c] = weights[0] * source[0] +
+                                    (weights[1] * source[1] + (weights[2] * source[2] + splat<V>(0.0)));
+                    else result[c] = weights[0] * source[0] + (weights[1] * source[1] + weights[2] * source[2]);
+                }
             }
 
             if (blend) {

@@ -104,6 +104,17 @@ MORVANE_LANES void block_keys(Cell_Key (&keys)[blocks_per_chunk], const Row_Setu
     }
 }
 
+// Per circle, what whole_color tells a group's colour by: r^2 as the border
+// distance takes it, the reciprocal of the border distance's divisor, and the
+// squared distances below which a pixel lies deep on the inner disc and above which
+// it lies beyond the circle (-infinity and +infinity where the test does not hold).
+struct Whole_Color_Bounds {
+    alignas(32) double outer_squared[4];
+    alignas(32) double inverse_divisor[4];
+    alignas(32) double deep_inside[4];
+    alignas(32) double beyond[4];
+};
+
 // The four candidate circles shared by the pixels of one cell key: their centres,
 // the row's part of their squared distances, their sizes (with a mask per circle)
 // and the input pixels under their centres (where a colour comes from there).
@@ -115,6 +126,8 @@ struct Run_Circles {
     alignas(32) double dy_squared[4];
     Circle_Size size[4];
     alignas(32) double centre_color[4][4];  // per component, the pixel under each centre
+    bool centre_colors_finite;              // where they are read, for float pixels
+    Whole_Color_Bounds bounds;              // with a mask per circle
 };
 
 // The input pixels under four centres, clamped into the input and premultiplied as
@@ -151,6 +164,31 @@ void centre_pixels(double (&colors)[4][4], Lanes<4> cx, Lanes<4> cy, const Row_S
     for (int c = 0; c < 4; ++c) store_lanes(colors[c], rgba[c]);
 }
 
+// Whether every lane is finite.
+template <int n>
+MORVANE_LANES bool all_finite(Lanes<n> x) {
+    return all_lanes(magnitude(x) <= splat<Lanes<n>>(__DBL_MAX__));
+}
+
+// The bounds for whole_color of four circles from their radii and divisors. Each
+// bound holds only for a ring inside its circle (ri <= r), and only within ranges
+// where the relative margins below survive every rounding: radii between 2^-500 and
+// 2^500 and reciprocal divisors between 2^-1000 and 2^1000.
+MORVANE_LANES void set_whole_color_bounds(Whole_Color_Bounds& bounds, Lanes<4> outer, Lanes<4> inner,
+                                          Lanes<4> inverse_divisor) {
+    using V = Lanes<4>;
+    const V deep = inner - splat<V>(1.0);
+    const Lane_Mask<4> usable = (inner <= outer) & (inverse_divisor >= splat<V>(0x1p-1000)) &
+                                (inverse_divisor <= splat<V>(0x1p1000)) & (outer <= splat<V>(0x1p500));
+    const V outer_squared = outer * outer;
+    store_lanes(bounds.outer_squared, outer_squared);
+    store_lanes(bounds.inverse_divisor, inverse_divisor);
+    store_lanes(bounds.deep_inside, select(usable & (deep >= splat<V>(0x1p-500)),
+                                           deep * deep * splat<V>(1.0 - 0x1p-40), splat<V>(-__builtin_inf())));
+    store_lanes(bounds.beyond, select(usable & (outer >= splat<V>(0x1p-500)), outer_squared * splat<V>(1.0 + 0x1p-40),
+                                      splat<V>(__builtin_inf())));
+}
+
 // The circles of `key`, computed as each pixel's candidates are, the four at once,
 // with the pixels under their centres where a colour comes from there; with a mask
 // per circle, sizes are taken from the previous run where a centre is the same, as
@@ -177,14 +215,80 @@ void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& ke
     if constexpr (mode == Mask_Mode::per_circle) {
         const V previous_cx = load_lanes<V>(previous.cx);
         const V previous_cy = load_lanes<V>(previous.cy);
+        V outer, inner, inverse_divisor;
         for (int k = 0; k < 4; ++k) {
             const unsigned same =
                 previous.valid ? lane_bits((previous_cx == splat<V>(cx[k])) & (previous_cy == splat<V>(cy[k]))) : 0u;
             run.size[k] = same != 0 ? previous.size[__builtin_ctz(same)]
                                     : size_of_circle<shortcuts>(setup, cx[k], cy[k]);
+            outer.v[k] = run.size[k].radii.outer;
+            inner.v[k] = run.size[k].radii.inner;
+            inverse_divisor.v[k] = run.size[k].inverse_divisor;
         }
+        set_whole_color_bounds(run.bounds, outer, inner, inverse_divisor);
     }
-    if (needs_centre) centre_pixels(run.centre_color, cx, cy, setup);
+    if (needs_centre) {
+        centre_pixels(run.centre_color, cx, cy, setup);
+        run.centre_colors_finite = true;
+        if constexpr (std::is_same_v<typename Layer::Core::Component, float>)
+            for (const auto& component : run.centre_color)
+                run.centre_colors_finite = run.centre_colors_finite && all_finite(load_lanes<V>(component));
+    }
+}
+
+// The colour that every pixel of a group takes whole, as its coverage weights are
+// exactly 0 and 1, told from its run's circles alone; or none. The group's pixels
+// lie at positions first .. last along the row.
+// - Over positions first .. last, a circle's squared distance (cx - px)^2 + dy^2 lies
+//   between its values at the ends and, where cx lies between them, dy^2; each pixel
+//   computes it within a relative 2^-50 of that, so the bounds below, taken with a
+//   margin of 2^-45, hold for every pixel's value.
+// - Rounding keeps order, so the border distances the pixels compute, (d^2 - r^2) /
+//   D, lie between those of the bounds; by the reciprocal of D these are found within
+//   a relative 2^-50, and taken with a margin of 2^-48 (and 2^-1000 for subnormals).
+// - Where one circle's upper bound lies below every other circle's lower bound, and
+//   below the acceptance limit, every pixel chooses it. Where its squared distance
+//   stays below (ri - 1)^2, less a relative 2^-40, the square root and ri - d keep
+//   q >= 1: the pixel takes the inside colour whole.
+// - Where some circle is accepted at every pixel and every circle's squared distance
+//   stays above r^2, plus a relative 2^-40, every pixel lies beyond whichever circle
+//   it chooses (d >= r >= ri): it takes the outside colour whole.
+// Not-a-number anywhere fails a comparison and gives none.
+struct Whole_Color {
+    int source;  // 1 inside, 2 outside, -1 none
+    int circle;  // the chosen circle, for the inside colour
+};
+
+MORVANE_LANES Whole_Color whole_color(const Run_Circles& run, double first, double last) {
+    using V = Lanes<4>;
+    const V cx = load_lanes<V>(run.cx);
+    const V dy_squared = load_lanes<V>(run.dy_squared);
+    const V to_first = cx - splat<V>(first);
+    const V to_last = cx - splat<V>(last);
+    const V at_first = to_first * to_first + dy_squared;
+    const V at_last = to_last * to_last + dy_squared;
+    const Lane_Mask<4> between = (cx >= splat<V>(first)) & (cx <= splat<V>(last));
+    const V high = larger(at_first, at_last) * splat<V>(1.0 + 0x1p-45);
+    const V low = select(between, dy_squared, smaller(at_first, at_last)) * splat<V>(1.0 - 0x1p-45);
+
+    const Whole_Color_Bounds& bounds = run.bounds;
+    const V outer_squared = load_lanes<V>(bounds.outer_squared);
+    const V inverse_divisor = load_lanes<V>(bounds.inverse_divisor);
+    const V high_distance = (high - outer_squared) * inverse_divisor;
+    const V low_distance = (low - outer_squared) * inverse_divisor;
+    const V upper = high_distance + (magnitude(high_distance) * splat<V>(0x1p-48) + splat<V>(0x1p-1000));
+    const V lower = low_distance - (magnitude(low_distance) * splat<V>(0x1p-48) + splat<V>(0x1p-1000));
+
+    const double nearest = smaller(smaller(upper[0], upper[1]), smaller(upper[2], upper[3]));
+    if (!(nearest < 999999999999.0)) return Whole_Color{-1, 0};
+    if (all_lanes(low > load_lanes<V>(bounds.beyond))) return Whole_Color{2, 0};
+    const unsigned at_nearest = lane_bits(upper == splat<V>(nearest));
+    const unsigned above = lane_bits(lower > splat<V>(nearest));
+    // One circle at the nearest bound, every other one above it.
+    if ((at_nearest & (at_nearest - 1)) != 0 || above != (~at_nearest & 15u)) return Whole_Color{-1, 0};
+    const int circle = __builtin_ctz(at_nearest);
+    if ((lane_bits(high < load_lanes<V>(bounds.deep_inside)) >> circle & 1u) == 0) return Whole_Color{-1, 0};
+    return Whole_Color{1, circle};
 }
 
 // The runs a block's pixels take their circles from: one for a block in one cell,

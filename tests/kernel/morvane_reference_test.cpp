@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -281,6 +282,71 @@ TYPED_TEST(Morvane_Reference, ShortcutFallbacksMatchBitForBit) {
                                                          ", " + test::path_name(path)),
                               0);
                 }
+}
+
+// Colours that are not finite, where groups of pixels would otherwise take one colour
+// whole: the mix's products of the other colours with 0 are then not zeros. A
+// selected colour that is infinite or not a number, and for float pixels input
+// pixels that are, read at the pixels themselves and under the centres; each with
+// every mask mode on every path.
+TYPED_TEST(Morvane_Reference, NonFiniteColoursMatchBitForBit) {
+    using Core = TypeParam;
+    using C = typename Core::Component;
+    using Kernel = Kernel_Morvane<Layer<Core>, Implementation_Cpu>;
+    const C max = Core::max_value;
+    constexpr bool float_pixels = std::is_same_v<C, float>;
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float not_a_number = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::array<float, 4> border_color;
+        bool non_finite_pixels;
+    };
+    const Case cases[] = {
+        {"an infinite selected colour", {infinity, 0.5f, 0.5f, 1.0f}, false},
+        {"a selected colour not a number", {0.5f, not_a_number, 0.5f, 1.0f}, false},
+        {"input pixels not finite", {0.2f, 0.4f, 0.6f, 1.0f}, true},
+    };
+    Image<Core> in(90, 36), out(90, 36), mask(90, 36);
+    for (const Case& c : cases) {
+        if (c.non_finite_pixels && !float_pixels) continue;
+        for (long y = 0; y < in.height; ++y)
+            for (long x = 0; x < in.width; ++x) {
+                C red = static_cast<C>(max * 0.25);
+                if constexpr (float_pixels) {
+                    // Infinite under the centres, every 22 pixels from (10, 10); here and
+                    // there not a number.
+                    if (c.non_finite_pixels && x % 22 == 10 && y % 22 == 10) red = infinity;
+                    if (c.non_finite_pixels && (2 * x + y) % 17 == 0) red = not_a_number;
+                }
+                in.set(x, y, red, static_cast<C>(max * 0.5), static_cast<C>(max * 0.75), max);
+                mask.set(x, y, max, max, max, max);
+            }
+        for (int mask_mode = 0; mask_mode < 3; ++mask_mode)
+            for (const Kernel_Morvane_Path path : test::kernel_paths()) {
+                Parameters<Core> p;
+                p.image_in = in.layer(false);
+                p.image_out = out.layer(false);
+                if (mask_mode > 0) p.mask = mask.layer();
+                p.no_warp_on_circles = mask_mode == 2;
+                p.origin = {10.0f, 10.0f};
+                p.max_circle_size = 8.0f;
+                p.min_circle_size = 8.0f;
+                p.distance = 6.0f;
+                p.border_thickness = 0.25f;
+                p.border_color = c.border_color;
+                p.use_for_inside = Kernel::middle_point_color;
+                p.use_for_outside = Kernel::input_image;
+                const test::Kernel_Path_Scope scope(path);
+                out.fill(1, 2, 3, 4);
+                Kernel kernel(p);
+                kernel.launch(test::serial_context());
+                EXPECT_EQ(compare_with_reference(p, out,
+                                                 std::string(c.name) + ", mask mode " + std::to_string(mask_mode) +
+                                                     ", " + test::path_name(path)),
+                          0);
+            }
+    }
 }
 
 // Rows on a real pool give what the reference gives (and, under ThreadSanitizer, no race).
