@@ -716,9 +716,8 @@ MORVANE_LANES void compute_row_lanes(
                 // with the sum's + 0 for floats.
                 const Run_Circles* run = block_runs[i / block_size].start;
                 for (int c = 0; c < 4; ++c) {
-                    result[c] = color_sources.from_centre[whole]
-                                    ? splat<V>(run->centre_color[c][chunk.whole_circle[i]])
-                                    : load_lanes<V>(sources[whole][c] + i * steps[whole]);
+                    result[c] = color_sources.from_centre[whole] ? splat<V>(run->centre_color[c][chunk.whole_circle[i]])
+                                                                 : load_lanes<V>(sources[whole][c] + i * steps[whole]);
                     if constexpr (std::is_same_v<Component, float>) result[c] = result[c] + splat<V>(0.0);
                 }
             } else {

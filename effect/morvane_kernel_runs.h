@@ -126,7 +126,7 @@ struct Run_Circles {
     alignas(32) double dy_squared[4];
     Circle_Size size[4];
     alignas(32) double centre_color[4][4];  // per component, the pixel under each centre
-    bool centre_colors_finite;              // where they are read, for float pixels
+    bool centre_colors_finite;              // where they are read, for float pixels with a mask per circle
     Whole_Color_Bounds bounds;              // with a mask per circle
 };
 
@@ -183,8 +183,8 @@ MORVANE_LANES void set_whole_color_bounds(Whole_Color_Bounds& bounds, Lanes<4> o
     const V outer_squared = outer * outer;
     store_lanes(bounds.outer_squared, outer_squared);
     store_lanes(bounds.inverse_divisor, inverse_divisor);
-    store_lanes(bounds.deep_inside, select(usable & (deep >= splat<V>(0x1p-500)),
-                                           deep * deep * splat<V>(1.0 - 0x1p-40), splat<V>(-__builtin_inf())));
+    store_lanes(bounds.deep_inside, select(usable & (deep >= splat<V>(0x1p-500)), deep * deep * splat<V>(1.0 - 0x1p-40),
+                                           splat<V>(-__builtin_inf())));
     store_lanes(bounds.beyond, select(usable & (outer >= splat<V>(0x1p-500)), outer_squared * splat<V>(1.0 + 0x1p-40),
                                       splat<V>(__builtin_inf())));
 }
@@ -230,7 +230,7 @@ void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& ke
     if (needs_centre) {
         centre_pixels(run.centre_color, cx, cy, setup);
         run.centre_colors_finite = true;
-        if constexpr (std::is_same_v<typename Layer::Core::Component, float>)
+        if constexpr (mode == Mask_Mode::per_circle && std::is_same_v<typename Layer::Core::Component, float>)
             for (const auto& component : run.centre_color)
                 run.centre_colors_finite = run.centre_colors_finite && all_finite(load_lanes<V>(component));
     }
