@@ -103,19 +103,30 @@ std::string describe(const Parameters<Core>& p) {
     return s.str();
 }
 
+// Whether two components are the same to the bit. Not-a-number counts as itself
+// whatever its sign and payload, which IEEE leaves open where an operation takes
+// one of two: compilers may order the operands of a sum or product either way.
+template <class C>
+bool same_component(C expected, C actual) {
+    if constexpr (std::is_same_v<C, float>)
+        if (std::isnan(expected) && std::isnan(actual)) return true;
+    return std::memcmp(&expected, &actual, sizeof(C)) == 0;
+}
+
 // Compares every output pixel with the reference, component by component and bit
 // for bit (for float too: the same operations give the same bits). Returns the
 // number of differing pixels and reports the first.
 template <class Core>
 long compare_with_reference(const Parameters<Core>& p, Image<Core>& out, const std::string& label) {
-    using C = typename Core::Component;
     const test::Reference_Morvane<Core> reference(p);
     long differing = 0;
     for (long y = 0; y < out.height; ++y)
         for (long x = 0; x < out.width; ++x) {
             const auto expected = reference.pixel(x, y);
             const auto actual = out.rgba(x, y);
-            if (std::memcmp(expected.data(), actual.data(), 4 * sizeof(C)) != 0) {
+            bool same = true;
+            for (int c = 0; c < 4; ++c) same = same && same_component(expected[c], actual[c]);
+            if (!same) {
                 if (differing++ == 0) {
                     ADD_FAILURE() << label << " first difference at " << x << ", " << y << ": kernel " << +actual[0]
                                   << " " << +actual[1] << " " << +actual[2] << " " << +actual[3] << ", reference "
