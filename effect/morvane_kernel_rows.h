@@ -474,29 +474,20 @@ MORVANE_LANES void centre_colors_from_runs(Chunk_Colors& colors, const Chunk<Lay
 // Reads the input pixels a chunk needs, premultiplied when the input is straight.
 template <int n, bool shortcuts, class Layer, Mask_Mode mode>
 MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup,
-                                const Color_Sources& sources, const Block_Runs (&block_runs)[blocks_per_chunk],
-                                long first_x, int lanes_end, bool needs_own, bool needs_centre, bool blend) {
+                                const Block_Runs (&block_runs)[blocks_per_chunk], long first_x, int lanes_end,
+                                bool needs_own, bool needs_centre) {
     using Core = typename Layer::Core;
     if (needs_own) {
-        // A group that takes a colour whole reads its own pixels only for that colour
-        // or the blend.
-        const auto own_needed = [&](int i) {
-            if constexpr (takes_whole_colors<shortcuts, mode>) {
-                const int whole = chunk.whole_source[i / n * n];
-                return whole < 0 || sources.from_own[whole] || blend;
-            }
-            return true;
-        };
         // Whole groups of lanes inside the input row at once, the rest pixel by pixel.
+        // (Groups that take a colour whole read theirs too: leaving them out cost more
+        // in its test and mispredicted branches than the reads, counted under callgrind.)
         int i = 0;
         for (; shortcuts && i < lanes_end && first_x + i + n <= setup.in_row_width; i += n) {
-            if (!own_needed(i)) continue;
             Lanes<n> own[4];
             load_own_pixels<n, Core>(setup.in_row, first_x + i, !setup.in_premultiplied, own);
             for (int c = 0; c < 4; ++c) store_lanes(colors.own[c] + i, own[c]);
         }
         for (; i < lanes_end; ++i) {
-            if (!own_needed(i)) continue;
             const Rgba own = setup.own_pixel(first_x + i);
             for (int c = 0; c < 4; ++c) colors.own[c][i] = own.c[c];
         }
@@ -694,8 +685,7 @@ MORVANE_LANES void compute_row_lanes(
         if constexpr (mode == Mask_Mode::per_pixel) chunk_radii<n, divisionless>(chunk, circles, setup, first, 0, lanes_end, y);
         chunk_choice<n, divisionless>(chunk, setup, grid, color_sources, static_cast<double>(first), block_runs,
                                       lanes_end);
-        chunk_gather<n, grouped>(colors, chunk, setup, color_sources, block_runs, first, lanes_end, needs_own,
-                                 needs_centre, blend);
+        chunk_gather<n, grouped>(colors, chunk, setup, block_runs, first, lanes_end, needs_own, needs_centre);
         if (blend) {
             if constexpr (mode == Mask_Mode::per_circle && grouped) {
                 mask_values<n>(colors.blend, setup.mask, first, 0, lanes_end, y);
