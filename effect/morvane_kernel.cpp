@@ -364,9 +364,9 @@ struct Chunk {
     alignas(64) double inside[chunk_size];
     alignas(64) double border[chunk_size];
     alignas(64) double outside[chunk_size];
-    // At a group of lanes' first lane, with the shortcuts: the colour all its pixels
-    // take whole (1 inside, 2 outside, -1 none), and for the inside colour their
-    // circle in the run. Such groups have no weights.
+    // At a group of lanes' first lane, in the rows that take whole colours: the
+    // colour all its pixels take whole (1 inside, 2 outside, -1 none), and for the
+    // inside colour their circle in the run. Such groups have no weights.
     signed char whole_source[chunk_size];
     signed char whole_circle[chunk_size];
 };
@@ -377,8 +377,9 @@ struct Chunk {
 struct Color_Sources {
     bool from_centre[3];
     bool from_own[3];
-    // Whether groups of pixels may take one colour whole: the mix's products of the
-    // other colours with 0 must be zeros, so the selected colours must be finite.
+    // Whether groups of pixels may take one colour whole: only in rows with runs, and
+    // the mix's products of the other colours with 0 must be zeros, so the selected
+    // colours must be finite.
     bool whole;
 };
 
