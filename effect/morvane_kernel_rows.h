@@ -362,7 +362,7 @@ MORVANE_LANES bool own_pixels_finite(const Row_Setup<Layer>& setup, long x) {
 template <int n, class Layer, Mask_Mode mode>
 MORVANE_LANES bool take_whole_color(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup,
                                     const Color_Sources& sources, const Run_Circles& run, Lanes<n> px, long x, int i) {
-    const Whole_Color whole = whole_color(run, px[0], px[n - 1]);
+    const Whole_Color whole = whole_color(run, run.whole_circles, px[0], px[n - 1]);
     if (whole.source < 0) return false;
     if constexpr (std::is_same_v<typename Layer::Core::Component, float>) {
         for (int s = 0; s < 3; ++s) {

@@ -104,15 +104,17 @@ MORVANE_LANES void block_keys(Cell_Key (&keys)[blocks_per_chunk], const Row_Setu
     }
 }
 
-// Per circle, what whole_color tells a group's colour by: r^2 as the border
-// distance takes it, the reciprocal of the border distance's divisor, and the
-// squared distances below which a pixel lies deep on the inner disc and above which
-// it lies beyond the circle (-infinity and +infinity where the test does not hold).
-struct Whole_Color_Bounds {
+// Per circle, what whole_color tells a group's colour by: its radii, r^2 as the
+// border distance takes it, r^2 again where the border distance's divisor is finite
+// (-infinity elsewhere), the larger of r and ri, and the squared distances below
+// which its border distance is surely accepted (-infinity where that is not known).
+struct Whole_Color_Circles {
+    alignas(32) double outer[4];
+    alignas(32) double inner[4];
     alignas(32) double outer_squared[4];
-    alignas(32) double inverse_divisor[4];
-    alignas(32) double deep_inside[4];
-    alignas(32) double beyond[4];
+    alignas(32) double inside_limit[4];
+    alignas(32) double beyond_radius[4];
+    alignas(32) double accepted_below[4];
 };
 
 // The four candidate circles shared by the pixels of one cell key: their centres,
@@ -127,7 +129,7 @@ struct Run_Circles {
     Circle_Size size[4];
     alignas(32) double centre_color[4][4];  // per component, the pixel under each centre
     bool centre_colors_finite;              // where they are read, for float pixels with a mask per circle
-    Whole_Color_Bounds bounds;              // with a mask per circle
+    Whole_Color_Circles whole_circles;      // with a mask per circle
 };
 
 // The input pixels under four centres, clamped into the input and premultiplied as
@@ -170,23 +172,26 @@ MORVANE_LANES bool all_finite(Lanes<n> x) {
     return all_lanes(magnitude(x) <= splat<Lanes<n>>(__DBL_MAX__));
 }
 
-// The bounds for whole_color of four circles from their radii and divisors. Each
-// bound holds only for a ring inside its circle (ri <= r), and only within ranges
-// where the relative margins below survive every rounding: radii between 2^-500 and
-// 2^500 and reciprocal divisors between 2^-1000 and 2^1000.
-MORVANE_LANES void set_whole_color_bounds(Whole_Color_Bounds& bounds, Lanes<4> outer, Lanes<4> inner,
-                                          Lanes<4> inverse_divisor) {
+// The circles of four radii as whole_color takes them. A border distance below
+// 999999999999 is accepted: with the divisor D within 2^-500 .. 2^500 and r^2 below
+// 2^1000, a squared distance below r^2 + 999999999999 D / 4 (rounded) lies less than
+// 999999999999 D (3 / 4) above r^2 even after the sum's rounding, which the
+// subtraction and the division cannot carry past the limit.
+MORVANE_LANES void set_whole_color_circles(Whole_Color_Circles& circles, Lanes<4> outer, Lanes<4> inner) {
     using V = Lanes<4>;
-    const V deep = inner - splat<V>(1.0);
-    const Lane_Mask<4> usable = (inner <= outer) & (inverse_divisor >= splat<V>(0x1p-1000)) &
-                                (inverse_divisor <= splat<V>(0x1p1000)) & (outer <= splat<V>(0x1p500));
-    const V outer_squared = outer * outer;
-    store_lanes(bounds.outer_squared, outer_squared);
-    store_lanes(bounds.inverse_divisor, inverse_divisor);
-    store_lanes(bounds.deep_inside, select(usable & (deep >= splat<V>(0x1p-500)), deep * deep * splat<V>(1.0 - 0x1p-40),
-                                           splat<V>(-__builtin_inf())));
-    store_lanes(bounds.beyond, select(usable & (outer >= splat<V>(0x1p-500)), outer_squared * splat<V>(1.0 + 0x1p-40),
-                                      splat<V>(__builtin_inf())));
+    const Border_Distance<V> distance(Radii_Of<V>{outer, inner});
+    const V divisor = distance.divisor;
+    const V minus_infinity = splat<V>(-__builtin_inf());
+    const Lane_Mask<4> finite = magnitude(divisor) <= splat<V>(__DBL_MAX__);
+    const Lane_Mask<4> in_range = (divisor >= splat<V>(0x1p-500)) & (divisor <= splat<V>(0x1p500)) &
+                                  (distance.outer_squared <= splat<V>(0x1p1000));
+    store_lanes(circles.outer, outer);
+    store_lanes(circles.inner, inner);
+    store_lanes(circles.outer_squared, distance.outer_squared);
+    store_lanes(circles.inside_limit, select(finite, distance.outer_squared, minus_infinity));
+    store_lanes(circles.beyond_radius, select(inner > outer, inner, outer));
+    store_lanes(circles.accepted_below,
+                select(in_range, distance.outer_squared + divisor * splat<V>(999999999999.0 / 4.0), minus_infinity));
 }
 
 // The circles of `key`, computed as each pixel's candidates are, the four at once,
@@ -215,7 +220,7 @@ void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& ke
     if constexpr (mode == Mask_Mode::per_circle) {
         const V previous_cx = load_lanes<V>(previous.cx);
         const V previous_cy = load_lanes<V>(previous.cy);
-        V outer, inner, inverse_divisor;
+        V outer, inner;
         for (int k = 0; k < 4; ++k) {
             const unsigned same =
                 previous.valid ? lane_bits((previous_cx == splat<V>(cx[k])) & (previous_cy == splat<V>(cy[k]))) : 0u;
@@ -223,9 +228,8 @@ void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& ke
                                     : size_of_circle<shortcuts>(setup, cx[k], cy[k]);
             outer.v[k] = run.size[k].radii.outer;
             inner.v[k] = run.size[k].radii.inner;
-            inverse_divisor.v[k] = run.size[k].inverse_divisor;
         }
-        set_whole_color_bounds(run.bounds, outer, inner, inverse_divisor);
+        set_whole_color_circles(run.whole_circles, outer, inner);
     }
     if (needs_centre) {
         centre_pixels(run.centre_color, cx, cy, setup);
@@ -238,28 +242,30 @@ void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& ke
 
 // The colour that every pixel of a group takes whole, as its coverage weights are
 // exactly 0 and 1, told from its run's circles alone; or none. The group's pixels
-// lie at positions first .. last along the row.
-// - Over positions first .. last, a circle's squared distance (cx - px)^2 + dy^2 lies
-//   between its values at the ends and, where cx lies between them, dy^2; each pixel
-//   computes it within a relative 2^-50 of that, so the bounds below, taken with a
-//   margin of 2^-45, hold for every pixel's value.
-// - Rounding keeps order, so the border distances the pixels compute, (d^2 - r^2) /
-//   D, lie between those of the bounds; by the reciprocal of D these are found within
-//   a relative 2^-50, and taken with a margin of 2^-48 (and 2^-1000 for subnormals).
-// - Where one circle's upper bound lies below every other circle's lower bound, and
-//   below the acceptance limit, every pixel chooses it. Where its squared distance
-//   stays below (ri - 1)^2, less a relative 2^-40, the square root and ri - d keep
-//   q >= 1: the pixel takes the inside colour whole.
-// - Where some circle is accepted at every pixel and every circle's squared distance
-//   stays above r^2, plus a relative 2^-40, every pixel lies beyond whichever circle
-//   it chooses (d >= r >= ri): it takes the outside colour whole.
+// lie at positions first .. last along the row, all finite.
+// - A pixel's squared distance from a circle, (cx - px)^2 + dy^2 as it computes it,
+//   does not grow with px up to cx and does not shrink from there on: every
+//   operation rounds monotonically. Over the group it thus lies between the larger
+//   of its values at the ends and the smaller one, or dy^2 where cx lies between
+//   them; so do the distance d and everything else a pixel computes from it.
+// - The border distance (d^2 - r^2) / D has the sign of d^2 - r^2. Where it is
+//   negative for one circle at every pixel of the group and no smaller than 0 (or
+//   not a number) for the others, each pixel chooses that circle, whatever the order
+//   of the candidates. With the pixel at least one unit inside the circle and D
+//   finite, the quotient stays clear of -0.
+// - On the chosen circle, ri - d >= 1 and r - d >= 1 at every pixel give the inside
+//   colour whole; ri <= d and r - d >= 1 the border colour.
+// - Where every circle has r <= d and ri <= d at every pixel, and some circle's
+//   border distance is accepted at every pixel, each pixel lies beyond whichever
+//   circle it chooses: the outside colour.
 // Not-a-number anywhere fails a comparison and gives none.
 struct Whole_Color {
-    int source;  // 1 inside, 2 outside, -1 none
-    int circle;  // the chosen circle, for the inside colour
+    int source;  // 0 border, 1 inside, 2 outside, -1 none
+    int circle;  // the chosen circle, for the border and the inside colour
 };
 
-MORVANE_LANES Whole_Color whole_color(const Run_Circles& run, double first, double last) {
+MORVANE_LANES Whole_Color whole_color(const Run_Circles& run, const Whole_Color_Circles& circles, double first,
+                                      double last) {
     using V = Lanes<4>;
     const V cx = load_lanes<V>(run.cx);
     const V dy_squared = load_lanes<V>(run.dy_squared);
@@ -268,27 +274,26 @@ MORVANE_LANES Whole_Color whole_color(const Run_Circles& run, double first, doub
     const V at_first = to_first * to_first + dy_squared;
     const V at_last = to_last * to_last + dy_squared;
     const Lane_Mask<4> between = (cx >= splat<V>(first)) & (cx <= splat<V>(last));
-    const V high = larger(at_first, at_last) * splat<V>(1.0 + 0x1p-45);
-    const V low = select(between, dy_squared, smaller(at_first, at_last)) * splat<V>(1.0 - 0x1p-45);
+    // Both ends are not a number where the centre or dy^2 is, so neither bound is
+    // taken from the other end alone.
+    const V high = larger(at_first, at_last);
+    const V low = select(between, dy_squared, smaller(at_first, at_last));
 
-    const Whole_Color_Bounds& bounds = run.bounds;
-    const V outer_squared = load_lanes<V>(bounds.outer_squared);
-    const V inverse_divisor = load_lanes<V>(bounds.inverse_divisor);
-    const V high_distance = (high - outer_squared) * inverse_divisor;
-    const V low_distance = (low - outer_squared) * inverse_divisor;
-    const V upper = high_distance + (magnitude(high_distance) * splat<V>(0x1p-48) + splat<V>(0x1p-1000));
-    const V lower = low_distance - (magnitude(low_distance) * splat<V>(0x1p-48) + splat<V>(0x1p-1000));
-
-    const double nearest = smaller(smaller(upper[0], upper[1]), smaller(upper[2], upper[3]));
-    if (!(nearest < 999999999999.0)) return Whole_Color{-1, 0};
-    if (all_lanes(low > load_lanes<V>(bounds.beyond))) return Whole_Color{2, 0};
-    const unsigned at_nearest = lane_bits(upper == splat<V>(nearest));
-    const unsigned above = lane_bits(lower > splat<V>(nearest));
-    // One circle at the nearest bound, every other one above it.
-    if ((at_nearest & (at_nearest - 1)) != 0 || above != (~at_nearest & 15u)) return Whole_Color{-1, 0};
-    const int circle = __builtin_ctz(at_nearest);
-    if ((lane_bits(high < load_lanes<V>(bounds.deep_inside)) >> circle & 1u) == 0) return Whole_Color{-1, 0};
-    return Whole_Color{1, circle};
+    const unsigned inside = lane_bits(high < load_lanes<V>(circles.inside_limit));
+    if (inside != 0) {
+        const unsigned clear = lane_bits(low >= load_lanes<V>(circles.outer_squared));
+        if ((inside & (inside - 1)) != 0 || (inside | clear) != 15u) return Whole_Color{-1, 0};
+        const int circle = __builtin_ctz(inside);
+        const double farthest = std::sqrt(high[circle]);
+        if (!(circles.outer[circle] - farthest >= 1.0)) return Whole_Color{-1, 0};
+        if (circles.inner[circle] - farthest >= 1.0) return Whole_Color{1, circle};
+        if (circles.inner[circle] <= std::sqrt(low[circle])) return Whole_Color{0, circle};
+        return Whole_Color{-1, 0};
+    }
+    if (all_lanes(load_lanes<V>(circles.beyond_radius) <= square_root(low)) &&
+        lane_bits(high < load_lanes<V>(circles.accepted_below)) != 0)
+        return Whole_Color{2, 0};
+    return Whole_Color{-1, 0};
 }
 
 // The runs a block's pixels take their circles from: one for a block in one cell,

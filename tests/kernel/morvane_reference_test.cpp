@@ -224,9 +224,10 @@ TYPED_TEST(Morvane_Reference, FarAnchorWithTinyCellsMatchesBitForBit) {
 // Settings that land the rows on the exact fallbacks of their shortcuts: candidates
 // at exactly the same distance, grid coordinates exactly on a cell line, a pixel
 // exactly on a rim (a border distance of 0), a float step inside or outside it or
-// exactly one unit inside it (where the weights need the square root), an alpha
-// that changes on every pixel beside one that repeats, a nearest circle beyond the
-// acceptance limit, and blocks of pixels that cross one or two cell lines.
+// exactly one unit inside it (where the weights need the square root), pixels
+// exactly on the edges of a ring's whole border colour, circles that overlap, an
+// alpha that changes on every pixel beside one that repeats, a nearest circle beyond
+// the acceptance limit, and blocks of pixels that cross one or two cell lines.
 // Each on every path, with no mask, a mask per pixel and a mask per circle.
 TYPED_TEST(Morvane_Reference, ShortcutFallbacksMatchBitForBit) {
     using Core = TypeParam;
@@ -250,6 +251,13 @@ TYPED_TEST(Morvane_Reference, ShortcutFallbacksMatchBitForBit) {
         {"just outside a rim", 4.9999995f, 4.9999995f, 20.0f - 2.0f * 4.9999995f, 0.0f, 0.0f, {20.0f, 20.0f}},
         {"one unit inside a rim", 6.0f, 6.0f, 8.0f, 0.0f, 0.0f, {20.0f, 20.0f}},
         {"on an inner rim", 6.25f, 6.25f, 7.5f, 0.2f, 0.0f, {20.0f, 20.0f}},
+        // A ring from 6 to 12: on the centre's row the pixels 6 and 11 across lie
+        // exactly on the inner rim and exactly one unit inside the outer one, and the
+        // groups of pixels between them lie on the ring whole.
+        {"a wide ring", 12.0f, 12.0f, 16.0f, 0.5f, 0.0f, {20.0f, 20.0f}},
+        // Circles that overlap their neighbours: pixels deep in one circle or on its
+        // ring can lie on another one too, which may then be nearer.
+        {"overlapping circles", 10.0f, 10.0f, -6.0f, 0.5f, 0.3f, {20.0f, 20.0f}},
         {"a quarter turn", 6.0f, 2.0f, 4.0f, 0.2f, 1.5707964f, {20.0f, 20.0f}},
         {"no candidate accepted", 12.0f, 2.0f, 1.0e7f, 0.0f, 0.0f, {-4.0e6f, 3.0f}},
         // Cells narrower than a block of eight pixels, turned: blocks cross one cell
@@ -280,8 +288,10 @@ TYPED_TEST(Morvane_Reference, ShortcutFallbacksMatchBitForBit) {
                     p.distance = c.distance;
                     p.border_thickness = c.border;
                     p.direction = c.direction;
-                    p.border_color = {0.2f, 0.4f, 0.6f, 0.5f};
                     p.inside_color = {1.0f, 0.5f, 0.0f, 1.0f};
+                    // The ring and the disc take the colour under the chosen centre, so
+                    // that a wrong choice shows.
+                    p.use_for_border = Kernel_Morvane<Layer<Core>, Implementation_Cpu>::middle_point_color;
                     p.use_for_inside = Kernel_Morvane<Layer<Core>, Implementation_Cpu>::middle_point_color;
                     p.use_for_outside = Kernel_Morvane<Layer<Core>, Implementation_Cpu>::input_image;
                     const test::Kernel_Path_Scope scope(path);
