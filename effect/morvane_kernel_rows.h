@@ -51,10 +51,10 @@ MORVANE_LANES void chunk_candidates(Chunk<Layer, mode>& chunk, const Row_Setup<L
     }
 }
 
-// The mask values of output pixels x .. x + n - 1 of row y where all of them lie
-// inside the mask, false elsewhere: Mask_Reader::value for n pixels at once, with
-// the same arithmetic (the integer mean rounding down, then the single-precision
-// division or product, widened, then inverted in double).
+// The mask values of output pixels x .. x + n - 1 of row y, a row that lies inside
+// the mask, where all of them lie inside it, false elsewhere: Mask_Reader::value
+// for n pixels at once, with the same arithmetic (the integer mean rounding down,
+// then the single-precision division or product, widened, then inverted in double).
 template <int n, class Layer>
 MORVANE_LANES bool mask_lanes(const Mask_Reader<Layer>& mask, long x, long y, Lanes<n>& values) {
     using Core = typename Layer::Core;
@@ -65,7 +65,7 @@ MORVANE_LANES bool mask_lanes(const Mask_Reader<Layer>& mask, long x, long y, La
     using Real = typename Vector_Types<n>::Real;
     const long mx = x + mask.offset_x;
     const long my = y + mask.offset_y;
-    if (mask.data == nullptr || my < 0 || my >= mask.height || mx < 0 || mx + n > mask.width) return false;
+    if (mx < 0 || mx + n > mask.width) return false;
     typename Whole_Pixels<n, Component>::Vector pixels;
     std::memcpy(&pixels, pixel_address<Core>(mask.data, mask.pitch, mx, my), sizeof pixels);
     Float value;
@@ -96,13 +96,16 @@ MORVANE_LANES bool mask_lanes(const Mask_Reader<Layer>& mask, long x, long y, La
 }
 
 // The mask values of the pixels first_x + begin .. first_x + end - 1 of row y: a
-// group of lanes at a time inside the mask, one by one at its edges.
+// group of lanes at a time inside the mask, one by one at its edges. Whether the
+// row lies inside the mask is asked once.
 template <int n, class Layer>
 MORVANE_LANES void mask_values(double* values, const Mask_Reader<Layer>& mask, long first_x, int begin, int end,
                                long y) {
+    const long my = y + mask.offset_y;
+    const bool row_inside = mask.data != nullptr && my >= 0 && my < mask.height;
     for (int i = begin; i < end; i += n) {
         Lanes<n> group;
-        if (mask_lanes<n>(mask, first_x + i, y, group)) store_lanes(values + i, group);
+        if (row_inside && mask_lanes<n>(mask, first_x + i, y, group)) store_lanes(values + i, group);
         else
             for (int lane = i; lane < i + n; ++lane) values[lane] = mask.value(first_x + lane, y);
     }
