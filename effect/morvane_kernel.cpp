@@ -365,10 +365,12 @@ struct Chunk {
     alignas(64) double border[chunk_size];
     alignas(64) double outside[chunk_size];
     // At a group of lanes' first lane, in the rows that take whole colours: the
-    // colour all its pixels take whole (1 inside, 2 outside, -1 none), and for the
-    // inside colour their circle in the run. Such groups have no weights.
+    // colour all its pixels take whole (0 border, 1 inside, 2 outside, -1 none), for
+    // the border and the inside colour their circle in their run, and whether that is
+    // the second run of a block that crosses. Such groups have no weights.
     signed char whole_source[chunk_size];
     signed char whole_circle[chunk_size];
+    bool whole_in_end_run[chunk_size];
 };
 
 // Where a row's border, inside and outside colours come from, in that order: the

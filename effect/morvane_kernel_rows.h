@@ -364,7 +364,8 @@ MORVANE_LANES bool own_pixels_finite(const Row_Setup<Layer>& setup, long x) {
 // the other colours read from the input are finite too.
 template <int n, class Layer, Mask_Mode mode>
 MORVANE_LANES bool take_whole_color(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup,
-                                    const Color_Sources& sources, const Run_Circles& run, Lanes<n> px, long x, int i) {
+                                    const Color_Sources& sources, const Run_Circles& run, bool end_run, Lanes<n> px,
+                                    long x, int i) {
     const Whole_Color whole = whole_color(run, run.whole_circles, px[0], px[n - 1]);
     if (whole.source < 0) return false;
     if constexpr (std::is_same_v<typename Layer::Core::Component, float>) {
@@ -376,6 +377,7 @@ MORVANE_LANES bool take_whole_color(Chunk<Layer, mode>& chunk, const Row_Setup<L
     }
     chunk.whole_source[i] = static_cast<signed char>(whole.source);
     chunk.whole_circle[i] = static_cast<signed char>(whole.circle);
+    chunk.whole_in_end_run[i] = end_run;
     return true;
 }
 
@@ -400,16 +402,24 @@ MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer
             // The lanes take their circles from the block's runs: their centres, sizes
             // and the row's parts of the squared distances.
             px = pixel_positions(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>());
+            // In a block that crosses, a group of lanes mostly lies in one of its runs
+            // whole: it takes that run's circles like a block in one cell.
+            const Run_Circles* group_run = runs.start;
+            bool end_run = false;
             if (runs.end != nullptr) {
-                candidates_from_runs<true, mode>(candidates, *runs.start, *runs.end,
-                                                 load_mask<n>(chunk.at_end_run + i), px);
-            } else {
+                const Lane_Mask<n> at_end = load_mask<n>(chunk.at_end_run + i);
+                const unsigned ends = lane_bits(at_end);
+                end_run = ends == (1u << n) - 1;
+                group_run = ends == 0 ? runs.start : end_run ? runs.end : nullptr;
+                if (group_run == nullptr) candidates_from_runs<true, mode>(candidates, *runs.start, *runs.end, at_end, px);
+            }
+            if (group_run != nullptr) {
                 if constexpr (takes_whole_colors<shortcuts, mode>) {
-                    if (sources.whole &&
-                        take_whole_color(chunk, setup, sources, *runs.start, px, static_cast<long>(first_x) + i, i))
+                    if (sources.whole && take_whole_color(chunk, setup, sources, *group_run, end_run, px,
+                                                          static_cast<long>(first_x) + i, i))
                         continue;
                 }
-                candidates_from_runs<false, mode>(candidates, *runs.start, *runs.start, Lane_Mask<n>{}, px);
+                candidates_from_runs<false, mode>(candidates, *group_run, *group_run, Lane_Mask<n>{}, px);
             }
         } else {
             px = load_lanes<V>(chunk.px + i);
@@ -707,7 +717,8 @@ MORVANE_LANES void compute_row_lanes(
             if (whole >= 0) {
                 // One weight 1 and two products with 0 that are zeros: the colour itself,
                 // with the sum's + 0 for floats.
-                const Run_Circles* run = block_runs[i / block_size].start;
+                const Block_Runs& runs = block_runs[i / block_size];
+                const Run_Circles* run = chunk.whole_in_end_run[i] ? runs.end : runs.start;
                 for (int c = 0; c < 4; ++c) {
                     result[c] = color_sources.from_centre[whole] ? splat<V>(run->centre_color[c][chunk.whole_circle[i]])
                                                                  : load_lanes<V>(sources[whole][c] + i * steps[whole]);
