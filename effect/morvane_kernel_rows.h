@@ -522,7 +522,7 @@ MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& 
         // Without an accepted candidate the circle is the one at (0, 0).
         const Rgba origin_centre = setup.pixel_under_centre(0.0, 0.0);
         for (int i = 0; i < lanes_end; i += n) {
-            // The mix takes a whole inside colour from the run.
+            // The mix takes a whole colour from the run.
             if constexpr (takes_whole_colors<shortcuts, mode>)
                 if (chunk.whole_source[i] >= 0) continue;
             const Block_Runs& runs = block_runs[i / block_size];
