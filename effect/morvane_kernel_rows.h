@@ -357,8 +357,9 @@ MORVANE_LANES bool own_pixels_finite(const Row_Setup<Layer>& setup, long x) {
     return true;
 }
 
-// Marks the group of lanes at i, pixels x .. x + n - 1 at positions px in one run,
-// where its pixels take one colour whole, and says whether they do. The mix then
+// Marks the group of lanes at i, pixels x .. x + n - 1 at positions px in one run
+// (its block's second where end_run is set), where its pixels take one colour
+// whole, and says whether they do. The mix then
 // gives that colour itself wherever the other colours' products with 0 are zeros:
 // always for integer pixels and finite selected colours, and for float pixels where
 // the other colours read from the input are finite too.
@@ -411,7 +412,8 @@ MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer
                 const unsigned ends = lane_bits(at_end);
                 end_run = ends == (1u << n) - 1;
                 group_run = ends == 0 ? runs.start : end_run ? runs.end : nullptr;
-                if (group_run == nullptr) candidates_from_runs<true, mode>(candidates, *runs.start, *runs.end, at_end, px);
+                if (group_run == nullptr)
+                    candidates_from_runs<true, mode>(candidates, *runs.start, *runs.end, at_end, px);
             }
             if (group_run != nullptr) {
                 if constexpr (takes_whole_colors<shortcuts, mode>) {
