@@ -359,10 +359,10 @@ MORVANE_LANES bool own_pixels_finite(const Row_Setup<Layer>& setup, long x) {
 
 // Marks the group of lanes at i, pixels x .. x + n - 1 at positions px in one run
 // (its block's second where end_run is set), where its pixels take one colour
-// whole, and says whether they do. The mix then
-// gives that colour itself wherever the other colours' products with 0 are zeros:
-// always for integer pixels and finite selected colours, and for float pixels where
-// the other colours read from the input are finite too.
+// whole, and says whether they do. The mix then gives that colour itself wherever
+// the other colours' products with 0 are zeros: always for integer pixels and
+// finite selected colours, and for float pixels where the other colours read from
+// the input are finite too.
 template <int n, class Layer, Mask_Mode mode>
 MORVANE_LANES bool take_whole_color(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup,
                                     const Color_Sources& sources, const Run_Circles& run, bool end_run, Lanes<n> px,
