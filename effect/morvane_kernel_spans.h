@@ -30,23 +30,26 @@ struct Run_Finder {
     // The first pixel after `begin` whose key is not `key`, or the row's width; its
     // key in `next` where it lies in the row.
     long end(long begin, const Cell_Key& key, Cell_Key& next) const {
-        long same = begin;  // the last pixel known to have the key
+        long same = begin;   // the last pixel known to have the key
         long other = width;  // the first pixel known not to
         long probe = foretold_end(begin) - 1;
         long step = n;
         bool found = false;
         for (;;) {
             probe = probe <= same ? same + 1 : probe >= other ? other - 1 : probe;
-            Cell_Key keys[n];
-            cell_keys<n>(keys, setup, grid, splat<Lanes<n>>(static_cast<double>(probe)) + lane_indices<Lanes<n>>());
-            for (int lane = 0; lane < n && probe + lane < other; ++lane) {
-                if (keys[lane] == key) {
-                    same = probe + lane;
-                } else {
-                    other = probe + lane;
-                    next = keys[lane];
-                    found = true;
-                }
+            // The window lies after `begin`: its pixels with the key come first.
+            Cell_Key other_key;
+            const int leading = leading_with_key(probe, key, other_key);
+            if (leading >= other - probe) {
+                // Every pixel up to `other` has the key (the row's width has none).
+                same = other - 1;
+            } else if (leading == n) {
+                same = probe + n - 1;
+            } else {
+                if (leading > 0) same = probe + leading - 1;
+                other = probe + leading;
+                next = other_key;
+                found = true;
             }
             if (other == same + 1) return other;
             if (found) {
@@ -58,6 +61,25 @@ struct Run_Finder {
         }
     }
 
+    // How many of the pixels first .. first + n - 1 have the key before one has
+    // another, whose key comes out in `other`.
+    MORVANE_LANES int leading_with_key(long first, const Cell_Key& key, Cell_Key& other) const {
+        using V = Lanes<n>;
+        const V cell = splat<V>(setup.cell);
+        const V zero = splat<V>(0.0);
+        V px, u, v;
+        grid_coordinates(setup, grid, splat<V>(static_cast<double>(first)) + lane_indices<V>(), px, u, v);
+        const V u_cells = cell_count(grid, u / cell);
+        const V v_cells = cell_count(grid, v / cell);
+        const Lane_Mask<n> same = (u_cells == splat<V>(key.u_cells)) & (v_cells == splat<V>(key.v_cells)) &
+                                  where_is(u > zero, key.u_positive) & where_is(v > zero, key.v_positive);
+        const unsigned others = ~lane_bits(same) & ((1u << n) - 1u);
+        if (others == 0) return n;
+        const int lane = __builtin_ctz(others);
+        other = Cell_Key{u_cells[lane], v_cells[lane], u[lane] > 0.0, v[lane] > 0.0};
+        return lane;
+    }
+
     // Where u or v, stepping along the row, next reaches a grid line, within
     // begin + 1 .. width: a guess, which need not be exact.
     long foretold_end(long begin) const {
@@ -65,7 +87,9 @@ struct Run_Finder {
         const double dx = px - setup.grid_x;
         const double u = dx * setup.cosine + grid.dy_sine;
         const double v = dx * setup.sine - grid.dy_cosine;
-        const double ahead = std::fmin(pixels_to_line(u, pixels_per_u), pixels_to_line(v, pixels_per_v));
+        const double to_u = pixels_to_line(u, pixels_per_u);
+        const double to_v = pixels_to_line(v, pixels_per_v);
+        const double ahead = to_v < to_u ? to_v : to_u;
         if (!(ahead < static_cast<double>(width - begin))) return width;
         return ahead < 1.0 ? begin + 1 : begin + static_cast<long>(std::ceil(ahead));
     }
@@ -130,6 +154,29 @@ MORVANE_LANES void whole_colors_of_pixels(Lanes<n>& source, Lanes<n>& circle, co
     const Lane_Mask<n> deep = chosen & (outer - d >= one);
     source = select(deep & (inner - d >= one), one,
                     select(deep & (inner <= d), zero, select(beyond & accepted, splat<V>(2.0), splat<V>(-1.0))));
+}
+
+// How far along the row, from position px, a colour that a group of pixels takes
+// whole is foretold to reach: the inside colour of a circle until the distance from
+// it passes the smaller radius less one, the outside colour until the next circle
+// ahead comes within its larger radius. A guess, which need not be exact:
+// whole_color tells whether the span to there takes the colour.
+MORVANE_LANES double foretold_reach(const Run_Circles& run, const Whole_Color_Circles& circles, int source,
+                                    int circle, double px) {
+    if (source == 1) {
+        const double smaller = circles.outer[circle] < circles.inner[circle] ? circles.outer[circle]
+                                                                              : circles.inner[circle];
+        const double half_squared = (smaller - 1.0) * (smaller - 1.0) - run.dy_squared[circle];
+        return smaller > 1.0 && half_squared > 0.0 ? run.cx[circle] + std::sqrt(half_squared) : px;
+    }
+    double reach = __builtin_inf();
+    for (int k = 0; k < 4; ++k) {
+        const double half_squared = circles.beyond_radius[k] * circles.beyond_radius[k] - run.dy_squared[k];
+        if (!(half_squared > 0.0)) continue;
+        const double entry = run.cx[k] - std::sqrt(half_squared);
+        if (entry > px && entry < reach) reach = entry;
+    }
+    return reach;
 }
 
 // The input pixels x .. x + n - 1 of the row, transparent black beyond the input.
@@ -356,6 +403,26 @@ MORVANE_LANES void compute_row_spans(const typename Kernel_Morvane<Layer, Implem
         queue.count = 0;
     };
 
+    const auto position_of = [&](long x) {
+        return pixel_positions(setup, grid, splat<V>(static_cast<double>(x)))[0];
+    };
+    // For float pixels: whether the input pixels x .. x + n - 1 are finite, per lane,
+    // and whether those of first .. last all are.
+    const auto own_finite_lanes = [&](long x) {
+        V own[4];
+        own_lanes<n>(setup, x, own);
+        const V largest = splat<V>(__DBL_MAX__);
+        return (magnitude(own[0]) <= largest) & (magnitude(own[1]) <= largest) & (magnitude(own[2]) <= largest) &
+               (magnitude(own[3]) <= largest);
+    };
+    const auto own_finite_between = [&](long first, long last) {
+        for (long x = first; x <= last; x += n) {
+            const unsigned wanted = last - x + 1 >= n ? (1u << n) - 1u : (1u << (last - x + 1)) - 1u;
+            if ((lane_bits(own_finite_lanes(x)) & wanted) != wanted) return false;
+        }
+        return true;
+    };
+
     // Without a mask every circle has the largest size.
     Whole_Color_Circles row_circles{};
     if constexpr (mode == Mask_Mode::none) {
@@ -385,20 +452,12 @@ MORVANE_LANES void compute_row_spans(const typename Kernel_Morvane<Layer, Implem
             write_span(span);
             span = Whole_Span{from, to, source, circle, &run};
         };
-        for (long x = begin; x < end; x += n) {
+        for (long x = begin; x < end;) {
             const V px = pixel_positions(setup, grid, splat<V>(static_cast<double>(x)) + lane_indices<V>());
             V source, circle;
             whole_colors_of_pixels<n>(source, circle, run, circles, px);
             if constexpr (std::is_same_v<Component, float>) {
-                Lane_Mask<n> own_finite = px == px;
-                if (checks_own) {
-                    V own[4];
-                    own_lanes<n>(setup, x, own);
-                    own_finite = (magnitude(own[0]) <= splat<V>(__DBL_MAX__)) &
-                                 (magnitude(own[1]) <= splat<V>(__DBL_MAX__)) &
-                                 (magnitude(own[2]) <= splat<V>(__DBL_MAX__)) &
-                                 (magnitude(own[3]) <= splat<V>(__DBL_MAX__));
-                }
+                const Lane_Mask<n> own_finite = checks_own ? own_finite_lanes(x) : px == px;
                 Lane_Mask<n> kept = px < px;
                 for (int s = 0; s < 3; ++s) {
                     if (centres_must_be_finite[s] && !run.centre_colors_finite) continue;
@@ -411,7 +470,25 @@ MORVANE_LANES void compute_row_spans(const typename Kernel_Morvane<Layer, Implem
             const long valid = end - x;
             if (valid >= n && source[0] >= 0.0 &&
                 all_lanes((source == splat<V>(source[0])) & (circle == splat<V>(circle[0])))) {
-                take(x, x + n, static_cast<int>(source[0]), static_cast<int>(circle[0]));
+                const int whole_source = static_cast<int>(source[0]);
+                const int whole_circle = static_cast<int>(circle[0]);
+                take(x, x + n, whole_source, whole_circle);
+                x += n;
+                // A group taken whole foretells how far its colour reaches (a ring is
+                // too narrow to pay for the test): where whole_color finds the span to
+                // there whole, it is taken at once.
+                if (whole_source == 0) continue;
+                const double last_index =
+                    std::floor(foretold_reach(run, circles, whole_source, whole_circle, px[n - 1]) * setup.scale_x) -
+                    1.0;
+                if (!(last_index >= static_cast<double>(x + n))) continue;
+                const long last = last_index < static_cast<double>(end - 1) ? static_cast<long>(last_index) : end - 1;
+                const Whole_Color whole = whole_color(run, circles, position_of(x), position_of(last));
+                if (whole.source != whole_source || (whole_source == 1 && whole.circle != whole_circle)) continue;
+                if constexpr (std::is_same_v<Component, float>)
+                    if (own_must_be_finite[whole_source] && !own_finite_between(x, last)) continue;
+                take(x, last + 1, whole_source, whole_circle);
+                x = last + 1;
                 continue;
             }
             for (int lane = 0; lane < n && lane < valid; ++lane) {
@@ -422,6 +499,7 @@ MORVANE_LANES void compute_row_spans(const typename Kernel_Morvane<Layer, Implem
                     if (queue.count == chunk_size) compute_queue();
                 }
             }
+            x += n;
         }
         write_span(span);
         current = 1 - current;
