@@ -118,10 +118,12 @@ struct Run_Finder {
 //   border colour;
 // - every circle with s from beyond_from (so d reaches the larger of r and ri) and
 //   one surely accepted give the outside colour.
-template <int n>
+// With `one_size`, every circle has the first one's size.
+template <int n, bool one_size>
 MORVANE_LANES void whole_colors_of_pixels(Lanes<n>& source, Lanes<n>& circle, const Run_Circles& run,
                                           const Whole_Color_Circles& circles, Lanes<n> px) {
     using V = Lanes<n>;
+    const auto size_of = [](int k) { return one_size ? 0 : k; };
     const V zero = splat<V>(0.0);
     V squared[4];
     Lane_Mask<n> negative[4], clear[4];
@@ -130,13 +132,13 @@ MORVANE_LANES void whole_colors_of_pixels(Lanes<n>& source, Lanes<n>& circle, co
     for (int k = 0; k < 4; ++k) {
         const V dx = splat<V>(run.cx[k]) - px;
         squared[k] = dx * dx + splat<V>(run.dy_squared[k]);
-        negative[k] = squared[k] < splat<V>(circles.inside_limit[k]);
-        clear[k] = squared[k] >= splat<V>(circles.outer_squared[k]);
-        beyond = beyond & (squared[k] >= splat<V>(circles.beyond_from[k]));
-        accepted = accepted | (squared[k] < splat<V>(circles.accepted_below[k]));
+        negative[k] = squared[k] < splat<V>(circles.inside_limit[size_of(k)]);
+        clear[k] = squared[k] >= splat<V>(circles.outer_squared[size_of(k)]);
+        beyond = beyond & (squared[k] >= splat<V>(circles.beyond_from[size_of(k)]));
+        accepted = accepted | (squared[k] < splat<V>(circles.accepted_below[size_of(k)]));
     }
     V chosen_squared = splat<V>(__builtin_nan(""));
-    V outer = chosen_squared, inner = chosen_squared;
+    V outer = splat<V>(circles.outer[0]), inner = splat<V>(circles.inner[0]);
     circle = splat<V>(-1.0);
     Lane_Mask<n> chosen = zero < zero;
     for (int k = 0; k < 4; ++k) {
@@ -144,8 +146,10 @@ MORVANE_LANES void whole_colors_of_pixels(Lanes<n>& source, Lanes<n>& circle, co
         for (int j = 0; j < 4; ++j)
             if (j != k) only = only & clear[j];
         chosen_squared = select(only, squared[k], chosen_squared);
-        outer = select(only, splat<V>(circles.outer[k]), outer);
-        inner = select(only, splat<V>(circles.inner[k]), inner);
+        if constexpr (!one_size) {
+            outer = select(only, splat<V>(circles.outer[k]), outer);
+            inner = select(only, splat<V>(circles.inner[k]), inner);
+        }
         circle = select(only, splat<V>(static_cast<double>(k)), circle);
         chosen = chosen | only;
     }
@@ -455,7 +459,7 @@ MORVANE_LANES void compute_row_spans(const typename Kernel_Morvane<Layer, Implem
         for (long x = begin; x < end;) {
             const V px = pixel_positions(setup, grid, splat<V>(static_cast<double>(x)) + lane_indices<V>());
             V source, circle;
-            whole_colors_of_pixels<n>(source, circle, run, circles, px);
+            whole_colors_of_pixels<n, mode == Mask_Mode::none>(source, circle, run, circles, px);
             if constexpr (std::is_same_v<Component, float>) {
                 const Lane_Mask<n> own_finite = checks_own ? own_finite_lanes(x) : px == px;
                 Lane_Mask<n> kept = px < px;
