@@ -474,36 +474,34 @@ MORVANE_LANES void compute_row_spans(const typename Kernel_Morvane<Layer, Implem
             const long valid = end - x;
             if (valid >= n && source[0] >= 0.0 &&
                 all_lanes((source == splat<V>(source[0])) & (circle == splat<V>(circle[0])))) {
-                const int whole_source = static_cast<int>(source[0]);
-                const int whole_circle = static_cast<int>(circle[0]);
-                take(x, x + n, whole_source, whole_circle);
-                x += n;
-                // A group taken whole foretells how far its colour reaches (a ring is
-                // too narrow to pay for the test): where whole_color finds the span to
-                // there whole, it is taken at once.
-                if (whole_source == 0) continue;
-                const double last_index =
-                    std::floor(foretold_reach(run, circles, whole_source, whole_circle, px[n - 1]) * setup.scale_x) -
-                    1.0;
-                if (!(last_index >= static_cast<double>(x + n))) continue;
-                const long last = last_index < static_cast<double>(end - 1) ? static_cast<long>(last_index) : end - 1;
-                const Whole_Color whole = whole_color(run, circles, position_of(x), position_of(last));
-                if (whole.source != whole_source || (whole_source == 1 && whole.circle != whole_circle)) continue;
-                if constexpr (std::is_same_v<Component, float>)
-                    if (own_must_be_finite[whole_source] && !own_finite_between(x, last)) continue;
-                take(x, last + 1, whole_source, whole_circle);
-                x = last + 1;
-                continue;
-            }
-            for (int lane = 0; lane < n && lane < valid; ++lane) {
-                if (source[lane] >= 0.0) {
-                    take(x + lane, x + lane + 1, static_cast<int>(source[lane]), static_cast<int>(circle[lane]));
-                } else {
-                    queue.push(x + lane, px[lane], run);
-                    if (queue.count == chunk_size) compute_queue();
+                take(x, x + n, static_cast<int>(source[0]), static_cast<int>(circle[0]));
+            } else {
+                for (int lane = 0; lane < n && lane < valid; ++lane) {
+                    if (source[lane] >= 0.0) {
+                        take(x + lane, x + lane + 1, static_cast<int>(source[lane]), static_cast<int>(circle[lane]));
+                    } else {
+                        queue.push(x + lane, px[lane], run);
+                        if (queue.count == chunk_size) compute_queue();
+                    }
                 }
             }
             x += n;
+            // A group whose last pixel takes a colour whole foretells how far that
+            // colour reaches (a ring is too narrow to pay for the test): where
+            // whole_color finds the span to there whole, it is taken at once.
+            const int last_source = static_cast<int>(source[n - 1]);
+            const int last_circle = static_cast<int>(circle[n - 1]);
+            if (valid <= n || last_source <= 0) continue;
+            const double last_index =
+                std::floor(foretold_reach(run, circles, last_source, last_circle, px[n - 1]) * setup.scale_x) - 1.0;
+            if (!(last_index >= static_cast<double>(x + n))) continue;
+            const long last = last_index < static_cast<double>(end - 1) ? static_cast<long>(last_index) : end - 1;
+            const Whole_Color whole = whole_color(run, circles, position_of(x), position_of(last));
+            if (whole.source != last_source || (last_source == 1 && whole.circle != last_circle)) continue;
+            if constexpr (std::is_same_v<Component, float>)
+                if (own_must_be_finite[last_source] && !own_finite_between(x, last)) continue;
+            take(x, last + 1, last_source, last_circle);
+            x = last + 1;
         }
         write_span(span);
         current = 1 - current;
