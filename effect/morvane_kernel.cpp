@@ -400,7 +400,6 @@ namespace baseline {
 #include "effect/morvane_kernel_circles.h"
 #include "effect/morvane_kernel_runs.h"
 #include "effect/morvane_kernel_rows.h"
-#include "effect/morvane_kernel_spans.h"
 }  // namespace baseline
 
 #if defined(__x86_64__)
@@ -416,7 +415,6 @@ namespace avx2 {
 #include "effect/morvane_kernel_circles.h"
 #include "effect/morvane_kernel_runs.h"
 #include "effect/morvane_kernel_rows.h"
-#include "effect/morvane_kernel_spans.h"
 }  // namespace avx2
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -432,7 +430,6 @@ namespace avx512 {
 #include "effect/morvane_kernel_circles.h"
 #include "effect/morvane_kernel_runs.h"
 #include "effect/morvane_kernel_rows.h"
-#include "effect/morvane_kernel_spans.h"
 }  // namespace avx512
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -455,17 +452,14 @@ template <class Layer, Mask_Mode mode, Shortcuts shortcuts = Shortcuts::all>
 __attribute__((target("avx2"))) void compute_row_four_lanes(
     const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
     long y) {
-    if constexpr (shortcuts == Shortcuts::all && mode != Mask_Mode::per_pixel)
-        avx2::compute_row_spans<4, Layer, mode>(parameters, setup, y);
-    else avx2::compute_row_lanes<4, shortcuts, Layer, mode>(parameters, setup, y);
+    avx2::compute_row_lanes<4, shortcuts, Layer, mode>(parameters, setup, y);
 }
 
 template <class Layer, Mask_Mode mode>
 __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"))) void compute_row_eight_lanes(
     const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
     long y) {
-    if constexpr (mode != Mask_Mode::per_pixel) avx512::compute_row_spans<8, Layer, mode>(parameters, setup, y);
-    else avx512::compute_row_lanes<8, Shortcuts::all, Layer, mode>(parameters, setup, y);
+    avx512::compute_row_lanes<8, Shortcuts::all, Layer, mode>(parameters, setup, y);
 }
 
 int widest_lanes() {

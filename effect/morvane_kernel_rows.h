@@ -570,117 +570,6 @@ MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& 
     }
 }
 
-// A colour taken whole, as the mix gives it where one weight is 1 and the other
-// two colours' products with 0 are zeros: itself, with the sum's + 0 for floats.
-template <class Component, int n>
-MORVANE_LANES void whole_color_lanes(Lanes<n> (&result)[4]) {
-    if constexpr (std::is_same_v<Component, float>)
-        for (int c = 0; c < 4; ++c) result[c] = result[c] + splat<Lanes<n>>(0.0);
-}
-
-// How a row mixes its colours: where each of the border, inside and outside
-// colours is read, per component (a selected colour is the same in every lane, read
-// with step 0), and what follows the mix.
-template <int n>
-struct Row_Mix {
-    using V = Lanes<n>;
-
-    template <class Layer>
-    Row_Mix(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
-            const Row_Setup<Layer>& setup, const Chunk_Colors& colors, bool runs) {
-        using Kernel = Kernel_Morvane<Layer, Implementation_Cpu>;
-        const bool border_own = parameters.use_for_border == Kernel::input_image;
-        const bool border_centre = parameters.use_for_border != Kernel::selected_color && !border_own;
-        const bool inside_own = parameters.use_for_inside == Kernel::input_image;
-        const bool inside_centre = parameters.use_for_inside != Kernel::selected_color && !inside_own;
-        const bool outside_own = parameters.use_for_outside != Kernel::selected_color;
-        sources = Color_Sources{{border_centre, inside_centre, false}, {border_own, inside_own, outside_own}, runs};
-        needs_centre = border_centre || inside_centre;
-        blend = parameters.blend_with_original;
-        needs_own = border_own || inside_own || outside_own || blend;
-        straight_out = !setup.out_premultiplied;
-        // Without a mask layer every mask value is 0 (1 when inverted).
-        constant_mask = parameters.invert_mask ? 1.0 : 0.0;
-        const Rgba* fields[3] = {&setup.border_color, &setup.inside_color, &setup.outside_color};
-        for (int s = 0; s < 3; ++s) {
-            steps[s] = sources.from_centre[s] || sources.from_own[s] ? 1 : 0;
-            for (int c = 0; c < 4; ++c) {
-                for (int lane = 0; lane < n; ++lane) field_lanes[s][c][lane] = fields[s]->c[c];
-                read[s][c] = sources.from_centre[s] ? colors.centre[c]
-                             : sources.from_own[s]  ? colors.own[c]
-                                                    : field_lanes[s][c];
-                sources.whole = sources.whole && std::isfinite(fields[s]->c[c]);
-            }
-        }
-    }
-
-    // Colour `source` (0 border, 1 inside, 2 outside) whole, for the group of lanes
-    // at i of the chunk.
-    template <class Component>
-    MORVANE_LANES void whole(V (&result)[4], int source, int i) const {
-        for (int c = 0; c < 4; ++c) result[c] = load_lanes<V>(read[source][c] + i * steps[source]);
-        whole_color_lanes<Component>(result);
-    }
-
-    // The three colours mixed by the chunk's weights for the group of lanes at i.
-    // The sum's last term, + 0, only turns a -0 into +0, which the integer
-    // components do not tell apart; `exact_zero` keeps it for them too.
-    template <class Component, bool exact_zero, class Chunk>
-    MORVANE_LANES void weighted(V (&result)[4], const Chunk& chunk, int i) const {
-        const V weights[3] = {load_lanes<V>(chunk.border + i), load_lanes<V>(chunk.inside + i),
-                              load_lanes<V>(chunk.outside + i)};
-        for (int c = 0; c < 4; ++c) {
-            V source[3];
-            for (int s = 0; s < 3; ++s) source[s] = load_lanes<V>(read[s][c] + i * steps[s]);
-            if constexpr (std::is_same_v<Component, float> || exact_zero)
-                result[c] =
-                    weights[0] * source[0] + (weights[1] * source[1] + (weights[2] * source[2] + splat<V>(0.0)));
-            else result[c] = weights[0] * source[0] + (weights[1] * source[1] + weights[2] * source[2]);
-        }
-    }
-
-    Color_Sources sources;
-    bool needs_centre;
-    bool needs_own;
-    bool blend;
-    bool straight_out;
-    double constant_mask;
-    alignas(64) double field_lanes[3][4][n];
-    const double* read[3][4];
-    int steps[3];
-};
-
-// The result mixed with the original pixel by the blend factor b.
-template <int n>
-MORVANE_LANES void blend_with_original(Lanes<n> (&result)[4], const Lanes<n> (&original)[4], Lanes<n> b) {
-    for (int c = 0; c < 4; ++c) result[c] = (result[c] - original[c]) * b + original[c];
-}
-
-// Un-premultiplies by the alpha rounded to single precision, above 0.001. With
-// `reuse`, the factor of the last alpha divided is kept: equal alphas give equal
-// factors, and opaque areas repeat one alpha along whole rows.
-template <int n, bool reuse>
-struct Unpremultiplier {
-    using V = Lanes<n>;
-
-    MORVANE_LANES void apply(V (&result)[4], double max) {
-        const V alpha = round_to_float(result[3]);
-        const Lane_Mask<n> visible = alpha > splat<V>(static_cast<double>(0.001f));
-        V factor;
-        if (reuse && all_lanes(alpha == splat<V>(last_alpha))) {
-            factor = splat<V>(last_factor);
-        } else {
-            factor = splat<V>(max) / alpha;
-            last_alpha = alpha[n - 1];
-            last_factor = factor[n - 1];
-        }
-        for (int c = 0; c < 3; ++c) result[c] = select(visible, result[c] * factor, result[c]);
-    }
-
-    double last_alpha = __builtin_nan("");
-    double last_factor = 0.0;
-};
-
 // One output row. The mask mode is a template argument so that each row carries
 // only the mask reads it needs; `shortcuts` says which exact shortcuts it takes.
 template <int n, Shortcuts shortcuts, class Layer, Mask_Mode mode>
@@ -697,6 +586,19 @@ MORVANE_LANES void compute_row_lanes(
     constexpr bool divisionless = shortcuts == Shortcuts::all;
 
     const long width = static_cast<long>(parameters.image_out.description.width);
+    using Kernel = Kernel_Morvane<Layer, Implementation_Cpu>;
+    const bool border_own = parameters.use_for_border == Kernel::input_image;
+    const bool border_centre = parameters.use_for_border != Kernel::selected_color && !border_own;
+    const bool inside_own = parameters.use_for_inside == Kernel::input_image;
+    const bool inside_centre = parameters.use_for_inside != Kernel::selected_color && !inside_own;
+    const bool outside_own = parameters.use_for_outside != Kernel::selected_color;
+    const bool needs_centre = border_centre || inside_centre;
+    const bool blend = parameters.blend_with_original;
+    const bool needs_own = border_own || inside_own || outside_own || blend;
+    const bool straight_out = !setup.out_premultiplied;
+    // Without a mask layer every mask value is 0 (1 when inverted).
+    const double constant_mask = parameters.invert_mask ? 1.0 : 0.0;
+
     const Row_Grid grid(setup, width, y);
     Chunk<Layer, mode> chunk;
     // Each candidate's last circle, carried from chunk to chunk; a centre that is
@@ -720,9 +622,28 @@ MORVANE_LANES void compute_row_lanes(
         block_start = firsts[0];
     }
     Chunk_Colors colors;
-    const Row_Mix<n> mix(parameters, setup, colors, runs);
-    const bool needs_centre = mix.needs_centre;
-    Unpremultiplier<n, grouped> unpremultiplier;
+    // Where each of the border, inside and outside colours is read, per component: a
+    // selected colour is the same in every lane, read with step 0.
+    const Rgba* fields[3] = {&setup.border_color, &setup.inside_color, &setup.outside_color};
+    Color_Sources color_sources{{border_centre, inside_centre, false}, {border_own, inside_own, outside_own}, runs};
+    alignas(64) double field_lanes[3][4][n];
+    const double* sources[3][4];
+    int steps[3];
+    for (int s = 0; s < 3; ++s) {
+        const bool from_centre = color_sources.from_centre[s];
+        const bool from_own = color_sources.from_own[s];
+        steps[s] = from_centre || from_own ? 1 : 0;
+        for (int c = 0; c < 4; ++c) {
+            for (int lane = 0; lane < n; ++lane) field_lanes[s][c][lane] = fields[s]->c[c];
+            sources[s][c] = from_centre ? colors.centre[c] : from_own ? colors.own[c] : field_lanes[s][c];
+            color_sources.whole = color_sources.whole && std::isfinite(fields[s]->c[c]);
+        }
+    }
+
+    // The un-premultiplying factor of the last alpha divided: equal alphas give equal
+    // factors, and opaque areas repeat one alpha along whole rows.
+    double last_alpha = __builtin_nan("");
+    double last_factor = 0.0;
 
     Component* out = setup.out_row;
     for (long first = 0; first < width; first += chunk_size) {
@@ -777,17 +698,17 @@ MORVANE_LANES void compute_row_lanes(
                 own_circles(begin, begin + block_size < lanes_end ? begin + block_size : lanes_end);
         }
         if constexpr (mode == Mask_Mode::per_pixel) chunk_radii<n, divisionless>(chunk, circles, setup, first, 0, lanes_end, y);
-        chunk_choice<n, divisionless>(chunk, setup, grid, mix.sources, static_cast<double>(first), block_runs,
+        chunk_choice<n, divisionless>(chunk, setup, grid, color_sources, static_cast<double>(first), block_runs,
                                       lanes_end);
-        chunk_gather<n, grouped>(colors, chunk, setup, block_runs, first, lanes_end, mix.needs_own, needs_centre);
-        if (mix.blend) {
+        chunk_gather<n, grouped>(colors, chunk, setup, block_runs, first, lanes_end, needs_own, needs_centre);
+        if (blend) {
             if constexpr (mode == Mask_Mode::per_circle && grouped) {
                 mask_values<n>(colors.blend, setup.mask, first, 0, lanes_end, y);
             } else {
                 for (int i = 0; i < lanes_end; ++i) {
                     if constexpr (mode == Mask_Mode::per_pixel) colors.blend[i] = chunk.mask[i];
                     else if constexpr (mode == Mask_Mode::per_circle) colors.blend[i] = setup.mask.value(first + i, y);
-                    else colors.blend[i] = mix.constant_mask;
+                    else colors.blend[i] = constant_mask;
                 }
             }
         }
@@ -796,23 +717,52 @@ MORVANE_LANES void compute_row_lanes(
             V result[4];
             const int whole = takes_whole_colors<grouped, mode> ? chunk.whole_source[i] : -1;
             if (whole >= 0) {
+                // One weight 1 and two products with 0 that are zeros: the colour itself,
+                // with the sum's + 0 for floats.
                 const Block_Runs& runs = block_runs[i / block_size];
                 const Run_Circles* run = chunk.whole_in_end_run[i] ? runs.end : runs.start;
-                if (mix.sources.from_centre[whole]) {
-                    for (int c = 0; c < 4; ++c) result[c] = splat<V>(run->centre_color[c][chunk.whole_circle[i]]);
-                    whole_color_lanes<Component>(result);
-                } else {
-                    mix.template whole<Component>(result, whole, i);
+                for (int c = 0; c < 4; ++c) {
+                    result[c] = color_sources.from_centre[whole] ? splat<V>(run->centre_color[c][chunk.whole_circle[i]])
+                                                                 : load_lanes<V>(sources[whole][c] + i * steps[whole]);
+                    if constexpr (std::is_same_v<Component, float>) result[c] = result[c] + splat<V>(0.0);
                 }
             } else {
-                mix.template weighted<Component, !grouped>(result, chunk, i);
+                const V weights[3] = {load_lanes<V>(chunk.border + i), load_lanes<V>(chunk.inside + i),
+                                      load_lanes<V>(chunk.outside + i)};
+                for (int c = 0; c < 4; ++c) {
+                    V source[3];
+                    for (int s = 0; s < 3; ++s) source[s] = load_lanes<V>(sources[s][c] + i * steps[s]);
+                    // The sum's last term, + 0, only turns a -0 into +0, which the integer
+                    // components do not tell apart.
+                    if constexpr (std::is_same_v<Component, float> || !grouped)
+                        result[c] = weights[0] * source[0] +
+                                    (weights[1] * source[1] + (weights[2] * source[2] + splat<V>(0.0)));
+                    else result[c] = weights[0] * source[0] + (weights[1] * source[1] + weights[2] * source[2]);
+                }
             }
-            if (mix.blend) {
-                V original[4];
-                for (int c = 0; c < 4; ++c) original[c] = load_lanes<V>(colors.own[c] + i);
-                blend_with_original(result, original, load_lanes<V>(colors.blend + i));
+
+            if (blend) {
+                const V b = load_lanes<V>(colors.blend + i);
+                for (int c = 0; c < 4; ++c) {
+                    const V original = load_lanes<V>(colors.own[c] + i);
+                    result[c] = (result[c] - original) * b + original;
+                }
             }
-            if (mix.straight_out) unpremultiplier.apply(result, max);
+
+            if (straight_out) {
+                // Un-premultiply by the alpha rounded to single precision, above 0.001.
+                const V alpha = round_to_float(result[3]);
+                const Lane_Mask<n> visible = alpha > splat<V>(static_cast<double>(0.001f));
+                V factor;
+                if (grouped && all_lanes(alpha == splat<V>(last_alpha))) {
+                    factor = splat<V>(last_factor);
+                } else {
+                    factor = splat<V>(max) / alpha;
+                    last_alpha = alpha[n - 1];
+                    last_factor = factor[n - 1];
+                }
+                for (int c = 0; c < 3; ++c) result[c] = select(visible, result[c] * factor, result[c]);
+            }
 
             // A lane past the row's end is not written.
             const int valid = count - i;

@@ -85,39 +85,29 @@ struct Cell_Key {
     }
 };
 
-// The keys of the pixels at `index`, computed as the pixels' own are.
-template <int n, class Layer>
-MORVANE_LANES void cell_keys(Cell_Key (&keys)[n], const Row_Setup<Layer>& setup, const Row_Grid& grid,
-                             Lanes<n> index) {
-    using V = Lanes<n>;
-    const V cell = splat<V>(setup.cell);
-    V px, u, v;
-    grid_coordinates(setup, grid, index, px, u, v);
-    const V u_cells = cell_count(grid, u / cell);
-    const V v_cells = cell_count(grid, v / cell);
-    for (int lane = 0; lane < n; ++lane) keys[lane] = Cell_Key{u_cells[lane], v_cells[lane], u[lane] > 0.0, v[lane] > 0.0};
-}
-
 // The keys of the pixels first_x + block_size, first_x + 2 block_size, ...: the
-// first pixel after each block of the chunk.
+// first pixel after each block of the chunk, computed as the pixels' own are.
 template <int n, class Layer>
 MORVANE_LANES void block_keys(Cell_Key (&keys)[blocks_per_chunk], const Row_Setup<Layer>& setup, const Row_Grid& grid,
                               double first_x) {
     using V = Lanes<n>;
+    const V cell = splat<V>(setup.cell);
     for (int b = 0; b < blocks_per_chunk; b += n) {
-        Cell_Key lanes[n];
-        cell_keys<n>(lanes, setup, grid,
-                     splat<V>(first_x + static_cast<double>((b + 1) * block_size)) +
-                         lane_indices<V>() * splat<V>(static_cast<double>(block_size)));
-        for (int lane = 0; lane < n && b + lane < blocks_per_chunk; ++lane) keys[b + lane] = lanes[lane];
+        V px, u, v;
+        const V index = splat<V>(first_x + static_cast<double>((b + 1) * block_size)) +
+                        lane_indices<V>() * splat<V>(static_cast<double>(block_size));
+        grid_coordinates(setup, grid, index, px, u, v);
+        const V u_cells = cell_count(grid, u / cell);
+        const V v_cells = cell_count(grid, v / cell);
+        for (int lane = 0; lane < n && b + lane < blocks_per_chunk; ++lane)
+            keys[b + lane] = Cell_Key{u_cells[lane], v_cells[lane], u[lane] > 0.0, v[lane] > 0.0};
     }
 }
 
 // Per circle, what whole_color tells a group's colour by: its radii, r^2 as the
 // border distance takes it, r^2 again where the border distance's divisor is finite
-// (-infinity elsewhere), the larger of r and ri, the squared distances below which
-// its border distance is surely accepted (-infinity where that is not known), and
-// those from which the distance surely reaches the larger radius.
+// (-infinity elsewhere), the larger of r and ri, and the squared distances below
+// which its border distance is surely accepted (-infinity where that is not known).
 struct Whole_Color_Circles {
     alignas(32) double outer[4];
     alignas(32) double inner[4];
@@ -125,7 +115,6 @@ struct Whole_Color_Circles {
     alignas(32) double inside_limit[4];
     alignas(32) double beyond_radius[4];
     alignas(32) double accepted_below[4];
-    alignas(32) double beyond_from[4];
 };
 
 // The four candidate circles shared by the pixels of one cell key: their centres,
@@ -139,7 +128,7 @@ struct Run_Circles {
     alignas(32) double dy_squared[4];
     Circle_Size size[4];
     alignas(32) double centre_color[4][4];  // per component, the pixel under each centre
-    bool centre_colors_finite;              // where they are read, for float pixels
+    bool centre_colors_finite;              // where they are read, for float pixels with a mask per circle
     Whole_Color_Circles whole_circles;      // with a mask per circle
 };
 
@@ -203,16 +192,6 @@ MORVANE_LANES void set_whole_color_circles(Whole_Color_Circles& circles, Lanes<4
     store_lanes(circles.beyond_radius, select(inner > outer, inner, outer));
     store_lanes(circles.accepted_below,
                 select(in_range, distance.outer_squared + divisor * splat<V>(999999999999.0 / 4.0), minus_infinity));
-    // A squared distance s from b^2 (1 + 2^-50), rounded twice, lies above b^2: its
-    // root lies above b, and so does the root rounded, b being a double. Below
-    // 2^-500, b^2 could lose its bits, and 2^-999 is above it; a radius of 0 or less
-    // every distance reaches, and not-a-number none.
-    const V beyond = load_lanes<V>(circles.beyond_radius);
-    const V zero = splat<V>(0.0);
-    const V tiny = splat<V>(0x1p-500);
-    store_lanes(circles.beyond_from,
-                select(beyond <= zero, minus_infinity,
-                       select(beyond < tiny, splat<V>(0x1p-999), beyond * beyond * splat<V>(1.0 + 0x1p-50))));
 }
 
 // The circles of `key`, computed as each pixel's candidates are, the four at once,
@@ -255,7 +234,7 @@ void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& ke
     if (needs_centre) {
         centre_pixels(run.centre_color, cx, cy, setup);
         run.centre_colors_finite = true;
-        if constexpr (std::is_same_v<typename Layer::Core::Component, float>)
+        if constexpr (mode == Mask_Mode::per_circle && std::is_same_v<typename Layer::Core::Component, float>)
             for (const auto& component : run.centre_color)
                 run.centre_colors_finite = run.centre_colors_finite && all_finite(load_lanes<V>(component));
     }
