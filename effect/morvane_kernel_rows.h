@@ -772,3 +772,226 @@ MORVANE_LANES void compute_row_lanes(
         out += 4 * count;
     }
 }
+
+// The row without a mask, one group of lanes at a time, every stage in registers.
+template <int n, class Layer>
+MORVANE_LANES void compute_row_fused(
+    const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
+    long y) {
+    constexpr Mask_Mode mode = Mask_Mode::none;
+    using Core = typename Layer::Core;
+    using Component = typename Core::Component;
+    using Layout = typename Core::Layout;
+    using Arithmetic = Component_Arithmetic<Core>;
+    constexpr double max = Arithmetic::max;
+    using V = Lanes<n>;
+
+    const long width = static_cast<long>(parameters.image_out.description.width);
+    using Kernel = Kernel_Morvane<Layer, Implementation_Cpu>;
+    const bool border_own = parameters.use_for_border == Kernel::input_image;
+    const bool border_centre = parameters.use_for_border != Kernel::selected_color && !border_own;
+    const bool inside_own = parameters.use_for_inside == Kernel::input_image;
+    const bool inside_centre = parameters.use_for_inside != Kernel::selected_color && !inside_own;
+    const bool outside_own = parameters.use_for_outside != Kernel::selected_color;
+    const bool needs_centre = border_centre || inside_centre;
+    const bool blend = parameters.blend_with_original;
+    const bool needs_own = border_own || inside_own || outside_own || blend;
+    const bool straight_out = !setup.out_premultiplied;
+    const double constant_mask = parameters.invert_mask ? 1.0 : 0.0;
+
+    const Row_Grid grid(setup, width, y);
+    Chunk<Layer, mode> chunk;
+    const bool runs = grid.cells_follow_row;
+    constexpr int run_ring = 32;
+    Run_Circles run_slots[run_ring];
+    int newest_run = 0;
+    run_slots[0].valid = false;
+    Cell_Key block_start{};
+    if (runs) {
+        Cell_Key firsts[blocks_per_chunk];
+        block_keys<n>(firsts, setup, grid, -static_cast<double>(block_size));
+        block_start = firsts[0];
+    }
+    const Rgba* fields[3] = {&setup.border_color, &setup.inside_color, &setup.outside_color};
+    const bool from_centre[3] = {border_centre, inside_centre, false};
+    const bool from_own[3] = {border_own, inside_own, outside_own};
+    V field[3][4];
+    for (int s = 0; s < 3; ++s)
+        for (int c = 0; c < 4; ++c) field[s][c] = splat<V>(fields[s]->c[c]);
+    const Rgba origin_centre = needs_centre ? setup.pixel_under_centre(0.0, 0.0) : Rgba{};
+
+    double last_alpha = __builtin_nan("");
+    double last_factor = 0.0;
+    double last_x = 0.0, last_y = 0.0;
+    bool read = false;
+    Rgba centre{};
+    const auto centre_of = [&](double cx, double cy) {
+        if (!read || cx != last_x || cy != last_y) {
+            centre = setup.pixel_under_centre(cx, cy);
+            last_x = cx;
+            last_y = cy;
+            read = true;
+        }
+    };
+    const V fallback_outer = splat<V>(setup.empty_choice_radii.outer);
+    const V fallback_inner = splat<V>(setup.empty_choice_radii.inner);
+    const V py = splat<V>(grid.py);
+    const V zero = splat<V>(0.0);
+
+    Component* out = setup.out_row;
+    for (long first = 0; first < width; first += chunk_size) {
+        const int count = static_cast<int>(width - first < chunk_size ? width - first : chunk_size);
+        const int lanes_end = (count + n - 1) / n * n;
+        Block_Runs block_runs[blocks_per_chunk] = {};
+        if (runs) {
+            const auto run_of = [&](const Cell_Key& key) -> const Run_Circles* {
+                const Run_Circles& newest = run_slots[newest_run];
+                if (newest.valid && newest.key == key) return &newest;
+                const int next = (newest_run + 1) % run_ring;
+                start_run<true, mode>(run_slots[next], newest, key, setup, grid.py, needs_centre);
+                newest_run = next;
+                return &run_slots[next];
+            };
+            Cell_Key ends[blocks_per_chunk];
+            block_keys<n>(ends, setup, grid, static_cast<double>(first));
+            for (int b = 0; b * block_size < lanes_end; ++b) {
+                const int begin = b * block_size;
+                const int end = begin + block_size < lanes_end ? begin + block_size : lanes_end;
+                if (block_start == ends[b]) {
+                    block_runs[b].start = run_of(block_start);
+                } else if (mark_run_lanes<n>(chunk, setup, grid, static_cast<double>(first), begin, end, block_start,
+                                             ends[b])) {
+                    block_runs[b].start = run_of(block_start);
+                    block_runs[b].end = run_of(ends[b]);
+                }
+                block_start = ends[b];
+            }
+        }
+
+        for (int i = 0; i < lanes_end; i += n) {
+            const Block_Runs& block = block_runs[i / block_size];
+            const V index = splat<V>(static_cast<double>(first + i)) + lane_indices<V>();
+            Candidates<n> candidates;
+            V px;
+            V cx[4] = {}, cy[4] = {};
+            const Run_Circles* start = block.start;
+            const Run_Circles* end = block.start;
+            Lane_Mask<n> at_end{};
+            bool crossing = false;
+            if (start != nullptr) {
+                px = pixel_positions(setup, grid, index);
+                if (block.end != nullptr) {
+                    at_end = load_mask<n>(chunk.at_end_run + i);
+                    const unsigned ends = lane_bits(at_end);
+                    if (ends == (1u << n) - 1) start = end = block.end;
+                    else if (ends != 0) {
+                        end = block.end;
+                        crossing = true;
+                    }
+                }
+                if (crossing) candidates_from_runs<true, mode>(candidates, *start, *end, at_end, px);
+                else candidates_from_runs<false, mode>(candidates, *start, *start, Lane_Mask<n>{}, px);
+            } else {
+                V u, v;
+                grid_coordinates(setup, grid, index, px, u, v);
+                const V cell = splat<V>(setup.cell);
+                V u_cells, v_cells;
+                if (grid.small_cell_counts) {
+                    u_cells = small_cell_count(setup, grid, u);
+                    v_cells = small_cell_count(setup, grid, v);
+                } else {
+                    u_cells = cell_count(grid, u / cell);
+                    v_cells = cell_count(grid, v / cell);
+                }
+                const V u0 = u_cells * cell;
+                const V v0 = v_cells * cell;
+                const V u1 = select(u > zero, u0 + cell, u0 - cell);
+                const V v1 = select(v > zero, v0 + cell, v0 - cell);
+                const V us[4] = {u0, u0, u1, u1};
+                const V vs[4] = {v0, v1, v1, v0};
+                for (int k = 0; k < 4; ++k) {
+                    cx[k] = splat<V>(setup.grid_x) + (us[k] * splat<V>(setup.cosine) + vs[k] * splat<V>(setup.sine));
+                    cy[k] = splat<V>(setup.grid_y) + (us[k] * splat<V>(setup.sine) - vs[k] * splat<V>(setup.cosine));
+                    candidates.squared[k] = squared_distance(px, py, cx[k], cy[k]);
+                }
+            }
+            for (int k = 0; k < 4; ++k) candidates.radii[k] = Radii_Of<V>{fallback_outer, fallback_inner};
+            const Choice<n> empty{splat<V>(-1.0), squared_distance(px, py, zero, zero),
+                                  Radii_Of<V>{fallback_outer, fallback_inner}};
+            Choice<n> choice = empty;
+            if (!choose_nearest_without_division(choice, candidates)) {
+                choice = empty;
+                choose_by_division(choice, candidates);
+            }
+            const Lane_Mask<n> accepted = choice.chosen >= zero;
+            choice.radii.outer = select(accepted, candidates.radii[0].outer, fallback_outer);
+            choice.radii.inner = select(accepted, candidates.radii[0].inner, fallback_inner);
+            V weights[3];
+            coverage(weights[1], weights[0], weights[2], choice.radii, square_root(choice.squared));
+
+            V centre_color[4];
+            if (needs_centre) {
+                if (start != nullptr) {
+                    const Lane_Mask<n> none = choice.chosen < zero;
+                    const Pick_Index<n> pick_at = pick_index(choice.chosen);
+                    for (int c = 0; c < 4; ++c) {
+                        V color = pick(start->centre_color[c], pick_at);
+                        if (crossing) color = select(at_end, pick(end->centre_color[c], pick_at), color);
+                        centre_color[c] = select(none, splat<V>(origin_centre.c[c]), color);
+                    }
+                } else {
+                    V ccx = zero, ccy = zero;
+                    for (int k = 0; k < 4; ++k) {
+                        const Lane_Mask<n> this_one = choice.chosen == splat<V>(static_cast<double>(k));
+                        ccx = select(this_one, cx[k], ccx);
+                        ccy = select(this_one, cy[k], ccy);
+                    }
+                    for (int lane = 0; lane < n; ++lane) {
+                        centre_of(ccx[lane], ccy[lane]);
+                        for (int c = 0; c < 4; ++c) centre_color[c].v[lane] = centre.c[c];
+                    }
+                }
+            }
+            V own[4] = {};
+            if (needs_own) {
+                if (first + i + n <= setup.in_row_width) {
+                    load_own_pixels<n, Core>(setup.in_row, first + i, !setup.in_premultiplied, own);
+                } else {
+                    for (int lane = 0; lane < n; ++lane) {
+                        const Rgba pixel = setup.own_pixel(first + i + lane);
+                        for (int c = 0; c < 4; ++c) own[c].v[lane] = pixel.c[c];
+                    }
+                }
+            }
+            V result[4];
+            for (int c = 0; c < 4; ++c) {
+                V source[3];
+                for (int s = 0; s < 3; ++s)
+                    source[s] = from_centre[s] ? centre_color[c] : from_own[s] ? own[c] : field[s][c];
+                if constexpr (std::is_same_v<Component, float>)
+                    result[c] = weights[0] * source[0] + (weights[1] * source[1] + (weights[2] * source[2] + zero));
+                else result[c] = weights[0] * source[0] + (weights[1] * source[1] + weights[2] * source[2]);
+            }
+            if (blend) {
+                const V b = splat<V>(constant_mask);
+                for (int c = 0; c < 4; ++c) result[c] = (result[c] - own[c]) * b + own[c];
+            }
+            if (straight_out) {
+                const V alpha = round_to_float(result[3]);
+                const Lane_Mask<n> visible = alpha > splat<V>(static_cast<double>(0.001f));
+                V factor;
+                if (all_lanes(alpha == splat<V>(last_alpha))) {
+                    factor = splat<V>(last_factor);
+                } else {
+                    factor = splat<V>(max) / alpha;
+                    last_alpha = alpha[n - 1];
+                    last_factor = factor[n - 1];
+                }
+                for (int c = 0; c < 3; ++c) result[c] = select(visible, result[c] * factor, result[c]);
+            }
+            const int valid = count - i;
+            Pixel_Output<Core>::template output<Layout>(result, out + 4 * i, valid < n ? valid : n);
+        }
+        out += 4 * count;
+    }
+}
