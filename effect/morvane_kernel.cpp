@@ -452,9 +452,7 @@ template <class Layer, Mask_Mode mode, Shortcuts shortcuts = Shortcuts::all>
 __attribute__((target("avx2"))) void compute_row_four_lanes(
     const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
     long y) {
-    if constexpr (mode == Mask_Mode::none && shortcuts == Shortcuts::all)
-        avx2::compute_row_fused<4, Layer>(parameters, setup, y);
-    else avx2::compute_row_lanes<4, shortcuts, Layer, mode>(parameters, setup, y);
+    avx2::compute_row_lanes<4, shortcuts, Layer, mode>(parameters, setup, y);
 }
 
 template <class Layer, Mask_Mode mode>
