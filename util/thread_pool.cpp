@@ -5,9 +5,9 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
+#include "base/system.h"
 #include "util/assert.h"
 #include "util/log_system.h"
 #include "util/mutex_lock.h"
@@ -238,8 +238,7 @@ void ThreadPool::stop() {
 }
 
 long get_cpu_count(long requested) {
-    long cpus = static_cast<long>(std::thread::hardware_concurrency());
-    if (cpus == 0) cpus = 1;
+    const long cpus = available_cpu_count();
     if (requested < 1 || requested > cpus) return cpus;
     return requested;
 }

@@ -99,7 +99,8 @@ private:
 };
 
 // Number of logical CPUs to use for a request: the request when it lies in
-// 1 .. CPU count, otherwise the CPU count (so -1 asks for all of them).
+// 1 .. CPU count, otherwise the CPU count (so -1 asks for all of them). The CPU
+// count is the process's: available_cpu_count().
 long get_cpu_count(long requested);
 
 }  // namespace qm

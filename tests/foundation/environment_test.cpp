@@ -31,7 +31,7 @@ TEST(Environment_Test, SevenInfoEntriesDescribeHostPluginAndMachine) {
         "    Plugin: Morvane 1.2.1\n",
         "    Installation folder: " + qm::install_folder() + "\n",
         "    Cpu Count: " + std::to_string(qm::get_cpu_count(-1)) + "\n",
-        "    Operating System: OSX\n",
+        "    Operating System: " + qm::os_name() + "\n",
         "----------------------------------\n",
     };
     EXPECT_EQ(written, expected);

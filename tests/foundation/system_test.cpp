@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sched.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/system.h"
 #include "support/temp_home.h"
@@ -57,7 +60,16 @@ TEST(System_Test, InstallFolderIsTheFolderOfTheLoadedFile) {
     EXPECT_EQ(folder.back(), '/');
     // Linked statically, the "plug-in file" is this test program.
     EXPECT_TRUE(std::filesystem::exists(folder + "foundation_log_test")) << folder;
-    EXPECT_EQ(qm::os_name(), "OSX");
+}
+
+TEST(System_Test, OsNameIsTheRunningSystemsWithItsVersion) {
+#ifdef __APPLE__
+    EXPECT_TRUE(std::regex_match(qm::os_name(), std::regex(R"(macOS [0-9]+(\.[0-9]+)+)"))) << qm::os_name();
+#else
+    utsname names{};
+    ASSERT_EQ(uname(&names), 0);
+    EXPECT_EQ(qm::os_name(), std::string("Linux ") + names.release);
+#endif
 }
 
 // Each level must stay a frame of its own; clang knows no noclone and clones nothing.
@@ -113,8 +125,37 @@ TEST(System_Test, StackTraceNumbersFramesFromTheSkipAndMarksAFullCapture) {
     EXPECT_EQ(last, "[truncated]");
 }
 
+#ifdef __linux__
+// The count follows the affinity that taskset or a container gives: a thread
+// limited to one or two CPUs counts that many, whatever the machine has.
+TEST(System_Test, CpuCountHonoursTheAffinity) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const long available = qm::available_cpu_count();
+    EXPECT_LE(available, CPU_COUNT(&allowed));
+    // A CPU quota below two would cap the count as well.
+    const std::size_t most = available >= 2 ? 2 : 1;
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < most; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    for (std::size_t wanted = 1; wanted <= cpus.size(); ++wanted) {
+        long counted = 0, given = 0;
+        std::thread([&] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (std::size_t i = 0; i < wanted; ++i) CPU_SET(cpus[i], &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0) return;
+            counted = qm::available_cpu_count();
+            given = qm::get_cpu_count(-1);
+        }).join();
+        EXPECT_EQ(counted, static_cast<long>(wanted));
+        EXPECT_EQ(given, static_cast<long>(wanted));
+    }
+}
+#endif
+
 TEST(System_Test, CpuCountTakesRequestsWithinTheLogicalCpus) {
-    const long cpus = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+    const long cpus = qm::available_cpu_count();
     const struct {
         long requested;
         long expected;

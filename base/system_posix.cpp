@@ -1,6 +1,9 @@
-// System functions of the diagnostics: stack trace, home and installation folder.
+// The system functions that POSIX systems share: stack trace, home folder, and the
+// loaded file behind the installation folder.
 
 #include "base/system.h"
+
+#include "base/system_platform.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -79,15 +82,16 @@ std::string home_folder() {
     return "/";
 }
 
-std::string install_folder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&install_folder), &info) == 0 || !info.dli_fname) return "./";
-    const std::string path = info.dli_fname;
+std::string folder_of(const std::string& path) {
     const auto slash = path.find_last_of('/');
-    if (path.empty() || slash == std::string::npos) return "./";
+    if (slash == std::string::npos) return "./";
     return path.substr(0, slash + 1);
 }
 
-std::string os_name() { return "OSX"; }
+std::string install_folder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&install_folder), &info) == 0 || !info.dli_fname) return "./";
+    return install_folder_of(info.dli_fname);
+}
 
 }  // namespace qm
