@@ -43,13 +43,7 @@ void check_standard_output() {
                            (errno ? std::strerror(errno) : "the stream failed"));
 }
 
-// A name without a slash would make the loader search the system's library folders;
-// the user means a file.
-std::string plugin_path(const Options& options) {
-    if (options.plugin.empty()) return default_plugin_path();
-    if (options.plugin.find('/') == std::string::npos) return "./" + options.plugin;
-    return options.plugin;
-}
+std::string plugin_path(const Options& options) { return find_plugin_library(options.plugin); }
 
 void print_warning(const std::string& text) { std::fprintf(tool_stderr(), "morvane: warning: %s\n", text.c_str()); }
 

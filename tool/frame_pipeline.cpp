@@ -2,8 +2,8 @@
 
 #include "tool/frame_pipeline.h"
 
-#include <sched.h>
-#include <unistd.h>
+#include "base/system.h"
+#include "tool/platform.h"
 
 #include <algorithm>
 #include <chrono>
@@ -162,18 +162,12 @@ void run_frames(std::size_t count, std::size_t in_flight, Frame_Reader& reader, 
     pipeline.run(render, check);
 }
 
-std::size_t usable_processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<std::size_t>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
+std::size_t usable_processors() { return static_cast<std::size_t>(available_cpu_count()); }
 
 std::size_t frames_in_flight_for_memory(std::size_t wanted, std::size_t frame_bytes) {
-    const long pages = sysconf(_SC_AVPHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page_size <= 0 || frame_bytes == 0) return std::max<std::size_t>(1, wanted);
-    const std::size_t free_bytes = static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size);
+    const std::int64_t available = system_available_memory();
+    if (available <= 0 || frame_bytes == 0) return std::max<std::size_t>(1, wanted);
+    const std::size_t free_bytes = static_cast<std::size_t>(available);
     return std::clamp<std::size_t>(free_bytes / 2 / frame_bytes, 1, std::max<std::size_t>(1, wanted));
 }
 

@@ -1,6 +1,7 @@
 // Checks on the files a render reads: regular files only, sizes against the limit and the memory.
 #include "tool/input_checks.h"
 
+#include "tool/platform.h"
 #include "tool/tool_error.h"
 
 #include <sys/resource.h>
@@ -65,22 +66,8 @@ std::int64_t render_bytes(std::int64_t width, std::int64_t height, int channels,
 }
 
 std::int64_t available_memory() {
-    std::int64_t available = -1;
-    std::ifstream meminfo("/proc/meminfo");
-    for (std::string key; meminfo >> key;) {
-        std::int64_t kilobytes = 0;
-        meminfo >> kilobytes;
-        if (key == "MemAvailable:") {
-            available = kilobytes * 1024;
-            break;
-        }
-        meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    if (available < 0) {
-        const long pages = sysconf(_SC_AVPHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
-        available = pages > 0 && page_size > 0 ? static_cast<std::int64_t>(pages) * page_size
-                                               : std::numeric_limits<std::int64_t>::max();
-    }
+    std::int64_t available = system_available_memory();
+    if (available < 0) available = std::numeric_limits<std::int64_t>::max();
     struct rlimit address_space {};
     if (getrlimit(RLIMIT_AS, &address_space) == 0 && address_space.rlim_cur != RLIM_INFINITY)
         available = std::min<std::int64_t>(available, static_cast<std::int64_t>(address_space.rlim_cur));

@@ -2,6 +2,7 @@
 
 #include "tool/interruption.h"
 
+#include "tool/platform.h"
 #include "tool/staged_file.h"
 #include "tool/tool_error.h"
 
@@ -57,7 +58,7 @@ void watch() {
 
 void catch_interruptions() {
     static const bool installed = [] {
-        if (pipe2(wake_pipe, O_CLOEXEC) != 0) return false;
+        if (!open_pipe_closed_on_exec(wake_pipe)) return false;
         std::thread(watch).detach();
         struct sigaction action {};
         action.sa_handler = on_signal;

@@ -15,7 +15,9 @@ namespace qm::tool {
 namespace {
 
 void add_plugin_options(CLI::App& command, Options& options) {
-    command.add_option("--plugin", options.plugin, "Plug-in library to load (default: the one built beside the tool)");
+    command.add_option(
+        "--plugin", options.plugin,
+        "Plug-in library to load (default: $MORVANE_PLUGIN, else the one installed or built with the tool)");
     command.add_flag("--strict", options.strict, "Treat the host's conformance reports as errors");
 }
 

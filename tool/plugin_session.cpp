@@ -4,12 +4,12 @@
 
 #include "base/after_effects/helper/ae_suite.h"
 #include "tool/host_controls.h"
+#include "tool/platform.h"
 #include "tool/tool_error.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -42,22 +42,38 @@ public:
 
 }  // namespace
 
-std::string default_plugin_path() {
-#ifdef MORVANE_PLUGIN_RELATIVE_PATH
-    std::error_code error;
-    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return MORVANE_PLUGIN_RELATIVE_PATH;
-    return (executable.parent_path() / MORVANE_PLUGIN_RELATIVE_PATH).lexically_normal().string();
-#else
-    return {};
-#endif
+std::string find_plugin_library(const std::string& requested) {
+    std::string named = requested;
+    if (named.empty()) {
+        if (const char* variable = std::getenv("MORVANE_PLUGIN")) named = variable;
+    }
+    // A name without a slash would make the loader search the system's library
+    // folders; the user means a file.
+    if (!named.empty()) return named.find('/') == std::string::npos ? "./" + named : named;
+
+    const std::string executable = executable_path();
+    if (executable.empty())
+        throw Bad_Input(
+            "plug-in: the tool cannot tell where its own file is; allowed: --plugin PATH, "
+            "or MORVANE_PLUGIN=PATH");
+    const std::filesystem::path folder = std::filesystem::path(executable).parent_path();
+    std::vector<std::string> tried;
+    for (const char* relative : {MORVANE_PLUGIN_INSTALLED_PATH, MORVANE_PLUGIN_FILE_NAME, MORVANE_PLUGIN_BUILT_PATH}) {
+        const std::string candidate = (folder / relative).lexically_normal().string();
+        if (std::find(tried.begin(), tried.end(), candidate) != tried.end()) continue;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+        tried.push_back(candidate);
+    }
+    std::string places;
+    for (const std::string& place : tried) places += (places.empty() ? "" : ", ") + in_quotes(place);
+    throw Bad_Input("plug-in: none found; tried " + places + "; allowed: --plugin PATH, or MORVANE_PLUGIN=PATH");
 }
 
 std::string error_code_text(PF_Err code) { return pf_error_name(code) + " (" + std::to_string(code) + ")"; }
 
 Plugin_Session::Plugin_Session(const std::string& path, const standalone::Settings& settings, bool strict, Warn warn)
     : library_path(path), strict(strict), warn(std::move(warn)) {
-    if (library_path.empty()) throw Bad_Input("plug-in: no library was built beside the tool; allowed: --plugin PATH");
     try {
         library = std::make_unique<standalone::Plugin_Library>(library_path);
     } catch (const std::exception& error) {

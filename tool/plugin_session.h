@@ -11,8 +11,13 @@
 
 namespace qm::tool {
 
-// The library built beside the tool; empty when the build knew none.
-std::string default_plugin_path();
+// The plug-in library to load: `requested` (--plugin) when given, else the
+// environment's MORVANE_PLUGIN, else the first file found relative to the tool's
+// own file, symbolic links resolved: where the installed layout puts it
+// (bin/../lib/morvane/), beside the tool, where the build puts it. A name without
+// a slash means a file in the working folder. Raises Bad_Input naming every
+// place tried when none is there.
+std::string find_plugin_library(const std::string& requested);
 
 // The plug-in loaded into a standalone host and started (global, parameter and
 // sequence setup); stopped again on destruction. Every command's answer is

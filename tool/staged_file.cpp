@@ -2,12 +2,12 @@
 
 #include "tool/staged_file.h"
 
+#include "tool/platform.h"
 #include "tool/tool_error.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -211,30 +211,20 @@ void Staged_File::commit_all(const std::vector<Staged_File*>& files, const std::
 
 void remove_temporaries_after_crash() noexcept {
     Crash_Sweep& sweep = crash_sweep();
-    struct Entry {
-        std::uint64_t inode;
-        std::int64_t offset;
-        unsigned short length;
-        unsigned char type;
-        char name[1];
+    struct Round {
+        int folder;
+        const char* mark;
+        bool removed;
     };
-    alignas(8) char buffer[8192];
+    const auto remove_own = [](const char* name, void* context) {
+        auto& round = *static_cast<Round*>(context);
+        if (name[0] == '.' && holds(name, round.mark) && unlinkat(round.folder, name, 0) == 0) round.removed = true;
+    };
     for (int i = 0; i < sweep.count.load(); ++i) {
-        const int folder = sweep.folders[i];
         // Names are read again after every removal round, until none is left.
-        for (bool removed = true; removed;) {
-            removed = false;
-            lseek(folder, 0, SEEK_SET);
-            long bytes;
-            while ((bytes = syscall(SYS_getdents64, folder, buffer, sizeof buffer)) > 0) {
-                for (long at = 0; at < bytes;) {
-                    const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
-                    if (entry->name[0] == '.' && holds(entry->name, sweep.mark) &&
-                        unlinkat(folder, entry->name, 0) == 0)
-                        removed = true;
-                    at += entry->length;
-                }
-            }
+        for (Round round{sweep.folders[i], sweep.mark, true}; round.removed;) {
+            round.removed = false;
+            list_folder_in_signal_handler(round.folder, remove_own, &round);
         }
     }
 }
