@@ -278,18 +278,33 @@ protected:
 };
 
 TEST_F(Loaded_Plugin, ExportsOnlyTheEntryPoint) {
-    std::FILE* pipe = popen(("nm -D --defined-only '" + plugin_path + "' 2>&1").c_str(), "r");
+#ifdef __APPLE__
+    // Mach-O names carry a leading underscore, and a universal file lists its
+    // symbols once per architecture, each list after a line "<file> (for
+    // architecture <name>):".
+    const std::string command = "nm -gU '" + plugin_path + "' 2>&1";
+#else
+    const std::string command = "nm -D --defined-only '" + plugin_path + "' 2>&1";
+#endif
+    std::FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::vector<std::string> symbols;
     char line[4096];
     while (std::fgets(line, sizeof line, pipe)) {
-        std::istringstream fields(line);
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        if (text.empty() || text.back() == ':') continue;
+        std::istringstream fields(text);
         std::string address, kind, name;
         fields >> address >> kind >> name;
         symbols.push_back(name.empty() ? kind : name);
     }
     EXPECT_EQ(pclose(pipe), 0);
+#ifdef __APPLE__
+    EXPECT_THAT(symbols, ::testing::AllOf(::testing::Not(IsEmpty()), ::testing::Each("_EntryPointFunc")));
+#else
     EXPECT_THAT(symbols, ElementsAre("EntryPointFunc"));
+#endif
 }
 
 TEST_F(Loaded_Plugin, StartAnswersVersionFlagsAndParameters) {
