@@ -167,8 +167,8 @@ std::size_t usable_processors() { return static_cast<std::size_t>(available_cpu_
 std::size_t frames_in_flight_for_memory(std::size_t wanted, std::size_t frame_bytes) {
     const std::int64_t available = system_available_memory();
     if (available <= 0 || frame_bytes == 0) return std::max<std::size_t>(1, wanted);
-    const std::size_t free_bytes = static_cast<std::size_t>(available);
-    return std::clamp<std::size_t>(free_bytes / 2 / frame_bytes, 1, std::max<std::size_t>(1, wanted));
+    return std::clamp<std::size_t>(static_cast<std::size_t>(available) / 2 / frame_bytes, 1,
+                                   std::max<std::size_t>(1, wanted));
 }
 
 }  // namespace qm::tool

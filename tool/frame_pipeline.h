@@ -61,11 +61,11 @@ void run_frames(std::size_t count, std::size_t in_flight, Frame_Reader& reader, 
                 Frame_Writer& writer, const Frame_Check& check);
 
 // The processors this process may run on (its affinity, as taskset or a
-// container's CPU set limit it).
+// container's CPU set limit it, and its CPU quota): available_cpu_count().
 std::size_t usable_processors();
 
 // Frames in flight that fit in memory: each needs `frame_bytes`; at most
-// `wanted`, at least 1, and no more than half the memory the system has free.
+// `wanted`, at least 1, and no more than half the memory the system has available.
 std::size_t frames_in_flight_for_memory(std::size_t wanted, std::size_t frame_bytes);
 
 }  // namespace qm::tool
