@@ -21,7 +21,7 @@ struct Completed_Option {
 struct Completed_Command {
     std::string name, description;
     std::vector<Completed_Option> options;
-    std::vector<std::string> positionals;
+    std::vector<std::string> positionals, subcommands;  // subcommands: their names
 };
 
 // CLI11 describes a set of allowed values as {a,b,c} in the option's type name.
@@ -37,7 +37,9 @@ std::vector<std::string> choices_of(const CLI::Option& option) {
 
 // The options and positionals a user sees; those of the empty group are hidden.
 Completed_Command command_of(const CLI::App& app) {
-    Completed_Command command{app.get_name(), app.get_description(), {}, {}};
+    Completed_Command command{app.get_name(), app.get_description(), {}, {}, {}};
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App* sub) { return !sub->get_group().empty(); }))
+        command.subcommands.push_back(sub->get_name());
     for (const CLI::Option* option : app.get_options()) {
         if (option->get_group().empty()) continue;
         if (!option->nonpositional()) {
@@ -106,6 +108,12 @@ std::string bash_script(const CLI::App& app) {
     for (const Completed_Command& command : commands)
         out << "            " << command.name << ") words=\"" << joined(option_names(command)) << "\" ;;\n";
     out << "        esac\n"
+        << "    elif [ -z \"$words\" ] && [ \"$COMP_CWORD\" -eq 2 ]; then\n"
+        << "        case \"${COMP_WORDS[1]}\" in\n";
+    for (const Completed_Command& command : commands)
+        if (!command.subcommands.empty())
+            out << "            " << command.name << ") words=\"" << joined(command.subcommands) << "\" ;;\n";
+    out << "        esac\n"
         << "    fi\n"
         << "    [ -n \"$words\" ] && COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
         << "    return 0\n"
@@ -157,6 +165,8 @@ std::string zsh_script(const CLI::App& app) {
     for (const Completed_Command& command : commands) {
         out << "  " << command.name << ")\n    _arguments";
         for (const Completed_Option& option : command.options) out << " \\\n      " << zsh_spec(option);
+        if (!command.subcommands.empty())
+            out << " \\\n      '1:command:(" << zsh_quoted(joined(command.subcommands)) << ")'";
         for (std::size_t i = 0; i < command.positionals.size(); ++i)
             out << " \\\n      '" << i + 1 << ":" << zsh_quoted(command.positionals[i]) << ":_files'";
         out << " ;;\n";
