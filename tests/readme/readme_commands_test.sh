@@ -33,7 +33,6 @@ for frame in $(seq -w 1 12); do
   oiiotool examples/coffee.png --resize 300x200 -o "shot/frame_00$frame.png"
 done
 morvane render "shot/frame_####.png" clip.mp4 --quiet --set "Direction=0@1,90@12"
-rm -f "$HOME"/quenmar/*.log
 
 awk -v folder="$work/blocks" '
   /^<!-- not run: .*-->$/ { skip = 1; next }
