@@ -2,6 +2,7 @@
 
 #include "tool/options.h"
 
+#include "tool/shell_completion.h"
 #include "tool/tool_error.h"
 
 #include <CLI/CLI.hpp>
@@ -86,6 +87,15 @@ Options parse_options(int argc, const char* const* argv) {
     Options options;
     CLI::App app("Renders images and clips through the Morvane plug-in inside a standalone host.", "morvane");
     app.require_subcommand(1, 1);
+    app.set_help_all_flag("--help-all", "Print the help of every subcommand");
+    // Hidden: the build writes the shell completions with it.
+    app.add_option_function<std::string>("--shell-completion",
+                                         [&app](const std::string& shell) {
+                                             std::cout << shell_completion(app, shell);
+                                             throw CLI::Success();
+                                         })
+        ->check(CLI::IsMember({"bash", "zsh"}))
+        ->group("");
 
     CLI::App* render = app.add_subcommand("render", "Render a still, an image sequence or a video clip");
     add_render_options(*render, options);
@@ -102,6 +112,8 @@ Options parse_options(int argc, const char* const* argv) {
         return options;
     } catch (const CLI::CallForAllHelp& e) {
         app.exit(e, std::cout, std::cerr);
+        return options;
+    } catch (const CLI::Success&) {
         return options;
     } catch (const CLI::ParseError& e) {
         // CLI11 only says that a subcommand is required when the first word names none.
