@@ -4,7 +4,8 @@
 # left out. With OMIT empty the configure must succeed and look for no package
 # beyond the threads library; otherwise it must fail, naming every omitted header
 # and the folders searched.
-#   cmake -DSOURCE=... -DWORK=... -DGENERATOR=... -DCOMPILER=... [-DOMIT=a.h;b.h] -P ...
+# REZ_TEMPLATES, on a Mac, is the folder of the SDK's AE_General.r.
+#   cmake -DSOURCE=... -DWORK=... -DGENERATOR=... -DCOMPILER=... [-DOMIT=a.h;b.h] [-DREZ_TEMPLATES=...] -P ...
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 set(ae_headers ${WORK}/ae/Headers)
@@ -28,7 +29,7 @@ set(folders ${ae_headers} ${ae_headers}/SP ${premiere_headers})
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/build -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${COMPILER}
           -DMORVANE_BUILD_TOOL=OFF -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_BENCH=OFF
-          "-DMORVANE_AE_SDK_HEADERS=${folders}" --trace --trace-redirect=${WORK}/trace.txt
+          "-DMORVANE_AE_SDK_HEADERS=${folders}" "-DMORVANE_AE_SDK_RESOURCES=${REZ_TEMPLATES}" --trace --trace-redirect=${WORK}/trace.txt
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 
 if(NOT OMIT)
