@@ -59,8 +59,8 @@ typedef PF_Handle PF_ArbitraryH;
 typedef struct PF_ProgressInfo* PF_ProgPtr;
 
 /* Records that only entries this project never calls take, behind pointers. */
-typedef struct PF_CustomUIInfo PF_CustomUIInfo;
-typedef struct PF_LayerAudioOpaque* PF_LayerAudio;
+typedef struct _PF_CustomUIInfo PF_CustomUIInfo;
+typedef struct _PF_LayerAudio* PF_LayerAudio;
 typedef void* PF_SndSamplePtr;
 
 /* ---- Lengths and limits ---------------------------------------------------- */

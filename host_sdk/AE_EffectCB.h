@@ -26,7 +26,7 @@ typedef struct PF_CompositeMode PF_CompositeMode;
 typedef struct PF_MaskWorld PF_MaskWorld;
 typedef struct PF_FloatMatrix PF_FloatMatrix;
 typedef A_long PF_XferMode;
-typedef A_long PF_KernelFlags;
+typedef A_u_long PF_KernelFlags;
 typedef A_long PF_CallbackID;
 typedef A_long PF_PlatDataID;
 typedef void (*PF_CallbackFunc)(void);

@@ -1,7 +1,8 @@
 #pragma once
 
 /* Parameter suites of the effect interface: the current parameter-utilities
- * suite and the colour parameter suite. Our own declaration. Plain C. */
+ * suite and the colour parameter suite, and at the end the earlier versions from
+ * AE_EffectSuitesOld.h. Our own declaration. Plain C. */
 
 #include "AE_Effect.h"
 #include "SPBasic.h"
@@ -54,3 +55,7 @@ typedef struct PF_ColorParamSuite1 {
 #ifdef __cplusplus
 }
 #endif
+
+#define _H_AE_EffectSuitesOld
+#include "AE_EffectSuitesOld.h"
+#undef _H_AE_EffectSuitesOld

@@ -1,10 +1,14 @@
-#pragma once
-
 /* Earlier versions of effect suites that the hosts still offer: version 2 of "PF
  * Param Utils Suite", which kept the name of its version 1. Our own declaration.
- * Plain C. */
+ * Plain C.
+ *
+ * Only AE_EffectSuites.h includes this file, near its end, and it refuses any
+ * other inclusion as the hosts' own does. It has no include guard, so a second,
+ * direct inclusion is refused too. */
 
-#include "AE_EffectSuites.h"
+#ifndef _H_AE_EffectSuitesOld
+#error "AE_EffectSuitesOld.h is included by AE_EffectSuites.h only; include that instead"
+#endif
 
 #ifdef __cplusplus
 extern "C" {

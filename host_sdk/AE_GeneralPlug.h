@@ -2,7 +2,8 @@
 
 /* The project suite of the general plug-in interface ("AEGP Proj Suite"), of
  * which an effect asks the project's bit depth. Our own declaration, complete to
- * the last entry. Plain C. */
+ * the last entry. Plain C. The earlier versions of the suite follow at the end,
+ * from AE_GeneralPlugOld.h. */
 
 #include "A.h"
 #include "SPBasic.h"
@@ -13,7 +14,7 @@ extern "C" {
 
 typedef struct _AEGP_Project** AEGP_ProjectH;
 typedef struct _AEGP_Item** AEGP_ItemH;
-typedef struct _AEGP_MemHandle** AEGP_MemHandle;
+typedef struct _Up_OpaqueMem** AEGP_MemHandle;
 typedef struct AEGP_TimeDisplay3 AEGP_TimeDisplay3;
 
 /* Bit depth of a project, as an index. */
@@ -48,3 +49,5 @@ typedef struct AEGP_ProjSuite6 {
 #ifdef __cplusplus
 }
 #endif
+
+#include "AE_GeneralPlugOld.h"

@@ -3,9 +3,11 @@
 /* Earlier versions of general plug-in suites that the hosts still offer: "AEGP
  * Proj Suite" 8. It has the entries of the current version at the same places;
  * only the time display record of entries 6 and 7 is the older one. Our own
- * declaration. Plain C. */
-
-#include "AE_GeneralPlug.h"
+ * declaration. Plain C.
+ *
+ * The tail of AE_GeneralPlug.h, which includes it last, as the hosts' own does:
+ * it uses that header's types without including it, so it does not compile on
+ * its own. Include AE_GeneralPlug.h. */
 
 #ifdef __cplusplus
 extern "C" {

@@ -3,13 +3,33 @@
 /* The suites Premiere Pro adds to the effect interface: the pixel format suite,
  * through which an effect declares the formats it renders in, and the utility
  * suite. Our own declaration, complete to the last entry of each table. C++, like
- * the host's own. */
+ * the host's own.
+ *
+ * Like the hosts' copy in the After Effects SDK, it declares Premiere's scalar
+ * types and string itself unless PrSDKTypes.h came first. Its string is not
+ * Premiere's (that one is packed to 1), so PrSDKTypes.h, or a header that
+ * includes it, must come before this one, never after. Its 64-bit type exists
+ * only for a platform the hosts know (AE_OS_MAC, AE_OS_WIN). */
 
 #include "AE_Effect.h"
 #include "AE_EffectCB.h"
 #include "PrSDKPixelFormat.h"
-#include "PrSDKTypes.h"
 #include "SPBasic.h"
+
+#ifndef PRSDKTYPES_H
+typedef uint32_t csSDK_uint32;
+typedef int32_t csSDK_int32;
+#if defined(AE_OS_MAC) || defined(AE_OS_WIN)
+typedef int64_t csSDK_int64;
+#endif
+typedef csSDK_int64 PrTime;
+typedef csSDK_int32 prFieldType;
+typedef csSDK_int32 PrTimelineID;
+
+typedef struct {
+    csSDK_int64 opaque[2];
+} PrSDKString;
+#endif
 
 typedef csSDK_uint32 PF_TimeDisplay;
 enum {

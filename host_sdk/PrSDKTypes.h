@@ -1,6 +1,8 @@
-#pragma once
+/* Scalar types of Premiere Pro's interfaces. Our own declaration. Its include
+ * guard is the hosts' own name: PrSDKAESupport.h looks for it. */
 
-/* Scalar types of Premiere Pro's interfaces. Our own declaration. */
+#ifndef PRSDKTYPES_H
+#define PRSDKTYPES_H
 
 #include <stdint.h>
 
@@ -18,3 +20,5 @@ typedef struct {
     csSDK_int64 opaque[2];
 } PrSDKString;
 #pragma pack(pop)
+
+#endif

@@ -1,7 +1,7 @@
 # The macOS package of the plug-in: Morvane.plugin, the bundle After Effects and
 # Premiere Pro load, with Contents/MacOS/Morvane, Contents/Info.plist,
 # Contents/PkgInfo and Contents/Resources/Morvane.rsrc, which Rez compiles from
-# Morvane.r with the property templates of the After Effects SDK (its Resources
+# Morvane.r.in with the property templates of the After Effects SDK (its Resources
 # folder, next to the Headers folder that MORVANE_AE_SDK_HEADERS names).
 set(MORVANE_AE_SDK_RESOURCES "" CACHE PATH "Resources folder of the After Effects SDK (AE_General.r); empty: next to its Headers")
 
@@ -21,17 +21,23 @@ set(morvane_rez_includes -i ${morvane_rez_templates})
 foreach(folder IN LISTS MORVANE_AE_SDK_HEADERS)
   list(APPEND morvane_rez_includes -i ${folder})
 endforeach()
+# The architectures of the bundle: those asked for, or the build machine's own.
+set(morvane_bundle_architectures ${CMAKE_OSX_ARCHITECTURES})
+if(NOT morvane_bundle_architectures)
+  set(morvane_bundle_architectures ${CMAKE_SYSTEM_PROCESSOR})
+endif()
+message(STATUS "Morvane.plugin: ${morvane_bundle_architectures}, macOS ${CMAKE_OSX_DEPLOYMENT_TARGET} or later")
+include(${CMAKE_CURRENT_LIST_DIR}/pipl.cmake)
+set(morvane_pipl_source ${CMAKE_CURRENT_BINARY_DIR}/Morvane.r)
+morvane_write_pipl("${morvane_bundle_architectures}" ${morvane_pipl_source})
 set(morvane_rez_architectures "")
-foreach(architecture IN LISTS CMAKE_OSX_ARCHITECTURES)
+foreach(architecture IN LISTS morvane_bundle_architectures)
   list(APPEND morvane_rez_architectures -arch ${architecture})
 endforeach()
-if(NOT morvane_rez_architectures)
-  set(morvane_rez_architectures -arch ${CMAKE_SYSTEM_PROCESSOR})
-endif()
 add_custom_command(OUTPUT ${morvane_rsrc}
   COMMAND ${MORVANE_REZ} -o ${morvane_rsrc} -useDF -script Roman -d AE_OS_MAC -d MAC_ENV
-          ${morvane_rez_architectures} ${morvane_rez_includes} ${CMAKE_SOURCE_DIR}/macos/Morvane.r
-  DEPENDS ${CMAKE_SOURCE_DIR}/macos/Morvane.r
+          ${morvane_rez_architectures} ${morvane_rez_includes} ${morvane_pipl_source}
+  DEPENDS ${morvane_pipl_source}
   COMMENT "Compiling the PiPL of Morvane"
   VERBATIM)
 target_sources(morvane_plugin PRIVATE ${morvane_rsrc})

@@ -39,13 +39,17 @@
 #include "AE_EffectCB.h"
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectSuites.h"
-#include "AE_EffectSuitesOld.h"
-#include "AE_GeneralPlugOld.h"
-#include "PrSDKAESupport.h"
-#include "PrSDKAppInfoSuite.h"
+#include "AE_GeneralPlug.h"
 #include "PrSDKMALErrors.h"
 #include "SPBasic.h"
 #include "SPErrorCodes.h"
+
+// Premiere's types (through its app-info suite) before the After Effects SDK's
+// PrSDKAESupport.h, which would otherwise declare a string of its own that
+// conflicts with Premiere's. A block of its own keeps the order.
+#include "PrSDKAppInfoSuite.h"
+
+#include "PrSDKAESupport.h"
 
 // The name under which a plug-in exports its entry point, and its PiPL names it.
 #define MORVANE_ENTRY_POINT_NAME "EntryPointFunc"

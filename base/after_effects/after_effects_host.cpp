@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "AE_EffectCB.h"
+#include "AE_GeneralPlug.h"
 #include "base/after_effects/after_effects_channel.h"
 #include "base/after_effects/after_effects_memory.h"
 #include "base/after_effects/after_effects_parameter_factory.h"
@@ -15,14 +17,18 @@
 #include "base/after_effects/helper/ae_suite.h"
 #include "base/environment_information.h"
 #include "base/system.h"
-#include "AE_EffectCB.h"
-#include "AE_GeneralPlugOld.h"
-#include "PrSDKAESupport.h"
 #include "util/assert.h"
 #include "util/exception.h"
 #include "util/log_system.h"
 #include "util/singleton.h"
 #include "util/stop_watch.h"
+
+// Premiere's types before the After Effects SDK's PrSDKAESupport.h, which would
+// otherwise declare a string of its own that conflicts with Premiere's. A block of
+// its own keeps the order.
+#include "PrSDKTypes.h"
+
+#include "PrSDKAESupport.h"
 
 namespace qm {
 

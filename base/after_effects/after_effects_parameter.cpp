@@ -6,7 +6,6 @@
 
 #include "AE_EffectCB.h"
 #include "AE_EffectSuites.h"
-#include "AE_EffectSuitesOld.h"
 #include "base/after_effects/after_effects_host.h"
 #include "base/after_effects/helper/ae_helper.h"
 #include "base/after_effects/helper/ae_suite.h"

@@ -15,14 +15,17 @@
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectPixelFormat.h"
 #include "AE_EffectSuites.h"
-#include "AE_EffectSuitesOld.h"
 #include "AE_GeneralPlug.h"
-#include "AE_GeneralPlugOld.h"
-#include "PrSDKAESupport.h"
-#include "PrSDKAppInfoSuite.h"
 #include "PrSDKMALErrors.h"
 #include "SPBasic.h"
 #include "SPErrorCodes.h"
+
+// Premiere's types (through its app-info suite) before the After Effects SDK's
+// PrSDKAESupport.h, which would otherwise declare a string of its own that
+// conflicts with Premiere's. A block of its own keeps the order.
+#include "PrSDKAppInfoSuite.h"
+
+#include "PrSDKAESupport.h"
 
 namespace {
 
@@ -69,6 +72,9 @@ static_assert(std::is_same<SPErr, std::int32_t>::value && std::is_same<SPBoolean
 static_assert(std::is_same<prSuiteError, std::int32_t>::value && std::is_same<PrTime, std::int64_t>::value);
 static_assert(std::is_same<PF_TimeDisplay, std::uint32_t>::value && std::is_same<AEGP_ProjBitDepth, char>::value);
 static_assert(std::is_same<AEGP_ProjectH, struct _AEGP_Project**>::value);
+static_assert(std::is_same<AEGP_MemHandle, struct _Up_OpaqueMem**>::value);
+static_assert(std::is_same<PF_LayerAudio, struct _PF_LayerAudio*>::value);
+static_assert(std::is_same<PF_KernelFlags, std::uint32_t>::value);
 
 // The entry point every command goes through.
 static_assert(
@@ -982,7 +988,7 @@ MORVANE_TYPE(PF_InteractCallbacks, checkin_param, PF_Err (*)(PF_ProgPtr, PF_Para
 MORVANE_TYPE(PF_InteractCallbacks, add_param, PF_Err (*)(PF_ProgPtr, PF_ParamIndex, PF_ParamDefPtr));
 MORVANE_TYPE(PF_InteractCallbacks, abort, PF_Err (*)(PF_ProgPtr));
 MORVANE_TYPE(PF_InteractCallbacks, progress, PF_Err (*)(PF_ProgPtr, A_long, A_long));
-MORVANE_TYPE(PF_InteractCallbacks, register_ui, PF_Err (*)(PF_ProgPtr, PF_CustomUIInfo*));
+MORVANE_TYPE(PF_InteractCallbacks, register_ui, PF_Err (*)(PF_ProgPtr, struct _PF_CustomUIInfo*));
 MORVANE_TYPE(PF_InteractCallbacks, checkout_layer_audio,
              PF_Err (*)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_UFixed, A_long, A_long, A_long,
                         PF_LayerAudio*));

@@ -1,6 +1,8 @@
-// The PiPL of the macOS bundle (macos/Morvane.r) against the plug-in itself: the
-// host reads the PiPL before it loads the code, so its entry name, version word and
-// flag words must be what the loaded plug-in exports and answers at global setup.
+// The PiPL of the macOS bundle (macos/Morvane.r.in, as macos/pipl.cmake writes it
+// for the architectures built) against the plug-in itself: the host reads the PiPL
+// before it loads the code, so its entry names, version word and flag words must be
+// what the loaded plug-in exports and answers at global setup, and it names code
+// only for the architectures the bundle holds.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,12 +35,34 @@ std::uint32_t number(const std::string& text) { return static_cast<std::uint32_t
 
 std::string quoted(const std::string& text) { return '"' + text + '"'; }
 
+const std::string pipl_dir = MORVANE_PIPL_DIR;
+
+TEST(Pipl, NamesCodeForEachArchitectureBuiltAndNoOther) {
+    const struct {
+        const char* architectures;
+        bool intel;
+        bool arm;
+    } cases[] = {{"x86_64", true, false}, {"arm64", false, true}, {"x86_64_arm64", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.architectures);
+        const auto pipl = pipl_properties(pipl_dir + "/" + c.architectures + ".r");
+        ASSERT_EQ(pipl.count("Kind"), 1u);
+        EXPECT_EQ(pipl.count("CodeMacIntel64"), c.intel ? 1u : 0u);
+        EXPECT_EQ(pipl.count("CodeMacARM64"), c.arm ? 1u : 0u);
+        for (const char* entry : {"CodeMacIntel64", "CodeMacARM64"}) {
+            const auto code = pipl.find(entry);
+            if (code != pipl.end()) {
+                EXPECT_EQ(code->second, quoted(MORVANE_ENTRY_POINT_NAME));
+            }
+        }
+    }
+}
+
 TEST(Pipl, AgreesWithWhatTheLoadedPluginExportsAndAnswersAtGlobalSetup) {
-    const auto pipl = pipl_properties(MORVANE_PIPL_PATH);
-    ASSERT_FALSE(pipl.empty()) << MORVANE_PIPL_PATH;
+    const std::string path = pipl_dir + "/x86_64_arm64.r";
+    const auto pipl = pipl_properties(path);
+    ASSERT_FALSE(pipl.empty()) << path;
     EXPECT_EQ(pipl.at("Kind"), "AEEffect");
-    EXPECT_EQ(pipl.at("CodeMacIntel64"), quoted(MORVANE_ENTRY_POINT_NAME));
-    EXPECT_EQ(pipl.at("CodeMacARM64"), quoted(MORVANE_ENTRY_POINT_NAME));
     EXPECT_EQ(pipl.at("AE_Effect_Spec_Version"), "13, 28");
 
     // The library exports the entry the PiPL names (it is looked up by that name).

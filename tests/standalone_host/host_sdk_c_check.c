@@ -6,8 +6,7 @@
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectPixelFormat.h"
 #include "AE_EffectSuites.h"
-#include "AE_EffectSuitesOld.h"
-#include "AE_GeneralPlugOld.h"
+#include "AE_GeneralPlug.h"
 #include "SPBasic.h"
 #include "SPErrorCodes.h"
 

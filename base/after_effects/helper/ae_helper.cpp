@@ -11,11 +11,16 @@
 #include <sstream>
 
 #include "AE_EffectCBSuites.h"
-#include "PrSDKAESupport.h"
-#include "PrSDKAppInfoSuite.h"
 #include "base/after_effects/helper/ae_suite.h"
 #include "util/assert.h"
 #include "util/mutex_lock.h"
+
+// Premiere's types (through its app-info suite) before the After Effects SDK's
+// PrSDKAESupport.h, which would otherwise declare a string of its own that
+// conflicts with Premiere's. A block of its own keeps the order.
+#include "PrSDKAppInfoSuite.h"
+
+#include "PrSDKAESupport.h"
 
 // Host errors and assertions of this file report fixed line numbers, the places
 // support staff know them by; they are written as literals where each is raised.
