@@ -4,42 +4,12 @@
 
 #include <stdexcept>
 
+#include "standalone_host/code_names.h"
 #include "standalone_host/host_state.h"
 
 namespace qm::standalone {
 
 namespace {
-
-const char* const command_names[] = {"PF_Cmd_ABOUT",
-                                     "PF_Cmd_GLOBAL_SETUP",
-                                     "PF_Cmd_UNUSED_0",
-                                     "PF_Cmd_GLOBAL_SETDOWN",
-                                     "PF_Cmd_PARAMS_SETUP",
-                                     "PF_Cmd_SEQUENCE_SETUP",
-                                     "PF_Cmd_SEQUENCE_RESETUP",
-                                     "PF_Cmd_SEQUENCE_FLATTEN",
-                                     "PF_Cmd_SEQUENCE_SETDOWN",
-                                     "PF_Cmd_DO_DIALOG",
-                                     "PF_Cmd_FRAME_SETUP",
-                                     "PF_Cmd_RENDER",
-                                     "PF_Cmd_FRAME_SETDOWN",
-                                     "PF_Cmd_USER_CHANGED_PARAM",
-                                     "PF_Cmd_UPDATE_PARAMS_UI",
-                                     "PF_Cmd_EVENT",
-                                     "PF_Cmd_GET_EXTERNAL_DEPENDENCIES",
-                                     "PF_Cmd_COMPLETELY_GENERAL",
-                                     "PF_Cmd_QUERY_DYNAMIC_FLAGS",
-                                     "PF_Cmd_AUDIO_RENDER",
-                                     "PF_Cmd_AUDIO_SETUP",
-                                     "PF_Cmd_AUDIO_SETDOWN",
-                                     "PF_Cmd_ARBITRARY_CALLBACK",
-                                     "PF_Cmd_SMART_PRE_RENDER",
-                                     "PF_Cmd_SMART_RENDER",
-                                     "PF_Cmd_RESERVED1",
-                                     "PF_Cmd_RESERVED2",
-                                     "PF_Cmd_RESERVED3",
-                                     "PF_Cmd_GET_FLATTENED_SEQUENCE_DATA",
-                                     "PF_Cmd_TRANSLATE_PARAMS_TO_PREFS"};
 
 std::string type_name(PF_ParamType type) {
     switch (type) {
@@ -65,11 +35,9 @@ std::string describe(const Param_Key& key) {
 
 }  // namespace
 
-std::string command_name(PF_Cmd cmd) {
-    if (cmd < 0 || cmd >= static_cast<PF_Cmd>(sizeof(command_names) / sizeof(command_names[0])))
-        return "unknown command";
-    return command_names[cmd];
-}
+std::string command_name(PF_Cmd cmd) { return name_of_command(cmd); }
+
+std::string error_name(PF_Err err) { return name_of_error(err); }
 
 std::vector<std::string> Frame_Result::reports() const {
     std::vector<std::string> all;

@@ -366,6 +366,8 @@ private:
 
 // Name of a command selector, "PF_Cmd_RENDER"; "unknown command" for others.
 std::string command_name(PF_Cmd cmd);
+// Name of an error code, "PF_Err_OUT_OF_MEMORY"; "unknown error" for others.
+std::string error_name(PF_Err err);
 // Host pixel format of `bits` for `kind`: After Effects ARGB or Premiere BGRA codes.
 A_long pixel_format_code(Host_Kind kind, int bits);
 

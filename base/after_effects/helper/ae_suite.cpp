@@ -6,6 +6,7 @@
 
 #include "PrSDKMALErrors.h"
 #include "SPErrorCodes.h"
+#include "standalone_host/code_names.h"
 #include "util/assert.h"
 #include "util/log_system.h"
 #include "util/singleton.h"
@@ -14,10 +15,7 @@ namespace qm {
 
 namespace {
 
-struct Code_Name {
-    std::int32_t code;
-    const char* name;
-};
+using standalone::Code_Name;
 
 #define QM_CODE_NAME(code) \
     { code, #code }
@@ -26,63 +24,11 @@ struct Code_Name {
 // staff know it by.
 constexpr int acquire_failure_line = 24;
 
-template <std::size_t N>
-std::string find_name(const Code_Name (&table)[N], std::int32_t code, const char* unknown) {
-    for (const Code_Name& entry : table)
-        if (entry.code == code) return entry.name;
-    return unknown;
-}
-
 void write_host_warning(const char* label, const std::string& name, std::int32_t code, const std::string& file,
                         int line, const std::string& message) {
     write_log_entry(Log_System::Warning, log_warning_banner, label, name, " (", code, "). Thrown in file ", file,
                     " line ", line, ". ", message, "\n");
 }
-
-const Code_Name pf_errors[] = {
-    QM_CODE_NAME(PF_Err_NONE),
-    QM_CODE_NAME(PF_Err_OUT_OF_MEMORY),
-    QM_CODE_NAME(PF_Err_INTERNAL_STRUCT_DAMAGED),
-    QM_CODE_NAME(PF_Err_INVALID_INDEX),
-    QM_CODE_NAME(PF_Err_UNRECOGNIZED_PARAM_TYPE),
-    QM_CODE_NAME(PF_Err_INVALID_CALLBACK),
-    QM_CODE_NAME(PF_Err_BAD_CALLBACK_PARAM),
-    QM_CODE_NAME(PF_Interrupt_CANCEL),
-    QM_CODE_NAME(PF_Err_CANNOT_PARSE_KEYFRAME_TEXT),
-};
-
-const Code_Name pf_commands[] = {
-    QM_CODE_NAME(PF_Cmd_ABOUT),
-    QM_CODE_NAME(PF_Cmd_GLOBAL_SETUP),
-    QM_CODE_NAME(PF_Cmd_UNUSED_0),
-    QM_CODE_NAME(PF_Cmd_GLOBAL_SETDOWN),
-    QM_CODE_NAME(PF_Cmd_PARAMS_SETUP),
-    QM_CODE_NAME(PF_Cmd_SEQUENCE_SETUP),
-    QM_CODE_NAME(PF_Cmd_SEQUENCE_RESETUP),
-    QM_CODE_NAME(PF_Cmd_SEQUENCE_FLATTEN),
-    QM_CODE_NAME(PF_Cmd_SEQUENCE_SETDOWN),
-    QM_CODE_NAME(PF_Cmd_DO_DIALOG),
-    QM_CODE_NAME(PF_Cmd_FRAME_SETUP),
-    QM_CODE_NAME(PF_Cmd_RENDER),
-    QM_CODE_NAME(PF_Cmd_FRAME_SETDOWN),
-    QM_CODE_NAME(PF_Cmd_USER_CHANGED_PARAM),
-    QM_CODE_NAME(PF_Cmd_UPDATE_PARAMS_UI),
-    QM_CODE_NAME(PF_Cmd_EVENT),
-    QM_CODE_NAME(PF_Cmd_GET_EXTERNAL_DEPENDENCIES),
-    QM_CODE_NAME(PF_Cmd_COMPLETELY_GENERAL),
-    QM_CODE_NAME(PF_Cmd_QUERY_DYNAMIC_FLAGS),
-    QM_CODE_NAME(PF_Cmd_AUDIO_RENDER),
-    QM_CODE_NAME(PF_Cmd_AUDIO_SETUP),
-    QM_CODE_NAME(PF_Cmd_AUDIO_SETDOWN),
-    QM_CODE_NAME(PF_Cmd_ARBITRARY_CALLBACK),
-    QM_CODE_NAME(PF_Cmd_SMART_PRE_RENDER),
-    QM_CODE_NAME(PF_Cmd_SMART_RENDER),
-    QM_CODE_NAME(PF_Cmd_RESERVED1),
-    QM_CODE_NAME(PF_Cmd_RESERVED2),
-    QM_CODE_NAME(PF_Cmd_RESERVED3),
-    QM_CODE_NAME(PF_Cmd_GET_FLATTENED_SEQUENCE_DATA),
-    QM_CODE_NAME(PF_Cmd_TRANSLATE_PARAMS_TO_PREFS),
-};
 
 const Code_Name sp_errors[] = {
     QM_CODE_NAME(kSPNoError),
@@ -208,13 +154,15 @@ Exception_Ae_Suite::Exception_Ae_Suite(const std::string& message, std::int32_t 
     write_host_warning("After Effects Suite Error: ", sp_error_name(code), code, file, line, message);
 }
 
-std::string pf_error_name(std::int32_t code) { return find_name(pf_errors, code, "unknown error"); }
+std::string pf_error_name(std::int32_t code) { return standalone::name_of_error(code); }
 
-std::string pf_command_name(PF_Cmd command) { return find_name(pf_commands, command, "unknown command"); }
+std::string pf_command_name(PF_Cmd command) { return standalone::name_of_command(command); }
 
-std::string sp_error_name(std::int32_t code) { return find_name(sp_errors, code, "unknown error"); }
+std::string sp_error_name(std::int32_t code) { return standalone::find_code_name(sp_errors, code, "unknown error"); }
 
-std::string suite_error_name(std::int32_t code) { return find_name(suite_errors, code, "unknown error"); }
+std::string suite_error_name(std::int32_t code) {
+    return standalone::find_code_name(suite_errors, code, "unknown error");
+}
 
 namespace ae {
 
