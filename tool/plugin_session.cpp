@@ -2,7 +2,6 @@
 
 #include "tool/plugin_session.h"
 
-#include "base/after_effects/helper/ae_suite.h"
 #include "tool/host_controls.h"
 #include "tool/platform.h"
 #include "tool/tool_error.h"
@@ -70,7 +69,7 @@ std::string find_plugin_library(const std::string& requested) {
     throw Bad_Input("plug-in: none found; tried " + places + "; allowed: --plugin PATH, or MORVANE_PLUGIN=PATH");
 }
 
-std::string error_code_text(PF_Err code) { return pf_error_name(code) + " (" + std::to_string(code) + ")"; }
+std::string error_code_text(PF_Err code) { return standalone::error_name(code) + " (" + std::to_string(code) + ")"; }
 
 Plugin_Session::Plugin_Session(const std::string& path, const standalone::Settings& settings, bool strict, Warn warn)
     : library_path(path), strict(strict), warn(std::move(warn)) {
