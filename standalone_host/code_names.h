@@ -29,6 +29,9 @@ inline constexpr Code_Name error_names[] = {
     {PF_Err_CANNOT_PARSE_KEYFRAME_TEXT, "PF_Err_CANNOT_PARSE_KEYFRAME_TEXT"},
 };
 
+// The selectors up to PF_Cmd_TRANSLATE_PARAMS_TO_PREFS: the later ones (the GPU
+// commands and their reserved neighbour) are never answered by this effect, and a
+// log that meets one calls it unknown.
 inline constexpr Code_Name command_names[] = {
     {PF_Cmd_ABOUT, "PF_Cmd_ABOUT"},
     {PF_Cmd_GLOBAL_SETUP, "PF_Cmd_GLOBAL_SETUP"},
@@ -60,10 +63,6 @@ inline constexpr Code_Name command_names[] = {
     {PF_Cmd_RESERVED3, "PF_Cmd_RESERVED3"},
     {PF_Cmd_GET_FLATTENED_SEQUENCE_DATA, "PF_Cmd_GET_FLATTENED_SEQUENCE_DATA"},
     {PF_Cmd_TRANSLATE_PARAMS_TO_PREFS, "PF_Cmd_TRANSLATE_PARAMS_TO_PREFS"},
-    {PF_Cmd_RESERVED4, "PF_Cmd_RESERVED4"},
-    {PF_Cmd_SMART_RENDER_GPU, "PF_Cmd_SMART_RENDER_GPU"},
-    {PF_Cmd_GPU_DEVICE_SETUP, "PF_Cmd_GPU_DEVICE_SETUP"},
-    {PF_Cmd_GPU_DEVICE_SETDOWN, "PF_Cmd_GPU_DEVICE_SETDOWN"},
 };
 
 template <std::size_t N>

@@ -47,8 +47,7 @@ TEST(Ae_Code_Names, PfErrorsAndCommands) {
                                    {24, "PF_Cmd_SMART_RENDER"},
                                    {28, "PF_Cmd_GET_FLATTENED_SEQUENCE_DATA"},
                                    {29, "PF_Cmd_TRANSLATE_PARAMS_TO_PREFS"},
-                                   {31, "PF_Cmd_SMART_RENDER_GPU"},
-                                   {34, "unknown command"},
+                                   {30, "unknown command"},
                                    {-1, "unknown command"}};
     for (const auto& c : commands) EXPECT_EQ(pf_command_name(c.code), c.name) << c.code;
 }

@@ -1,5 +1,5 @@
-// The shared names of error codes and command selectors: every code the host
-// declarations declare has exactly one name, and it is the constant's own.
+// The shared names of error codes and command selectors: every error code and every
+// selector the effect answers has exactly one name, the constant's own.
 
 #include "standalone_host/code_names.h"
 
@@ -31,7 +31,7 @@ const Code_Name declared_errors[] = {
     MORVANE_DECLARED(PF_Err_CANNOT_PARSE_KEYFRAME_TEXT),
 };
 
-// In value order, 0 up to PF_Cmd_NUM_CMDS.
+// In value order, from 0 to the last selector that has a name.
 const Code_Name declared_commands[] = {
     MORVANE_DECLARED(PF_Cmd_ABOUT),
     MORVANE_DECLARED(PF_Cmd_GLOBAL_SETUP),
@@ -63,10 +63,6 @@ const Code_Name declared_commands[] = {
     MORVANE_DECLARED(PF_Cmd_RESERVED3),
     MORVANE_DECLARED(PF_Cmd_GET_FLATTENED_SEQUENCE_DATA),
     MORVANE_DECLARED(PF_Cmd_TRANSLATE_PARAMS_TO_PREFS),
-    MORVANE_DECLARED(PF_Cmd_RESERVED4),
-    MORVANE_DECLARED(PF_Cmd_SMART_RENDER_GPU),
-    MORVANE_DECLARED(PF_Cmd_GPU_DEVICE_SETUP),
-    MORVANE_DECLARED(PF_Cmd_GPU_DEVICE_SETDOWN),
 };
 
 #undef MORVANE_DECLARED
@@ -81,9 +77,10 @@ struct Names_Case {
 };
 
 TEST(Code_Names, EveryDeclaredCodeHasExactlyItsOwnName) {
-    // The selectors are consecutive: the list above misses none of them.
-    ASSERT_EQ(std::size(declared_commands), std::size_t{PF_Cmd_NUM_CMDS});
-    for (A_long value = 0; value < PF_Cmd_NUM_CMDS; ++value) ASSERT_EQ(declared_commands[value].code, value);
+    // The named selectors are consecutive: the list above misses none of them.
+    ASSERT_EQ(std::size(declared_commands), std::size_t{PF_Cmd_TRANSLATE_PARAMS_TO_PREFS + 1});
+    for (A_long value = 0; value <= PF_Cmd_TRANSLATE_PARAMS_TO_PREFS; ++value)
+        ASSERT_EQ(declared_commands[value].code, value);
 
     const Names_Case cases[] = {
         {"errors",
@@ -96,7 +93,7 @@ TEST(Code_Names, EveryDeclaredCodeHasExactlyItsOwnName) {
          {std::begin(command_names), std::end(command_names)},
          {std::begin(declared_commands), std::end(declared_commands)},
          command_name,
-         {PF_Cmd_NUM_CMDS, -1},
+         {PF_Cmd_RESERVED4, PF_Cmd_SMART_RENDER_GPU, PF_Cmd_GPU_DEVICE_SETDOWN, PF_Cmd_NUM_CMDS, -1},
          "unknown command"},
     };
     for (const Names_Case& c : cases) {
