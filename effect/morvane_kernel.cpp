@@ -24,6 +24,7 @@
 #endif
 
 #include "effect/morvane_kernel_components.h"
+#include "effect/morvane_sine_cosine.h"
 #include "util/log_system.h"
 #include "util/singleton.h"
 
@@ -196,8 +197,9 @@ struct Row_Setup {
     using Parameters = typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In;
 
     Row_Setup(const Parameters& parameters, long y) : mask(parameters), sizing(parameters) {
-        sine = static_cast<double>(std::sin(parameters.direction));
-        cosine = static_cast<double>(std::cos(parameters.direction));
+        const Sine_Cosine direction = sine_cosine(parameters.direction);
+        sine = static_cast<double>(direction.sine);
+        cosine = static_cast<double>(direction.cosine);
 
         border_color = scaled_color(parameters.border_color);
         inside_color = scaled_color(parameters.inside_color);
