@@ -1,6 +1,7 @@
 // The direction's sine and cosine: the float nearest to the exact value, checked
 // against the C library's long double functions on every angle the direction
-// control gives at a stride and around every multiple of pi/2 it can reach.
+// control gives at a stride, around every multiple of pi/2 it can reach, and on the
+// inputs whose exact values lie nearest to a float midpoint.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,12 @@ std::uint32_t bits_of(float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+
+float float_of(std::uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 // The plug-in's conversion of a control value of n / 65536 degrees.
@@ -70,6 +77,32 @@ TEST(Sine_Cosine, MatchesTheExactValuesRoundedToFloat) {
         }
     }
     EXPECT_EQ(table.wrong, 0) << "of " << table.checked;
+}
+
+// The exact values of these lie nearest to a float midpoint of all floats up to
+// 2^10 in magnitude, 1.7e-9 to 1.6e-8 of an ulp from it (found by
+// bench/sine_cosine_exhaustive.cpp), so a routine a little less accurate rounds them wrong.
+TEST(Sine_Cosine, RoundsTheHardestCasesRight) {
+    struct Hard_Case {
+        std::uint32_t angle;
+        bool cosine;
+        std::uint32_t expected;
+    };
+    const Hard_Case cases[] = {
+        {0x3c107fe6, true, 0x3f7ffd74},  {0xbc107fe6, true, 0x3f7ffd74},  {0xc371ade3, false, 0xbe62da56},
+        {0x4371ade3, false, 0x3e62da56}, {0xc24790ce, true, 0x3f6e4c01},  {0x424790ce, true, 0x3f6e4c01},
+        {0xba544395, true, 0x3f7ffffb},  {0x3a544395, true, 0x3f7ffffb},  {0xbef3830f, false, 0xbeea6f45},
+        {0x3ef3830f, false, 0x3eea6f45}, {0x3dcf5597, false, 0x3dcefaf9}, {0xbdcf5597, false, 0xbdcefaf9},
+        {0x42378db8, true, 0xbea87a07},  {0xc2378db8, true, 0xbea87a07},  {0xc2d44528, false, 0x3f20c9a7},
+        {0x42d44528, false, 0xbf20c9a7}, {0xba0f1bbd, true, 0x3f7ffffd},  {0x3a0f1bbd, true, 0x3f7ffffd},
+        {0x3e5fa70e, true, 0x3f79eb10},  {0xbe5fa70e, true, 0x3f79eb10},  {0xbd0650ea, false, 0xbd064ac0},
+        {0x3d0650ea, false, 0x3d064ac0}, {0x3a1285ff, false, 0x3a1285ff}, {0xba1285ff, false, 0xba1285ff},
+    };
+    for (const Hard_Case& c : cases) {
+        const Sine_Cosine got = sine_cosine(float_of(c.angle));
+        EXPECT_EQ(bits_of(c.cosine ? got.cosine : got.sine), c.expected)
+            << std::hex << (c.cosine ? "cosine of 0x" : "sine of 0x") << c.angle;
+    }
 }
 
 TEST(Sine_Cosine, SpecialAngles) {
