@@ -19,6 +19,9 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 #if defined(__x86_64__)
 #include <immintrin.h>
 #if defined(__APPLE__)
@@ -400,7 +403,7 @@ struct Chunk_Colors {
 };
 
 // The row computation once per instruction set, each in a namespace of its own and
-// under its target: the baseline (SSE2 on x86-64), AVX2 and AVX-512.
+// under its target: the baseline (SSE2 on x86-64, NEON on aarch64), AVX2 and AVX-512.
 namespace baseline {
 #include "effect/morvane_kernel_lanes.h"
 #include "effect/morvane_kernel_pixels.h"
@@ -452,6 +455,8 @@ void compute_row_two_lanes(const typename Kernel_Morvane<Layer, Implementation_C
 }
 
 #if defined(__x86_64__)
+constexpr bool widest_takes_two_lanes = false;
+
 // The same row in four lanes built for AVX2, and in eight built for AVX-512 (neither
 // with FMA, whose fused products would round differently); each is only called
 // where the processor has its instructions.
@@ -500,6 +505,27 @@ bool avx512_usable() {
 #endif
 
 int widest_lanes() { return avx512_usable() ? 8 : __builtin_cpu_supports("avx2") ? 4 : 2; }
+#elif defined(__aarch64__)
+// Four lanes in two NEON registers, with the shortcuts; there are no eight.
+template <class Layer, Mask_Mode mode, Shortcuts shortcuts = Shortcuts::all>
+void compute_row_four_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
+                            const Row_Setup<Layer>& setup, long y) {
+    baseline::compute_row_lanes<4, shortcuts, Layer, mode>(parameters, setup, y);
+}
+
+template <class Layer, Mask_Mode mode>
+void compute_row_eight_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
+                             const Row_Setup<Layer>& setup, long y) {
+    compute_row_four_lanes<Layer, mode>(parameters, setup, y);
+}
+
+int widest_lanes() { return 4; }
+
+// Counted under qemu-aarch64 (GCC 12, 192 x 24 pixels), the four lanes execute 1.5x
+// to 1.7x the instructions of the two without a mask or with one per pixel, and 1.2x
+// with one per circle; the two lanes with the shortcuts 1.04x to 1.14x. Until a
+// native measurement says otherwise, `widest` takes the two lanes.
+constexpr bool widest_takes_two_lanes = true;
 #else
 template <class Layer, Mask_Mode mode, Shortcuts = Shortcuts::all>
 void compute_row_four_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
@@ -514,6 +540,7 @@ void compute_row_eight_lanes(const typename Kernel_Morvane<Layer, Implementation
 }
 
 int widest_lanes() { return 2; }
+constexpr bool widest_takes_two_lanes = true;
 #endif
 
 // The path asked for where the processor has it, else the next narrower one.
@@ -521,6 +548,8 @@ Kernel_Morvane_Path available_path(Kernel_Morvane_Path requested) {
     static const int lanes = widest_lanes();
     switch (requested) {
         case Kernel_Morvane_Path::widest:
+            if (widest_takes_two_lanes) return Kernel_Morvane_Path::two_lanes;
+            [[fallthrough]];
         case Kernel_Morvane_Path::eight_lanes:
             return lanes >= 8   ? Kernel_Morvane_Path::eight_lanes
                    : lanes >= 4 ? Kernel_Morvane_Path::four_lanes
