@@ -1,14 +1,13 @@
 // Checks the kernel's sine and cosine against the exact values rounded to float for
 // every float of magnitude up to a limit (default 2^10 radians, past the direction
 // control's +-32768 degrees), on all cores. The reference is the C library's long
-// double sinl and cosl; where that lies too near a float midpoint to tell, the
-// quadruple-precision sinq and cosq decide. Prints the mismatches, the inputs whose
-// exact values lie nearest to a midpoint (the cases a test should hold), and how
-// often this machine's sinf and cosf differ. Run by hand: it takes minutes.
+// double sinl and cosl (64 bits on x86-64, within about an ulp): an input whose
+// reference lies within 1e-11 of a float's ulp from a midpoint is counted as
+// undecided and fails the run like a mismatch. Prints the mismatches, the inputs
+// whose exact values lie nearest to a midpoint (the cases a test should hold), and
+// how often this machine's sinf and cosf differ. Run by hand: it takes minutes.
 //
 //   morvane_sine_cosine_exhaustive [limit]
-
-#include <quadmath.h>
 
 #include <algorithm>
 #include <atomic>
@@ -57,7 +56,7 @@ struct Hard_Case {
 struct Tally {
     std::uint64_t inputs = 0;
     std::uint64_t wrong = 0;
-    std::uint64_t decided_by_quad = 0;
+    std::uint64_t undecided = 0;
     std::uint64_t libm_differs_sine = 0;
     std::uint64_t libm_differs_cosine = 0;
     std::vector<Hard_Case> hardest;
@@ -72,14 +71,15 @@ void keep_hard(Tally& tally, Hard_Case hard) {
     if (tally.hardest.size() > kept) tally.hardest.pop_back();
 }
 
-// The exact value rounded to float; quadruple precision where long double cannot tell.
+// The exact value rounded to float, or counted as undecided.
 float correctly_rounded(float x, bool cosine, Tally& tally, long double& distance) {
     const long double wide = cosine ? cosl(static_cast<long double>(x)) : sinl(static_cast<long double>(x));
     distance = midpoint_distance(wide);
-    if (distance > 1.0e-15L) return static_cast<float>(wide);
-    ++tally.decided_by_quad;
-    const __float128 quad = cosine ? cosq(static_cast<__float128>(x)) : sinq(static_cast<__float128>(x));
-    return static_cast<float>(quad);
+    if (distance < 1.0e-11L) {
+        ++tally.undecided;
+        std::printf("UNDECIDED %s(%a)\n", cosine ? "cos" : "sin", double(x));
+    }
+    return static_cast<float>(wide);
 }
 
 void check(float x, Tally& tally) {
@@ -130,13 +130,13 @@ int main(int argc, char** argv) {
     for (const Tally& tally : tallies) {
         total.inputs += tally.inputs;
         total.wrong += tally.wrong;
-        total.decided_by_quad += tally.decided_by_quad;
+        total.undecided += tally.undecided;
         total.libm_differs_sine += tally.libm_differs_sine;
         total.libm_differs_cosine += tally.libm_differs_cosine;
         for (const Hard_Case& hard : tally.hardest) keep_hard(total, hard);
     }
-    std::printf("inputs %" PRIu64 " (|x| <= %g), wrong %" PRIu64 ", decided in quadruple precision %" PRIu64 "\n",
-                total.inputs, double(limit), total.wrong, total.decided_by_quad);
+    std::printf("inputs %" PRIu64 " (|x| <= %g), wrong %" PRIu64 ", undecided %" PRIu64 "\n", total.inputs,
+                double(limit), total.wrong, total.undecided);
     std::printf("this C library's sinf differs on %" PRIu64 ", cosf on %" PRIu64 "\n", total.libm_differs_sine,
                 total.libm_differs_cosine);
     std::printf("nearest to a float midpoint (distance in ulps):\n");
@@ -145,5 +145,5 @@ int main(int argc, char** argv) {
         std::printf("  %s(0x%08" PRIx32 ") = 0x%08" PRIx32 "  %.3Le\n", hard.cosine ? "cos" : "sin", hard.input,
                     to_bits(hard.cosine ? ours.cosine : ours.sine), hard.distance);
     }
-    return total.wrong == 0 ? 0 : 1;
+    return total.wrong == 0 && total.undecided == 0 ? 0 : 1;
 }
