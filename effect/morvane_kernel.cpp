@@ -19,11 +19,20 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if defined(__APPLE__)
+#include <sys/sysctl.h>
+
+#include <cstdio>
+#endif
 #endif
 
 #include "effect/morvane_kernel_components.h"
+#include "effect/morvane_sine_cosine.h"
 #include "util/log_system.h"
 #include "util/singleton.h"
 
@@ -196,8 +205,9 @@ struct Row_Setup {
     using Parameters = typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In;
 
     Row_Setup(const Parameters& parameters, long y) : mask(parameters), sizing(parameters) {
-        sine = static_cast<double>(std::sin(parameters.direction));
-        cosine = static_cast<double>(std::cos(parameters.direction));
+        const Sine_Cosine direction = sine_cosine(parameters.direction);
+        sine = static_cast<double>(direction.sine);
+        cosine = static_cast<double>(direction.cosine);
 
         border_color = scaled_color(parameters.border_color);
         inside_color = scaled_color(parameters.inside_color);
@@ -393,7 +403,7 @@ struct Chunk_Colors {
 };
 
 // The row computation once per instruction set, each in a namespace of its own and
-// under its target: the baseline (SSE2 on x86-64), AVX2 and AVX-512.
+// under its target: the baseline (SSE2 on x86-64, NEON on aarch64), AVX2 and AVX-512.
 namespace baseline {
 #include "effect/morvane_kernel_lanes.h"
 #include "effect/morvane_kernel_pixels.h"
@@ -445,6 +455,8 @@ void compute_row_two_lanes(const typename Kernel_Morvane<Layer, Implementation_C
 }
 
 #if defined(__x86_64__)
+constexpr bool widest_takes_two_lanes = false;
+
 // The same row in four lanes built for AVX2, and in eight built for AVX-512 (neither
 // with FMA, whose fused products would round differently); each is only called
 // where the processor has its instructions.
@@ -462,12 +474,58 @@ __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw"))) void compute_row_e
     avx512::compute_row_lanes<8, Shortcuts::all, Layer, mode>(parameters, setup, y);
 }
 
-int widest_lanes() {
-    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-                               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
-    static const int lanes = avx512 ? 8 : __builtin_cpu_supports("avx2") ? 4 : 2;
-    return lanes;
+#if defined(__APPLE__)
+bool system_flag(const char* name) {
+    int value = 0;
+    std::size_t size = sizeof value;
+    return sysctlbyname(name, &value, &size, nullptr, 0) == 0 && value != 0;
 }
+
+// macOS turns a thread's AVX-512 state on only at its first AVX-512 instruction, so
+// XCR0, which __builtin_cpu_supports reads, never shows it; the system says so
+// instead. Before macOS 12.2 a context switch could lose the mask registers, which
+// the eight lanes use throughout.
+bool avx512_usable() {
+    if (!system_flag("hw.optional.avx512f") || !system_flag("hw.optional.avx512dq") ||
+        !system_flag("hw.optional.avx512vl") || !system_flag("hw.optional.avx512bw"))
+        return false;
+    char version[32] = {};
+    std::size_t size = sizeof version - 1;
+    if (sysctlbyname("kern.osproductversion", version, &size, nullptr, 0) != 0) return false;
+    int major = 0;
+    int minor = 0;
+    if (std::sscanf(version, "%d.%d", &major, &minor) < 1) return false;
+    return major > 12 || (major == 12 && minor >= 2);
+}
+#else
+bool avx512_usable() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+}
+#endif
+
+int widest_lanes() { return avx512_usable() ? 8 : __builtin_cpu_supports("avx2") ? 4 : 2; }
+#elif defined(__aarch64__)
+// Four lanes in two NEON registers, with the shortcuts; there are no eight.
+template <class Layer, Mask_Mode mode, Shortcuts shortcuts = Shortcuts::all>
+void compute_row_four_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
+                            const Row_Setup<Layer>& setup, long y) {
+    baseline::compute_row_lanes<4, shortcuts, Layer, mode>(parameters, setup, y);
+}
+
+template <class Layer, Mask_Mode mode>
+void compute_row_eight_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
+                             const Row_Setup<Layer>& setup, long y) {
+    compute_row_four_lanes<Layer, mode>(parameters, setup, y);
+}
+
+int widest_lanes() { return 4; }
+
+// Counted under qemu-aarch64 (GCC 12, 192 x 24 pixels), the four lanes execute 1.5x
+// to 1.7x the instructions of the two without a mask or with one per pixel, and 1.2x
+// with one per circle; the two lanes with the shortcuts 1.04x to 1.14x. Until a
+// native measurement says otherwise, `widest` takes the two lanes.
+constexpr bool widest_takes_two_lanes = true;
 #else
 template <class Layer, Mask_Mode mode, Shortcuts = Shortcuts::all>
 void compute_row_four_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
@@ -482,16 +540,16 @@ void compute_row_eight_lanes(const typename Kernel_Morvane<Layer, Implementation
 }
 
 int widest_lanes() { return 2; }
+constexpr bool widest_takes_two_lanes = true;
 #endif
 
-std::atomic<Kernel_Morvane_Path> requested_path{Kernel_Morvane_Path::widest};
-
 // The path asked for where the processor has it, else the next narrower one.
-Kernel_Morvane_Path path_in_use() {
-    const Kernel_Morvane_Path requested = requested_path.load(std::memory_order_relaxed);
-    const int lanes = widest_lanes();
+Kernel_Morvane_Path available_path(Kernel_Morvane_Path requested) {
+    static const int lanes = widest_lanes();
     switch (requested) {
         case Kernel_Morvane_Path::widest:
+            if (widest_takes_two_lanes) return Kernel_Morvane_Path::two_lanes;
+            [[fallthrough]];
         case Kernel_Morvane_Path::eight_lanes:
             return lanes >= 8   ? Kernel_Morvane_Path::eight_lanes
                    : lanes >= 4 ? Kernel_Morvane_Path::four_lanes
@@ -505,28 +563,50 @@ Kernel_Morvane_Path path_in_use() {
     return Kernel_Morvane_Path::two_lanes;
 }
 
-template <class Layer, Mask_Mode mode>
-void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
-                 const Row_Setup<Layer>& setup, long y) {
-    switch (path_in_use()) {
-        case Kernel_Morvane_Path::widest:
-        case Kernel_Morvane_Path::eight_lanes: compute_row_eight_lanes<Layer, mode>(parameters, setup, y); return;
-        case Kernel_Morvane_Path::four_lanes: compute_row_four_lanes<Layer, mode>(parameters, setup, y); return;
-        case Kernel_Morvane_Path::reference:
-            compute_row_four_lanes<Layer, mode, Shortcuts::none>(parameters, setup, y);
-            return;
-        case Kernel_Morvane_Path::two_lanes: compute_row_two_lanes<Layer, mode>(parameters, setup, y); return;
-    }
+// The path the rows take: the one asked for, as the processor allows it, resolved
+// once when asked for rather than for every row.
+std::atomic<Kernel_Morvane_Path>& path_taken() {
+    static std::atomic<Kernel_Morvane_Path> path{available_path(Kernel_Morvane_Path::widest)};
+    return path;
 }
+
+template <class Layer>
+using Row_Function = void (*)(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In&,
+                              const Row_Setup<Layer>&, long);
+
+// A path's row functions for one pixel type, by mask mode.
+template <class Layer>
+struct Row_Functions {
+    Row_Function<Layer> by_mode[3];
+};
+
+// The row functions of every path but `widest`, which is always taken as one of
+// them, in the order of Kernel_Morvane_Path.
+template <class Layer>
+constexpr Row_Functions<Layer> row_table[] = {
+    {{&compute_row_eight_lanes<Layer, Mask_Mode::none>, &compute_row_eight_lanes<Layer, Mask_Mode::per_pixel>,
+      &compute_row_eight_lanes<Layer, Mask_Mode::per_circle>}},
+    {{&compute_row_four_lanes<Layer, Mask_Mode::none>, &compute_row_four_lanes<Layer, Mask_Mode::per_pixel>,
+      &compute_row_four_lanes<Layer, Mask_Mode::per_circle>}},
+    {{&compute_row_two_lanes<Layer, Mask_Mode::none>, &compute_row_two_lanes<Layer, Mask_Mode::per_pixel>,
+      &compute_row_two_lanes<Layer, Mask_Mode::per_circle>}},
+    {{&compute_row_four_lanes<Layer, Mask_Mode::none, Shortcuts::none>,
+      &compute_row_four_lanes<Layer, Mask_Mode::per_pixel, Shortcuts::none>,
+      &compute_row_four_lanes<Layer, Mask_Mode::per_circle, Shortcuts::none>}}};
+static_assert(static_cast<int>(Kernel_Morvane_Path::eight_lanes) == 1 &&
+                  static_cast<int>(Kernel_Morvane_Path::reference) == 4,
+              "row_table follows the order of the paths");
 
 template <class Layer>
 void compute_row(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, long y) {
     // An output without pixels has nothing to write.
     if (parameters.image_out.description.width <= 0 || parameters.image_out.data == nullptr) return;
     const Row_Setup<Layer> setup(parameters, y);
-    if (parameters.mask.data == nullptr) compute_row<Layer, Mask_Mode::none>(parameters, setup, y);
-    else if (parameters.no_warp_on_circles) compute_row<Layer, Mask_Mode::per_circle>(parameters, setup, y);
-    else compute_row<Layer, Mask_Mode::per_pixel>(parameters, setup, y);
+    const Mask_Mode mode = parameters.mask.data == nullptr ? Mask_Mode::none
+                           : parameters.no_warp_on_circles ? Mask_Mode::per_circle
+                                                           : Mask_Mode::per_pixel;
+    const int path = static_cast<int>(path_taken().load(std::memory_order_relaxed)) - 1;
+    row_table<Layer>[path].by_mode[static_cast<int>(mode)](parameters, setup, y);
 }
 
 template <class Coordinate>
@@ -540,9 +620,11 @@ void write_description(const char* label, const Array_2d_Description& descriptio
 
 }  // namespace
 
-void set_kernel_morvane_path(Kernel_Morvane_Path path) { requested_path.store(path, std::memory_order_relaxed); }
+void set_kernel_morvane_path(Kernel_Morvane_Path path) {
+    path_taken().store(available_path(path), std::memory_order_relaxed);
+}
 
-Kernel_Morvane_Path kernel_morvane_path_in_use() { return path_in_use(); }
+Kernel_Morvane_Path kernel_morvane_path_in_use() { return path_taken().load(std::memory_order_relaxed); }
 
 template <class Layer>
 double Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In::get_mask(long x, long y) const {

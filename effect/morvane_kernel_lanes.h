@@ -5,11 +5,13 @@
 //
 // Compiled once per instruction set: morvane_kernel.cpp includes it inside the
 // namespace of each, under that instruction set's target, so it has no include
-// guard and takes the standard headers (and the x86 intrinsics) from the includer.
+// guard and takes the standard headers (and the x86 or NEON intrinsics) from the
+// includer.
 
 // Lane code is written once and compiled three times: two lanes on the baseline
 // x86-64 instruction set (SSE2), four lanes for AVX2 and eight for AVX-512 (neither
-// with FMA), chosen at run time. Every function of it is defined under its
+// with FMA), chosen at run time. On aarch64 it is compiled once, for NEON, whose
+// four lanes are two vector registers. Every function of it is defined under its
 // instruction set's target, since the compiler splits or scalarises wide vector
 // operations in a function built without it before any inlining could help; it is
 // inlined into the row function, hence always_inline; and the wide vectors travel
@@ -117,6 +119,19 @@ MORVANE_LANES unsigned lane_bits(Lane_Mask<n> mask) {
     if constexpr (n == 8) return _mm512_movepi64_mask(reinterpret_cast<__m512i>(mask.v));
     else if constexpr (n == 4) return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(mask.v)));
     else return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(mask.v)));
+#elif defined(__aarch64__)
+    // Each pair of lanes' sign bits shifted into bits 0 and 1 and added across.
+    const auto pair_bits = [](int64x2_t pair) {
+        const uint64x2_t signs = vshrq_n_u64(vreinterpretq_u64_s64(pair), 63);
+        return static_cast<unsigned>(vaddvq_u64(vshlq_u64(signs, int64x2_t{0, 1})));
+    };
+    unsigned bits = 0;
+    for (int pair = 0; pair < n / 2; ++pair) {
+        int64x2_t lanes;
+        std::memcpy(&lanes, reinterpret_cast<const char*>(&mask.v) + 16 * pair, sizeof lanes);
+        bits |= pair_bits(lanes) << (2 * pair);
+    }
+    return bits;
 #else
     unsigned bits = 0;
     for (int lane = 0; lane < n; ++lane) bits |= (mask.v[lane] != 0 ? 1u : 0u) << lane;
@@ -223,8 +238,8 @@ inline double smaller(double a, double b) { return a < b ? a : b; }
 
 template <int n>
 MORVANE_LANES Lanes<n> smaller(Lanes<n> a, Lanes<n> b) {
-    using Real = typename Vector_Types<n>::Real;
 #if defined(__x86_64__)
+    using Real = typename Vector_Types<n>::Real;
     if constexpr (n == 8) return {reinterpret_cast<Real>(_mm512_mask_min_pd(reinterpret_cast<__m512d>(a.v), 0xff, reinterpret_cast<__m512d>(a.v), reinterpret_cast<__m512d>(b.v)))};
     else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_min_pd(reinterpret_cast<__m256d>(a.v), reinterpret_cast<__m256d>(b.v)))};
     else return {reinterpret_cast<Real>(_mm_min_pd(reinterpret_cast<__m128d>(a.v), reinterpret_cast<__m128d>(b.v)))};
@@ -235,8 +250,8 @@ MORVANE_LANES Lanes<n> smaller(Lanes<n> a, Lanes<n> b) {
 
 template <int n>
 MORVANE_LANES Lanes<n> larger(Lanes<n> a, Lanes<n> b) {
-    using Real = typename Vector_Types<n>::Real;
 #if defined(__x86_64__)
+    using Real = typename Vector_Types<n>::Real;
     if constexpr (n == 8) return {reinterpret_cast<Real>(_mm512_mask_max_pd(reinterpret_cast<__m512d>(a.v), 0xff, reinterpret_cast<__m512d>(a.v), reinterpret_cast<__m512d>(b.v)))};
     else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_max_pd(reinterpret_cast<__m256d>(a.v), reinterpret_cast<__m256d>(b.v)))};
     else return {reinterpret_cast<Real>(_mm_max_pd(reinterpret_cast<__m128d>(a.v), reinterpret_cast<__m128d>(b.v)))};
@@ -293,9 +308,9 @@ MORVANE_LANES Lanes<n> truncate_small(Lanes<n> x) {
 template <int n>
 MORVANE_LANES Lanes<n> gather(const double* table, Lanes<n> index) {
     using Int = typename Vector_Types<n>::Int;
-    using Real = typename Vector_Types<n>::Real;
     const Int at = __builtin_convertvector(index.v, Int);
 #if defined(__x86_64__)
+    using Real = typename Vector_Types<n>::Real;
     if constexpr (n == 8) return {reinterpret_cast<Real>(_mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, reinterpret_cast<__m256i>(at), table, 8))};
 #endif
     Lanes<n> values;
@@ -342,8 +357,8 @@ MORVANE_LANES Pick_Index<n> pick_index(Lanes<n> index) {
 // span the table.
 template <int n>
 MORVANE_LANES Lanes<n> pick(const double (&table)[4], Pick_Index<n> index) {
-    using Real = typename Vector_Types<n>::Real;
 #if defined(__x86_64__)
+    using Real = typename Vector_Types<n>::Real;
     if constexpr (n == 4) {
         __m256 entries;
         std::memcpy(&entries, table, sizeof entries);
@@ -364,11 +379,22 @@ MORVANE_LANES Lanes<n> pick(const double (&table)[4], Pick_Index<n> index) {
 // Square roots of the lanes, correctly rounded like std::sqrt.
 template <int n>
 MORVANE_LANES Lanes<n> square_root(Lanes<n> x) {
-    using Real = typename Vector_Types<n>::Real;
 #if defined(__x86_64__)
+    using Real = typename Vector_Types<n>::Real;
     if constexpr (n == 8) return {reinterpret_cast<Real>(_mm512_mask_sqrt_pd(reinterpret_cast<__m512d>(x.v), 0xff, reinterpret_cast<__m512d>(x.v)))};
     else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(x.v)))};
     else return {reinterpret_cast<Real>(_mm_sqrt_pd(reinterpret_cast<__m128d>(x.v)))};
+#elif defined(__aarch64__)
+    // One vector square root per pair of lanes; std::sqrt would keep each lane
+    // apart for the sake of errno.
+    Lanes<n> root;
+    for (int pair = 0; pair < n / 2; ++pair) {
+        float64x2_t lanes;
+        std::memcpy(&lanes, reinterpret_cast<const char*>(&x.v) + 16 * pair, sizeof lanes);
+        lanes = vsqrtq_f64(lanes);
+        std::memcpy(reinterpret_cast<char*>(&root.v) + 16 * pair, &lanes, sizeof lanes);
+    }
+    return root;
 #else
     Lanes<n> root;
     for (int lane = 0; lane < n; ++lane) root.v[lane] = std::sqrt(x.v[lane]);

@@ -208,6 +208,23 @@ MORVANE_LANES void pixel_lanes(const typename Whole_Pixels<n, typename Core::Com
         rgba[2] = widened<4>(reinterpret_cast<Float>(at[Layout::blue]));
         rgba[3] = widened<4>(reinterpret_cast<Float>(at[Layout::alpha]));
     } else
+#elif defined(__aarch64__)
+    if constexpr (std::is_same_v<Component, float> && n == 4) {
+        // Four float pixels split into their four components by one load.
+        const float32x4x4_t at = vld4q_f32(reinterpret_cast<const float*>(&pixels));
+        const auto component = [](float32x4_t values) {
+            Lanes<4> lanes;
+            const float64x2_t low = vcvt_f64_f32(vget_low_f32(values));
+            const float64x2_t high = vcvt_high_f64_f32(values);
+            std::memcpy(reinterpret_cast<char*>(&lanes.v), &low, sizeof low);
+            std::memcpy(reinterpret_cast<char*>(&lanes.v) + sizeof low, &high, sizeof high);
+            return lanes;
+        };
+        rgba[0] = component(at.val[Layout::red]);
+        rgba[1] = component(at.val[Layout::green]);
+        rgba[2] = component(at.val[Layout::blue]);
+        rgba[3] = component(at.val[Layout::alpha]);
+    } else
 #endif
     {
         rgba[0] = component_lanes<n, Component, Layout::red>(pixels);

@@ -2,7 +2,8 @@
 
 // A plain, one-pixel-at-a-time computation of the dot effect, written from the
 // algorithm's description only and kept free of the kernel's code, so that the two
-// can be compared bit for bit. It favours being obviously right over being fast:
+// can be compared bit for bit; only the sine and cosine come from the routine both
+// share, which has its own test. It favours being obviously right over being fast:
 // every rounding to single precision is spelled out where it happens.
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 #include "effect/morvane_kernel.h"
+#include "effect/morvane_sine_cosine.h"
 #include "image/layer.h"
 
 namespace qm::test {
@@ -208,8 +210,8 @@ private:
     }
 
     void render_row(Layer<Core> out, long y) const {
-        const double sn = double(std::sin(p.direction));
-        const double cs = double(std::cos(p.direction));
+        const double sn = double(sine_cosine(p.direction).sine);
+        const double cs = double(sine_cosine(p.direction).cosine);
         const Reference_Rgba border_color = scaled_color(p.border_color);
         const Reference_Rgba inside_color = scaled_color(p.inside_color);
         const Reference_Rgba outside_color = scaled_color(p.outside_color);

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "effect/morvane_kernel.h"
+#include "effect/morvane_sine_cosine.h"
 
 namespace qm::test {
 
@@ -29,8 +30,8 @@ public:
     // The output pixel (x, y) as red, green, blue, alpha.
     Pixel pixel(long x, long y) const {
         // Row constants, recomputed here for every pixel.
-        const float sin_f = std::sin(p.direction);
-        const float cos_f = std::cos(p.direction);
+        const float sin_f = sine_cosine(p.direction).sine;
+        const float cos_f = sine_cosine(p.direction).cosine;
         const double sn = sin_f;
         const double cs = cos_f;
         const float gx =
