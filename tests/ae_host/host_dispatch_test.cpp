@@ -424,9 +424,15 @@ TEST_F(Host_Dispatch, AnInterruptionReturnsCancelAndStillWritesTheTimingReport) 
     behaviour->render = [&](const Render_Call& call) {
         const auto timer = call.render_context.scope_timer(QM_Render_Pipeline::Cpu, "rows", 0);
         call.render_context.parallel_for(400, [&](const ThreadPool::Iteration&) {
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            // A row lasts until the cancellation reaches it (or a second passes), so
+            // however the threads are scheduled, the rows cannot all end before the
+            // host's third progress call cancels them.
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (std::chrono::steady_clock::now() < give_up) {
+                call.render_context.check_abort();
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
             ++rows;
-            call.render_context.check_abort();
         });
     };
     run(fresh(), PF_Cmd_SMART_PRE_RENDER);
