@@ -2,14 +2,17 @@
 
 #include "tool/commands.h"
 
+#include "tool/color_management.h"
 #include "tool/control_settings.h"
 #include "tool/ffmpeg_support.h"
 #include "tool/frame_pipeline.h"
 #include "tool/host_controls.h"
 #include "tool/image_frames.h"
 #include "tool/image_io.h"
+#include "tool/image_metadata.h"
 #include "tool/interruption.h"
 #include "tool/output_path.h"
+#include "tool/pixel_conversion.h"
 #include "tool/plugin_session.h"
 #include "tool/progress.h"
 #include "tool/sequence.h"
@@ -20,15 +23,21 @@
 
 #include <nlohmann/json.hpp>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
+#include <variant>
 
 namespace qm::tool {
 
@@ -52,6 +61,7 @@ std::string plugin_path(const Options& options) {
 }
 
 void print_warning(const std::string& text) { std::fprintf(tool_stderr(), "morvane: warning: %s\n", text.c_str()); }
+void print_note(const std::string& text) { std::fprintf(tool_stderr(), "morvane: note: %s\n", text.c_str()); }
 
 standalone::Render_Path render_path(const Render_Options& o, standalone::Host_Kind kind) {
     if (kind == standalone::Host_Kind::Premiere) {
@@ -116,9 +126,10 @@ std::size_t frames_in_flight(const Render_Options& o, const std::vector<Frame_Jo
 
 enum class Media { still, sequence, clip };
 
+// Animated GIFs and APNGs are clips: every frame, at their frame rate.
 Media input_media(const std::string& input) {
     if (Frame_Pattern::parse(input)) return Media::sequence;
-    return is_video_path(input) ? Media::clip : Media::still;
+    return is_video_path(input) || is_animated_image(input) ? Media::clip : Media::still;
 }
 
 Media output_media(const std::string& output, Media input) {
@@ -210,6 +221,45 @@ Video_Stream_Format clip_format(const Video_Reader* clip, AVRational rate, int b
     return format;
 }
 
+// True when the controls set a colour's opacity below 1 at some frame, so the
+// render is not opaque whatever the input holds.
+bool controls_ask_for_alpha(const std::vector<Control_Info>& controls,
+                            const std::map<int, Animated_Value>& values) {
+    for (const Control_Info& control : controls) {
+        const auto set = values.find(control.slot);
+        if (set == values.end() || control.name.find("(alpha)") == std::string::npos) continue;
+        for (const Keyframe& key : set->second.keyframes())
+            if (const double* opacity = std::get_if<double>(&key.value); opacity && *opacity < 1) return true;
+    }
+    return false;
+}
+
+// True when some pixel of a render is not opaque.
+bool has_transparency(const standalone::World_Pixels& pixels) {
+    bool found = false;
+    map_host_rows(const_cast<standalone::World_Pixels&>(pixels), 0, pixels.height, [&](float* rgba, int width) {
+        for (int x = 0; x < width && !found; ++x) found = rgba[x * 4 + 3] < 1;
+    });
+    return found;
+}
+
+// The colour spaces of a render: the input's, the working space the plug-in sees
+// and the output's for float and for integer files.
+Frame_Encoding colour_encoding(const Render_Options& o, const std::string& input_space, bool half) {
+    Frame_Encoding encoding;
+    encoding.half = half && !o.depth;
+    encoding.input_space = input_space;
+    encoding.working_space = o.working_space.empty() ? input_space : o.working_space;
+    const std::string& working = encoding.working_space;
+    encoding.float_space = o.output_space.empty() ? scene_linear_of(working) : o.output_space;
+    encoding.integer_space = o.output_space;
+    if (o.output_space.empty())
+        encoding.integer_space = !is_scene_linear(working)    ? working
+                                 : !is_scene_linear(input_space) ? input_space
+                                                                 : checked_colour_space(colour_space::srgb, "sRGB");
+    return encoding;
+}
+
 }  // namespace
 
 int run_render(const Options& options) {
@@ -222,6 +272,12 @@ int run_render(const Options& options) {
     const Media input_kind = input_media(o.input);
     const Media output_kind = output_media(o.output, input_kind);
     check_media_options(o, input_kind, output_kind);
+    Frame_Decoding decoding{o.auto_orient, "", ""};
+    if (!o.input_space.empty()) decoding.input_space = checked_colour_space(o.input_space, "--input-space");
+    if (!o.working_space.empty()) decoding.working_space = checked_colour_space(o.working_space, "--working-space");
+    Render_Options spaces = o;
+    if (!o.output_space.empty()) spaces.output_space = checked_colour_space(o.output_space, "--output-space");
+    spaces.working_space = decoding.working_space;
     std::unique_ptr<Video_Reader> clip;
     std::vector<Frame_Job> frames;
     Image_Header source;  // the first input's size, depth and alpha
@@ -229,16 +285,25 @@ int run_render(const Options& options) {
         clip = std::make_unique<Video_Reader>(o.input, "input");
         frames = clip_frames(o, *clip, output_kind);
         const Video_Info& info = clip->info();
-        source = {info.width, info.height, info.bits <= 8 ? 8 : 16, info.has_alpha};
+        source.width = info.width;
+        source.height = info.height;
+        source.bits = info.bits <= 8 ? 8 : 16;
+        source.alpha = info.has_alpha;
+        source.colour_space = decoding.input_space.empty() ? video_colour_space(info.colour.transfer)
+                                                           : decoding.input_space;
     } else {
         frames = plan_frames(o.input, output_kind == Media::clip ? "" : o.output, o.mask, o.frames);
-        source = read_header(frames.front().input, "input", o.max_pixels);
+        source = read_header(frames.front().input, "input", o.max_pixels, decoding);
     }
+    Frame_Encoding file_encoding = colour_encoding(spaces, source.colour_space, source.half);
+    file_encoding.metadata = source.metadata;
+    const bool audio = clip && clip->info().audio_streams > 0 && o.audio && container_holds_audio(o.output);
     std::optional<Video_Encoding> encoding;
+    const Video_Codec_Request codec_request{o.codec, o.pix_fmt, o.crf, o.bitrate};
+    const AVPixelFormat source_pixel_format = clip ? clip->info().pixel_format : AV_PIX_FMT_RGBA;
     if (output_kind == Media::clip) {
         check_clip_output_path(o.output, o.force);
-        encoding = choose_video_encoding(o.output, {o.codec, o.pix_fmt, o.crf, o.bitrate},
-                                         clip ? clip->info().pixel_format : AV_PIX_FMT_RGBA, source.alpha);
+        encoding = choose_video_encoding(o.output, codec_request, source_pixel_format, source.alpha);
     } else {
         for (const Frame_Job& frame : frames) check_output_path(frame.output, o.force);
         check_compression(o.output, o.compression);
@@ -283,8 +348,20 @@ int run_render(const Options& options) {
         path = standalone::Render_Path::Classic;
         render_depth(o, source.bits, o.input, settings.kind, path);
     }
-    apply_control_values(session.host(), session.controls(),
-                         resolve_settings(session.controls(), wanted, Frame_Rate{rate.num, rate.den}), frame_duration);
+    const std::map<int, Animated_Value> control_values =
+        resolve_settings(session.controls(), wanted, Frame_Rate{rate.num, rate.den});
+    apply_control_values(session.host(), session.controls(), control_values, frame_duration);
+    if (!is_valid_orientation(source.orientation))
+        warn("input " + in_quotes(frames.front().input) + ": its EXIF orientation " +
+             std::to_string(source.orientation) + " is none of 1 to 8, so it is ignored");
+    if (clip && clip->info().audio_streams > 0 && o.audio && !audio)
+        print_note("output " + in_quotes(o.output) + " holds no audio, so the audio of input " + in_quotes(o.input) +
+                   " is left out");
+    // Whether the output keeps alpha: certain when the input or the controls bring
+    // transparency, else seen in the first frame.
+    const bool alpha_certain = source.alpha || controls_ask_for_alpha(session.controls(), control_values);
+    if (alpha_certain && output_kind == Media::clip && o.pix_fmt.empty())
+        encoding = choose_video_encoding(o.output, codec_request, source_pixel_format, true);
 
     const standalone::World_Format format{settings.kind, settings.bits};
     const std::size_t in_flight = frames_in_flight(o, frames, source, format, warn);
@@ -301,16 +378,39 @@ int run_render(const Options& options) {
         reader = std::make_unique<Video_Frames_Reader>(*clip, frames.front().frame, std::move(mask), format,
                                                        settings.row_padding);
     } else {
-        images = std::make_unique<Image_Files_Reader>(images_without_mask, format, settings.row_padding, o.max_pixels);
+        images = std::make_unique<Image_Files_Reader>(images_without_mask, format, settings.row_padding, o.max_pixels,
+                                                      decoding);
         if (mask_clip)
             reader = std::make_unique<Clip_Mask_Reader>(*images, std::move(mask_clip), format, settings.row_padding);
     }
     Frame_Reader& frame_reader = reader ? *reader : *images;
     std::unique_ptr<Frame_Writer> writer;
-    if (output_kind == Media::clip)
-        writer = std::make_unique<Video_Frames_Writer>(
-            o.output, *encoding, clip_format(clip.get(), rate, settings.bits), clip ? o.input : std::string());
-    else writer = std::make_unique<Image_Files_Writer>(frames, o.compression);
+    Video_Frames_Writer* clip_writer = nullptr;
+    if (output_kind == Media::clip) {
+        auto made = std::make_unique<Video_Frames_Writer>(o.output, *encoding, clip_format(clip.get(), rate, settings.bits),
+                                                          audio ? o.input : std::string());
+        clip_writer = made.get();
+        writer = std::move(made);
+    } else {
+        writer = std::make_unique<Image_Files_Writer>(frames, o.compression, file_encoding);
+    }
+    // Told once, when the first frame shows what the output cannot keep.
+    auto check_alpha_kept = [&](const standalone::World_Pixels& first) {
+        if (!alpha_certain && !has_transparency(first)) return;
+        if (clip_writer && !alpha_certain && o.pix_fmt.empty()) {
+            encoding = choose_video_encoding(o.output, codec_request, source_pixel_format, true);
+            clip_writer->set_encoding(*encoding);
+        }
+        if (clip_writer && !pixel_format_has_alpha(encoding->pixel_format))
+            warn("output " + in_quotes(o.output) + ": codec " + encoding->codec->name + " in " +
+                 av_get_pix_fmt_name(encoding->pixel_format) +
+                 " holds no alpha, so the render's transparency is dropped; to keep it: .mov (ProRes 4444), .webm "
+                 "(VP9), or --codec and --pix-fmt with alpha");
+        if (!clip_writer && !holds_alpha(o.output))
+            warn("output " + in_quotes(o.output) +
+                 ": its format holds no alpha, so the render's transparency is dropped; to keep it: .png, .tif, .exr "
+                 "or .webp");
+    };
 
     auto render = [&](std::size_t index, const Frame_Layers& layers, standalone::World_Pixels& output) {
         const Frame_Job& frame = frames[index];
@@ -331,6 +431,7 @@ int run_render(const Options& options) {
             check_interruption();  // the plug-in answered the host's cancel
             throw;
         }
+        if (index == 0) check_alpha_kept(output);
         progress.frame_done({frame.frame, frame.output.empty() ? o.output : frame.output, plugin_seconds,
                              static_cast<long long>(output.width) * output.height});
     };
@@ -350,6 +451,12 @@ int run_controls(const Options& options) {
     session.stop();
     if (options.json) std::cout << controls_json(controls).dump(2) << "\n";
     else std::cout << controls_table(controls);
+    check_standard_output();
+    return exit_ok;
+}
+
+int run_colorspaces() {
+    for (const std::string& name : colour_space_names()) std::cout << name << "\n";
     check_standard_output();
     return exit_ok;
 }
@@ -383,6 +490,7 @@ int run_tool(int argc, const char* const* argv) {
             case Command::render: return run_render(options);
             case Command::controls: return run_controls(options);
             case Command::about: return run_about(options);
+            case Command::colorspaces: return run_colorspaces();
             case Command::done: return exit_ok;
         }
     } catch (const Bad_Input& error) {

@@ -15,6 +15,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 namespace qm::tool {
@@ -76,6 +77,35 @@ bool is_video_path(const std::string& path) {
     const bool image_format = OIIO::ImageOutput::create(path) != nullptr;
     OIIO::geterror();
     return !image_format;
+}
+
+bool is_animated_image(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::error_code error;
+    if ((extension != ".gif" && extension != ".png" && extension != ".apng") ||
+        !std::filesystem::is_regular_file(path, error))
+        return false;
+    quiet_ffmpeg_log();
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) return false;
+    Input_Context_Ptr container(opened);
+    // FFmpeg's APNG reader claims only files with an animation chunk.
+    if (std::string(container->iformat->name) == "apng") return true;
+    if (std::string(container->iformat->name) != "gif") return false;
+    Packet_Ptr packet = new_packet();
+    int frames = 0;
+    while (frames < 2 && av_read_frame(container.get(), packet.get()) >= 0) {
+        ++frames;
+        av_packet_unref(packet.get());
+    }
+    take_ffmpeg_log();
+    return frames > 1;
+}
+
+bool container_holds_audio(const std::string& path) {
+    const AVOutputFormat* format = av_guess_format(nullptr, path.c_str(), nullptr);
+    return format && format->audio_codec != AV_CODEC_ID_NONE;
 }
 
 AVRational parse_frame_rate(const std::string& text, const std::string& what) {

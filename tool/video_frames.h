@@ -65,6 +65,8 @@ public:
     Video_Frames_Writer(std::string output, Video_Encoding encoding, Video_Stream_Format format,
                         std::string audio_source);
     bool in_order() const override { return true; }
+    // Another encoding, before the first frame is written.
+    void set_encoding(Video_Encoding chosen) { encoding = std::move(chosen); }
     void write(std::size_t index, standalone::World_Pixels& pixels) override;
     void finish() override;
 

@@ -80,8 +80,10 @@ Video_Reader::Video_Reader(const std::string& path, const std::string& role) : f
     if (stream_index < 0) throw Bad_Input(name + ": holds no video stream");
     const AVStream& stream = *container->streams[stream_index];
     // Streams other than the video are read by the writer's own copy of the input.
-    for (unsigned i = 0; i < container->nb_streams; ++i)
+    for (unsigned i = 0; i < container->nb_streams; ++i) {
         if (static_cast<int>(i) != stream_index) container->streams[i]->discard = AVDISCARD_ALL;
+        video.audio_streams += container->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    }
 
     const AVCodec* codec = decoder_for(stream);
     if (!codec)

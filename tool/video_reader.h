@@ -23,6 +23,7 @@ struct Video_Info {
     int bits = 8;  // bits per component of the decoded frames
     AVRational sample_aspect_ratio{0, 1};
     bool has_alpha = false;
+    int audio_streams = 0;
     Video_Colour colour;
     std::optional<std::array<std::int32_t, 9>> display_matrix;  // rotation
 };

@@ -1,0 +1,181 @@
+// OpenColorIO's config, the spaces of files and the conversions between them.
+
+#include "tool/color_management.h"
+
+#include "tool/tool_error.h"
+
+#include <OpenColorIO/OpenColorIO.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace OCIO = OCIO_NAMESPACE;
+
+namespace qm::tool {
+
+namespace {
+
+// Linear Rec.2020 into linear Rec.709, both D65 (ITU-R BT.2087's matrix, inverted).
+const double rec2020_to_rec709[16] = {1.660491,  -0.587641, -0.072850, 0,  //
+                                      -0.124550, 1.132900,  -0.008349, 0,  //
+                                      -0.018151, -0.100579, 1.118730,  0,  //
+                                      0,         0,         0,         1};
+
+OCIO::TransformRcPtr exponent_with_linear(double gamma, double offset) {
+    auto curve = OCIO::ExponentWithLinearTransform::Create();
+    const double gammas[4] = {gamma, gamma, gamma, 1}, offsets[4] = {offset, offset, offset, 0};
+    curve->setGamma(gammas);
+    curve->setOffset(offsets);
+    return curve;
+}
+
+OCIO::ColorSpaceRcPtr space(const char* name, const char* family, const char* encoding, const char* description,
+                            OCIO::ConstTransformRcPtr to_reference) {
+    auto made = OCIO::ColorSpace::Create();
+    made->setName(name);
+    made->setFamily(family);
+    made->setEncoding(encoding);
+    made->setDescription(description);
+    if (to_reference) made->setTransform(to_reference, OCIO::COLORSPACE_DIR_TO_REFERENCE);
+    return made;
+}
+
+// The tool's own config: linear Rec.709 is the reference; OpenColorIO 2.1 has no
+// built-in configs, only built-in transforms.
+OCIO::ConstConfigRcPtr built_in_config() {
+    OCIO::ConfigRcPtr config = OCIO::Config::Create();
+    config->addColorSpace(space(colour_space::linear_rec709, "Scene-linear", "scene-linear",
+                                "Linear light, Rec.709 (sRGB) primaries, D65", nullptr));
+    config->addColorSpace(space(colour_space::srgb, "Display", "sdr-video", "sRGB IEC 61966-2-1 encoded",
+                                exponent_with_linear(2.4, 0.055)));
+    config->addColorSpace(space(colour_space::rec709, "Display", "sdr-video", "Rec.709 (BT.709) camera encoding",
+                                exponent_with_linear(1 / 0.45, 0.099)));
+    auto matrix = OCIO::MatrixTransform::Create();
+    matrix->setMatrix(rec2020_to_rec709);
+    config->addColorSpace(space(colour_space::linear_rec2020, "Scene-linear", "scene-linear",
+                                "Linear light, Rec.2020 primaries, D65", matrix));
+    auto ap1 = OCIO::BuiltinTransform::Create();
+    ap1->setStyle("UTILITY - ACES-AP1_to_LINEAR-REC709_BFD");
+    config->addColorSpace(
+        space(colour_space::acescg, "ACES", "scene-linear", "ACEScg: linear light, ACES AP1 primaries", ap1));
+    config->setRole(OCIO::ROLE_SCENE_LINEAR, colour_space::linear_rec709);
+    config->setRole(OCIO::ROLE_REFERENCE, colour_space::linear_rec709);
+    config->setRole(OCIO::ROLE_DEFAULT, colour_space::srgb);
+    config->setRole("color_picking", colour_space::srgb);
+    config->setRole(OCIO::ROLE_DATA, colour_space::linear_rec709);
+    config->addDisplayView(colour_space::srgb, "Standard", colour_space::srgb, "");
+    return config;
+}
+
+std::string ocio_file() {
+    const char* path = std::getenv("OCIO");
+    return path && *path ? path : "";
+}
+
+OCIO::ConstConfigRcPtr config() {
+    static std::once_flag once;
+    static OCIO::ConstConfigRcPtr loaded;
+    static std::string failure;
+    std::call_once(once, [] {
+        const std::string file = ocio_file();
+        try {
+            loaded = file.empty() ? built_in_config() : OCIO::Config::CreateFromFile(file.c_str());
+            loaded->validate();
+        } catch (const OCIO::Exception& error) {
+            loaded.reset();
+            failure = "colour config " + in_quotes(file.empty() ? std::string("(built in)") : file) +
+                      " (from $OCIO): cannot be used: " + excerpt(error.what());
+        }
+    });
+    if (!loaded) throw Bad_Input(failure);
+    return loaded;
+}
+
+std::string joined_names() {
+    std::string text;
+    for (const std::string& name : colour_space_names()) text += (text.empty() ? "" : ", ") + in_quotes(name);
+    return text;
+}
+
+}  // namespace
+
+std::string colour_config_source() {
+    const std::string file = ocio_file();
+    return file.empty() ? "the tool's own config (set $OCIO to use another)"
+                        : "the OpenColorIO config " + in_quotes(file);
+}
+
+std::vector<std::string> colour_space_names() {
+    const OCIO::ConstConfigRcPtr spaces = config();
+    std::vector<std::string> names;
+    for (int i = 0; i < spaces->getNumColorSpaces(); ++i) names.push_back(spaces->getColorSpaceNameByIndex(i));
+    return names;
+}
+
+std::string checked_colour_space(const std::string& name, const std::string& option) {
+    const OCIO::ConstConfigRcPtr spaces = config();
+    if (OCIO::ConstColorSpaceRcPtr found = spaces->getColorSpace(name.c_str())) return found->getName();
+    throw Bad_Input(option + " " + in_quotes(name) + ": no such colour space in " + colour_config_source() +
+                    "; allowed: " + joined_names());
+}
+
+bool is_scene_linear(const std::string& name) {
+    OCIO::ConstColorSpaceRcPtr found = config()->getColorSpace(name.c_str());
+    if (!found) return false;
+    const std::string encoding = found->getEncoding();
+    if (!encoding.empty()) return encoding == "scene-linear";
+    return found->isData() || std::string(found->getName()).find("inear") != std::string::npos;
+}
+
+std::string scene_linear_of(const std::string& name) {
+    if (is_scene_linear(name)) return name;
+    OCIO::ConstColorSpaceRcPtr linear = config()->getColorSpace(OCIO::ROLE_SCENE_LINEAR);
+    return linear ? linear->getName() : name;
+}
+
+std::string file_colour_space(const OIIO::ImageSpec& image_format) {
+    const std::string tagged = image_format.get_string_attribute("oiio:ColorSpace");
+    const OCIO::ConstConfigRcPtr spaces = config();
+    auto named = [&](const char* role_or_name) {
+        OCIO::ConstColorSpaceRcPtr found = spaces->getColorSpace(role_or_name);
+        return found ? std::string(found->getName()) : std::string(role_or_name);
+    };
+    if (!tagged.empty()) {
+        if (OCIO::ConstColorSpaceRcPtr found = spaces->getColorSpace(tagged.c_str())) return found->getName();
+        if (OIIO::Strutil::iequals(tagged, "linear")) return named(OCIO::ROLE_SCENE_LINEAR);
+        if (OIIO::Strutil::iequals(tagged, "rec709")) return named(colour_space::rec709);
+        if (OIIO::Strutil::iequals(tagged, "srgb")) return named(colour_space::srgb);
+    }
+    if (image_format.format.is_floating_point()) return named(OCIO::ROLE_SCENE_LINEAR);
+    return named(colour_space::srgb);
+}
+
+std::string video_colour_space(int transfer) {
+    // AVCOL_TRC_BT709, AVCOL_TRC_SMPTE170M, AVCOL_TRC_BT2020_10 and _12: the camera curve of Rec.709.
+    const bool video_curve = transfer == 1 || transfer == 6 || transfer == 14 || transfer == 15;
+    const OCIO::ConstColorSpaceRcPtr found =
+        config()->getColorSpace(video_curve ? colour_space::rec709 : colour_space::srgb);
+    return found ? found->getName() : std::string(colour_space::srgb);
+}
+
+Colour_Conversion::Colour_Conversion(const std::string& from, const std::string& to) {
+    if (from == to) return;
+    try {
+        OCIO::ConstProcessorRcPtr made = config()->getProcessor(from.c_str(), to.c_str());
+        if (made->isNoOp()) return;
+        processor =
+            made->getOptimizedCPUProcessor(OCIO::BIT_DEPTH_F32, OCIO::BIT_DEPTH_F32, OCIO::OPTIMIZATION_DEFAULT);
+    } catch (const OCIO::Exception& error) {
+        throw Bad_Input("colour spaces " + in_quotes(from) + " to " + in_quotes(to) +
+                        ": no conversion: " + excerpt(error.what()));
+    }
+}
+
+void Colour_Conversion::apply(float* values, std::size_t count, int channels) const {
+    if (!processor) return;
+    const auto* cpu = static_cast<const OCIO::CPUProcessor*>(processor.get());
+    OCIO::PackedImageDesc image(values, static_cast<long>(count), 1, channels);
+    cpu->apply(image);
+}
+
+}  // namespace qm::tool
