@@ -3,11 +3,15 @@
 
 #include "raw_image.h"
 #include "temp_folder.h"
+#include "test_clips.h"
 #include "tests/support/temp_home.h"
 #include "tool_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <OpenColorIO/OpenColorIO.h>
+#include <OpenImageIO/imagebuf.h>
+#include <OpenImageIO/imagebufalgo.h>
 #include <OpenImageIO/imageio.h>
 
 #include <cmath>
@@ -22,6 +26,28 @@ using test::Raw_Image;
 using test::read_raw;
 using test::Temp_Folder;
 using ::testing::HasSubstr;
+using ::testing::Not;
+namespace OCIO = OCIO_NAMESPACE;
+
+// Settings under which the effect passes its input through: no circles, the
+// outside taken from the input.
+const std::vector<std::string> pass_through = {"--set", "Maximum Circle Size=0"};
+// Settings under which the outside is a fully transparent colour.
+const std::vector<std::string> transparent_outside = {"--set", "use for outside=selected color", "--set",
+                                                      "outside color (alpha)=0"};
+
+std::vector<std::string> joined(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+OIIO::ImageSpec header_of(const std::string& path) {
+    auto input = OIIO::ImageInput::open(path);
+    OIIO::ImageSpec spec = input ? input->spec() : OIIO::ImageSpec();
+    if (input) input->close();
+    OIIO::geterror();
+    return spec;
+}
 
 // A picture with smooth areas, edges and, with four channels, an alpha that runs
 // from clear to opaque; values in 0..1.
@@ -118,6 +144,236 @@ TEST_F(Colour_Alpha, DisplayEncodedAndOpaqueFloatRendersKeepTheirValues) {
         const std::uint64_t found = digest(read_raw(out(c.output)));
         EXPECT_EQ(found, c.expected) << std::hex << found;
     }
+}
+
+// An sRGB PNG into OpenEXR: linear values, as OpenColorIO's own sRGB and Rec.709
+// transforms give them, premultiplied; read back, the EXR gives the PNG again.
+TEST_F(Colour_Alpha, DisplayEncodedIntoFloatIsLinearAndPremultiplied) {
+    const int width = 40, height = 30;
+    const std::vector<float> values = picture_values(width, height, 4);
+    write_image(in("in.png"), width, height, 4, OIIO::TypeDesc::UINT16, values);
+    test::Tool_Result result = run(joined({"render", in("in.png"), out("linear.exr"), "-q"}, pass_through));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Raw_Image exr = read_raw(out("linear.exr"));
+    ASSERT_EQ(exr.channels, 4);
+
+    // sRGB to CIE XYZ to ACES AP1 to linear Rec.709, all by OpenColorIO's built-in transforms.
+    OCIO::GroupTransformRcPtr chain = OCIO::GroupTransform::Create();
+    auto step = [&](const char* style, OCIO::TransformDirection direction) {
+        OCIO::BuiltinTransformRcPtr builtin = OCIO::BuiltinTransform::Create();
+        builtin->setStyle(style);
+        builtin->setDirection(direction);
+        chain->appendTransform(builtin);
+    };
+    step("DISPLAY - CIE-XYZ-D65_to_sRGB", OCIO::TRANSFORM_DIR_INVERSE);
+    step("UTILITY - ACES-AP1_to_CIE-XYZ-D65_BFD", OCIO::TRANSFORM_DIR_INVERSE);
+    step("UTILITY - ACES-AP1_to_LINEAR-REC709_BFD", OCIO::TRANSFORM_DIR_FORWARD);
+    OCIO::ConstCPUProcessorRcPtr to_linear = OCIO::Config::CreateRaw()->getProcessor(chain)->getDefaultCPUProcessor();
+    int covered_edges = 0;
+    for (std::size_t i = 0; i < values.size(); i += 4) {
+        float expected[3];
+        for (int c = 0; c < 3; ++c) expected[c] = std::round(values[i + c] * 65535) / 65535;
+        to_linear->applyRGB(expected);
+        const float alpha = std::round(values[i + 3] * 65535) / 65535;
+        for (int c = 0; c < 3; ++c) {
+            ASSERT_NEAR(exr.values[i + c], expected[c] * alpha, 2e-3) << "pixel " << i / 4 << " channel " << c;
+            covered_edges += exr.values[i + c] > exr.values[i + 3] + 1e-3f;  // impossible when premultiplied
+        }
+    }
+    EXPECT_EQ(covered_edges, 0);
+
+    // Back into PNG: straight and display-encoded again.
+    result = run(joined({"render", out("linear.exr"), out("back.png"), "-q"}, pass_through));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Raw_Image back = read_raw(out("back.png"));
+    ASSERT_EQ(back.values.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i - i % 4 + 3] > 0.05f) ASSERT_NEAR(back.values[i], std::round(values[i] * 65535), 200) << i;
+}
+
+// Premultiplied floats read straight and written premultiplied again give back
+// what the file held, within the precision of its type; half stays half.
+TEST_F(Colour_Alpha, OpenExrAlphaRoundTripsAndKeepsItsType) {
+    struct Case {
+        OIIO::TypeDesc type;
+        float tolerance;
+    };
+    for (const Case& c : {Case{OIIO::TypeDesc::FLOAT, 1e-6f}, Case{OIIO::TypeDesc::HALF, 1e-3f}}) {
+        SCOPED_TRACE(c.type.c_str());
+        std::vector<float> values = picture_values(24, 16, 4);
+        for (std::size_t i = 0; i < values.size(); i += 4)
+            for (int k = 0; k < 3; ++k) values[i + k] *= 2 * values[i + 3];  // premultiplied, brighter than white
+        write_image(in("premultiplied.exr"), 24, 16, 4, c.type, values);
+        const test::Tool_Result result =
+            run(joined({"render", in("premultiplied.exr"), out("again.exr"), "-q"}, pass_through));
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(header_of(out("again.exr")).format, c.type);
+        const Raw_Image again = read_raw(out("again.exr"));
+        const Raw_Image stored = read_raw(in("premultiplied.exr"));
+        ASSERT_EQ(again.values.size(), stored.values.size());
+        for (std::size_t i = 0; i < stored.values.size(); ++i)
+            ASSERT_NEAR(again.values[i], stored.values[i], c.tolerance * std::max(1.f, std::abs(stored.values[i])))
+                << i;
+    }
+}
+
+// The ICC profile, EXIF, IPTC and the resolution of an input reach its output;
+// the orientation that was turned and the input's size do not.
+TEST_F(Colour_Alpha, MetadataGoesIntoTheOutput) {
+    const std::string profile = "a stand-in for an Adobe RGB (1998) ICC profile";
+    OIIO::ParamValueList attributes;
+    attributes.emplace_back("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, profile.size()), 1, profile.data());
+    attributes.emplace_back("XResolution", 300.f);
+    attributes.emplace_back("YResolution", 300.f);
+    attributes.emplace_back("ResolutionUnit", "in");
+    attributes.emplace_back("Exif:DateTimeOriginal", "2024:05:01 10:20:30");
+    attributes.emplace_back("IPTC:Caption", "a sky over the bay");
+    attributes.emplace_back("Orientation", 6);
+    write_image(in("photo.jpg"), 20, 10, 3, OIIO::TypeDesc::UINT8, picture_values(20, 10, 3), attributes);
+    const test::Tool_Result result = run({"render", in("photo.jpg"), out("photo.tif"), "--depth", "16", "-q"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const OIIO::ImageSpec kept = header_of(out("photo.tif"));
+    const OIIO::ParamValue* icc = kept.find_attribute("ICCProfile");
+    ASSERT_TRUE(icc);
+    EXPECT_EQ(std::string(static_cast<const char*>(icc->data()), icc->type().size()), profile);
+    EXPECT_EQ(kept.get_float_attribute("XResolution"), 300.f);
+    EXPECT_EQ(kept.get_string_attribute("ResolutionUnit"), "in");
+    EXPECT_EQ(kept.get_string_attribute("Exif:DateTimeOriginal"), "2024:05:01 10:20:30");
+    EXPECT_EQ(kept.get_string_attribute("ImageDescription"), "a sky over the bay");
+    EXPECT_EQ(kept.get_int_attribute("Orientation", 1), 1);
+    EXPECT_EQ(kept.format, OIIO::TypeDesc::UINT16);
+    EXPECT_EQ(kept.width, 10);  // turned upright
+}
+
+// Inputs with an orientation come out upright, as OpenImageIO turns them, masks
+// too; --no-auto-orient keeps the stored order; a tag outside 1 to 8 is ignored
+// with a warning.
+TEST_F(Colour_Alpha, OrientationIsTurnedUpright) {
+    struct Case {
+        int orientation;
+        std::vector<std::string> options;
+        bool turned;
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {6, {}, true, false}, {8, {}, true, false}, {6, {"--no-auto-orient"}, false, false}, {9, {}, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        // Names of their own: OpenImageIO's cache keeps what it read under a name.
+        const std::string phone = in("phone" + std::to_string(&c - cases.data()) + ".jpg");
+        const std::string upright = out("upright" + std::to_string(&c - cases.data()) + ".png");
+        OIIO::ParamValueList attributes;
+        attributes.emplace_back("Orientation", c.orientation);
+        write_image(phone, 9, 5, 3, OIIO::TypeDesc::UINT8, picture_values(9, 5, 3), attributes);
+        test::Tool_Result result =
+            run(joined(joined({"render", phone, upright, "-q", "--mask", phone}, pass_through), c.options));
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err.find("orientation") != std::string::npos, c.warned) << result.err;
+        OIIO::ImageBuf stored(phone);
+        const OIIO::ImageBuf expected = c.turned ? OIIO::ImageBufAlgo::reorient(stored) : stored;
+        const OIIO::ImageBuf written(upright);
+        ASSERT_EQ(written.spec().width, expected.spec().width);
+        const OIIO::ROI colour(0, expected.spec().width, 0, expected.spec().height, 0, 1, 0, 3);
+        EXPECT_EQ(OIIO::ImageBufAlgo::compare(written, expected, 0, 0, colour).nfail, 0u);
+        EXPECT_EQ(header_of(upright).get_int_attribute("Orientation", 1), 1);
+    }
+}
+
+// Where the render is not opaque, .mov and .webm outputs take their codecs'
+// alpha; JPEG and H.264 drop it with one warning that says how to keep it.
+TEST_F(Colour_Alpha, TransparencyIsKeptOrItsLossTold) {
+    test::make_clip({in("clip.mkv")});
+    struct Case {
+        std::string input, output;
+        bool kept;  // the output holds alpha
+    };
+    write_image(in("rgba.png"), 16, 12, 4, OIIO::TypeDesc::UINT8, picture_values(16, 12, 4));
+    const std::vector<Case> cases = {{"clip.mkv", "overlay.mov", true},
+                                     {"clip.mkv", "overlay.webm", true},
+                                     {"clip.mkv", "overlay.mp4", false},
+                                     {"rgba.png", "flat.jpg", false},
+                                     {"clip.mkv", "frame_##.jpg", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const test::Tool_Result result = run(joined({"render", in(c.input), out(c.output), "-q"}, transparent_outside));
+        ASSERT_EQ(result.status, 0) << result.err;
+        if (c.kept) {
+            EXPECT_THAT(result.err, Not(HasSubstr("alpha")));
+            const test::Clip_Contents clip = test::read_clip(out(c.output));
+            ASSERT_FALSE(clip.frames.empty());
+            EXPECT_EQ(clip.frames[0][3], 0) << "the outside's alpha";
+            if (c.output == "overlay.mov") EXPECT_EQ(clip.profile, "4444");
+        } else {
+            EXPECT_THAT(result.err, HasSubstr("holds no alpha, so the render's transparency is dropped; to keep it"));
+        }
+    }
+    // An opaque render into JPEG loses nothing.
+    write_image(in("rgb.png"), 16, 12, 3, OIIO::TypeDesc::UINT8, picture_values(16, 12, 3));
+    const test::Tool_Result opaque = run({"render", in("rgb.png"), out("opaque.jpg"), "-q"});
+    ASSERT_EQ(opaque.status, 0) << opaque.err;
+    EXPECT_EQ(opaque.err, "");
+}
+
+// Previews from a clip with audio: formats without audio leave it out with a
+// note; --no-audio leaves it out anywhere.
+TEST_F(Colour_Alpha, PreviewsLeaveOutAudioTheyCannotHold) {
+    test::make_clip({in("talk.mkv"), "ffv1", AV_PIX_FMT_BGR0, {25, 1}, 32, 24, 6, true, true});
+    for (const char* preview : {"preview.gif", "preview.webp"}) {
+        SCOPED_TRACE(preview);
+        const test::Tool_Result result = run({"render", in("talk.mkv"), out(preview), "-q"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_THAT(result.err, HasSubstr("note: output"));
+        EXPECT_THAT(result.err, HasSubstr("holds no audio, so the audio of input"));
+    }
+    const test::Tool_Result silent = run({"render", in("talk.mkv"), out("silent.mkv"), "--no-audio", "-q"});
+    ASSERT_EQ(silent.status, 0) << silent.err;
+    EXPECT_TRUE(test::read_clip(out("silent.mkv")).audio.empty());
+    EXPECT_EQ(silent.err, "");
+}
+
+// An animated GIF is a clip: every frame is rendered.
+TEST_F(Colour_Alpha, AnimatedGifInputGivesEveryFrame) {
+    auto gif = OIIO::ImageOutput::create(in("moving.gif"));
+    ASSERT_TRUE(gif && gif->supports("multiimage"));
+    std::vector<OIIO::ImageSpec> frames(4, OIIO::ImageSpec(16, 12, 3, OIIO::TypeDesc::UINT8));
+    for (OIIO::ImageSpec& frame : frames)
+        frame.attribute("FramesPerSecond", OIIO::TypeRational, std::vector<int>{10, 1}.data());
+    ASSERT_TRUE(gif->open(in("moving.gif"), static_cast<int>(frames.size()), frames.data()));
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        std::vector<float> values = picture_values(16 + static_cast<int>(i), 12, 3);
+        values.resize(16 * 12 * 3);
+        if (i > 0) ASSERT_TRUE(gif->open(in("moving.gif"), frames[i], OIIO::ImageOutput::AppendSubimage));
+        ASSERT_TRUE(gif->write_image(OIIO::TypeDesc::FLOAT, values.data()));
+    }
+    ASSERT_TRUE(gif->close());
+    const test::Tool_Result result = run({"render", in("moving.gif"), out("moving.mkv"), "-q"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const test::Clip_Contents clip = test::read_clip(out("moving.mkv"));
+    EXPECT_EQ(clip.frames.size(), frames.size());
+    EXPECT_EQ(av_q2d(clip.rate), 10);
+}
+
+// Colour spaces by name: the list, and an unknown name refused with the names that exist.
+TEST_F(Colour_Alpha, ColourSpacesAreNamed) {
+    const test::Tool_Result listing = run({"colorspaces"});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    for (const char* name : {"sRGB", "Linear Rec.709 (sRGB)", "Rec.709", "Linear Rec.2020", "ACEScg"})
+        EXPECT_THAT(listing.out, HasSubstr(std::string(name) + "\n"));
+    write_image(in("rgb.png"), 8, 6, 3, OIIO::TypeDesc::UINT8, picture_values(8, 6, 3));
+    const test::Tool_Result unknown = run({"render", in("rgb.png"), out("x.png"), "--working-space", "Lab"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_THAT(unknown.err, HasSubstr("--working-space \"Lab\": no such colour space"));
+    EXPECT_THAT(unknown.err, HasSubstr("\"ACEScg\""));
+
+    // A linear working space converts in and out again: the same picture within rounding.
+    const test::Tool_Result linear =
+        run(joined({"render", in("rgb.png"), out("linear.png"), "--working-space", "ACEScg", "--depth", "32", "-q"},
+                   pass_through));
+    ASSERT_EQ(linear.status, 0) << linear.err;
+    const Raw_Image before = read_raw(in("rgb.png")), after = read_raw(out("linear.png"));
+    ASSERT_EQ(after.values.size(), before.values.size() / 3 * 4);
+    for (std::size_t p = 0; p < before.values.size() / 3; ++p)
+        for (int c = 0; c < 3; ++c) ASSERT_NEAR(after.values[p * 4 + c] / 257, before.values[p * 3 + c], 1) << p;
 }
 
 }  // namespace
