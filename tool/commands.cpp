@@ -354,6 +354,9 @@ int run_render(const Options& options) {
     if (!is_valid_orientation(source.orientation))
         warn("input " + in_quotes(frames.front().input) + ": its EXIF orientation " +
              std::to_string(source.orientation) + " is none of 1 to 8, so it is ignored");
+    if (source.animated)
+        warn("input " + in_quotes(o.input) +
+             " is an animated WebP, which this FFmpeg cannot read as a clip; only its first frame is rendered");
     if (clip && clip->info().audio_streams > 0 && o.audio && !audio)
         print_note("output " + in_quotes(o.output) + " holds no audio, so the audio of input " + in_quotes(o.input) +
                    " is left out");

@@ -6,6 +6,8 @@
 
 #include <OpenImageIO/imageio.h>
 
+#include <string>
+
 namespace qm::tool {
 
 // The attributes of an input that stay true of a render of it: the ICC profile,
@@ -13,6 +15,10 @@ namespace qm::tool {
 // resolution and the description tags. Format-specific settings (compression,
 // subsampling, bit depth) and OpenImageIO's own notes are left behind.
 OIIO::ParamValueList carried_metadata(const OIIO::ImageSpec& input);
+
+// What is wrong with the ICC profile among `attributes` (its header's size and
+// signature), or empty when there is none or it is sound.
+std::string icc_profile_problem(const OIIO::ParamValueList& attributes);
 
 // Orientation as EXIF numbers it: 1 upright; 2 to 8 the mirrorings and quarter
 // turns that make the stored pixels upright.

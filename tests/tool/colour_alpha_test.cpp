@@ -16,6 +16,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -220,7 +223,11 @@ TEST_F(Colour_Alpha, OpenExrAlphaRoundTripsAndKeepsItsType) {
 // The ICC profile, EXIF, IPTC and the resolution of an input reach its output;
 // the orientation that was turned and the input's size do not.
 TEST_F(Colour_Alpha, MetadataGoesIntoTheOutput) {
-    const std::string profile = "a stand-in for an Adobe RGB (1998) ICC profile";
+    // A stand-in for an Adobe RGB (1998) profile: an ICC header and a few bytes.
+    std::string profile(128, '\0');
+    profile += "a stand-in for an Adobe RGB (1998) ICC profile";
+    profile[3] = static_cast<char>(profile.size());
+    profile.replace(36, 4, "acsp");
     OIIO::ParamValueList attributes;
     attributes.emplace_back("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, profile.size()), 1, profile.data());
     attributes.emplace_back("XResolution", 300.f);
@@ -243,6 +250,16 @@ TEST_F(Colour_Alpha, MetadataGoesIntoTheOutput) {
     EXPECT_EQ(kept.get_int_attribute("Orientation", 1), 1);
     EXPECT_EQ(kept.format, OIIO::TypeDesc::UINT16);
     EXPECT_EQ(kept.width, 10);  // turned upright
+
+    // A profile that is no ICC profile is refused before anything is written.
+    OIIO::ParamValueList broken;
+    const std::string junk = "not a profile";
+    broken.emplace_back("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, junk.size()), 1, junk.data());
+    write_image(in("broken.jpg"), 8, 6, 3, OIIO::TypeDesc::UINT8, picture_values(8, 6, 3), broken);
+    const test::Tool_Result refused = run({"render", in("broken.jpg"), out("broken.tif"), "-q"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, HasSubstr("broken.jpg\": its ICC profile is broken: it holds 13 bytes"));
+    EXPECT_FALSE(std::filesystem::exists(out("broken.tif")));
 }
 
 // Inputs with an orientation come out upright, as OpenImageIO turns them, masks
@@ -364,6 +381,15 @@ TEST_F(Colour_Alpha, ColourSpacesAreNamed) {
     EXPECT_EQ(unknown.status, 2);
     EXPECT_THAT(unknown.err, HasSubstr("--working-space \"Lab\": no such colour space"));
     EXPECT_THAT(unknown.err, HasSubstr("\"ACEScg\""));
+
+    // A config that $OCIO names but cannot be read is refused, naming it.
+    const std::string config = in("broken.ocio");
+    std::ofstream(config) << "ocio_profile_version: 2\ncolorspaces: [\n";
+    setenv("OCIO", config.c_str(), 1);
+    const test::Tool_Result broken = run({"render", in("rgb.png"), out("y.png"), "-q"});
+    unsetenv("OCIO");
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_THAT(broken.err, HasSubstr("broken.ocio\" (from $OCIO): cannot be used"));
 
     // A linear working space converts in and out again: the same picture within rounding.
     const test::Tool_Result linear =
