@@ -6,7 +6,9 @@
 
 #include <OpenColorIO/OpenColorIO.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 
 namespace OCIO = OCIO_NAMESPACE;
@@ -20,6 +22,16 @@ const double rec2020_to_rec709[16] = {1.660491,  -0.587641, -0.072850, 0,  //
                                       -0.124550, 1.132900,  -0.008349, 0,  //
                                       -0.018151, -0.100579, 1.118730,  0,  //
                                       0,         0,         0,         1};
+
+struct Primaries {
+    const char* space;
+    float xy[8];  // red, green, blue, white
+};
+const Primaries linear_primaries[] = {
+    {colour_space::linear_rec709, {0.64f, 0.33f, 0.30f, 0.60f, 0.15f, 0.06f, 0.3127f, 0.3290f}},
+    {colour_space::linear_rec2020, {0.708f, 0.292f, 0.170f, 0.797f, 0.131f, 0.046f, 0.3127f, 0.3290f}},
+    {colour_space::acescg, {0.713f, 0.293f, 0.165f, 0.830f, 0.128f, 0.044f, 0.32168f, 0.33767f}},
+};
 
 OCIO::TransformRcPtr exponent_with_linear(double gamma, double offset) {
     auto curve = OCIO::ExponentWithLinearTransform::Create();
@@ -133,6 +145,12 @@ std::string scene_linear_of(const std::string& name) {
     return linear ? linear->getName() : name;
 }
 
+std::vector<float> chromaticities_of(const std::string& space) {
+    for (const Primaries& primaries : linear_primaries)
+        if (space == primaries.space) return {std::begin(primaries.xy), std::end(primaries.xy)};
+    return {};
+}
+
 std::string file_colour_space(const OIIO::ImageSpec& image_format) {
     const std::string tagged = image_format.get_string_attribute("oiio:ColorSpace");
     const OCIO::ConstConfigRcPtr spaces = config();
@@ -140,6 +158,16 @@ std::string file_colour_space(const OIIO::ImageSpec& image_format) {
         OCIO::ConstColorSpaceRcPtr found = spaces->getColorSpace(role_or_name);
         return found ? std::string(found->getName()) : std::string(role_or_name);
     };
+    const OIIO::ParamValue* chromaticities =
+        image_format.find_attribute("chromaticities", OIIO::TypeDesc(OIIO::TypeDesc::FLOAT, 8));
+    if (chromaticities) {
+        const auto* xy = static_cast<const float*>(chromaticities->data());
+        for (const Primaries& primaries : linear_primaries) {
+            bool same = true;
+            for (int i = 0; i < 8; ++i) same = same && std::abs(xy[i] - primaries.xy[i]) < 0.002f;
+            if (same) return named(primaries.space);
+        }
+    }
     if (!tagged.empty()) {
         if (OCIO::ConstColorSpaceRcPtr found = spaces->getColorSpace(tagged.c_str())) return found->getName();
         if (OIIO::Strutil::iequals(tagged, "linear")) return named(OCIO::ROLE_SCENE_LINEAR);

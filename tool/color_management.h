@@ -39,9 +39,14 @@ bool is_scene_linear(const std::string& space);
 std::string scene_linear_of(const std::string& space);
 
 // The space of an image file as its header says: OpenImageIO's reading of its
-// tags (EXR linear; PNG sRGB, gAMA; the colour-space tags of others), else the
+// tags (EXR linear in the space its chromaticities name; PNG sRGB; the
+// colour-space tags of others), else the
 // format's convention: floats linear, integers sRGB.
 std::string file_colour_space(const OIIO::ImageSpec& image_format);
+
+// The CIE xy of red, green, blue and white of the tool's linear spaces, as
+// OpenEXR's chromaticities hold them; empty for other spaces.
+std::vector<float> chromaticities_of(const std::string& space);
 
 // The space of a clip by its transfer tag (FFmpeg's AVColorTransferCharacteristic):
 // Rec.709 video for the BT.709 and BT.601 curves, else sRGB.

@@ -309,6 +309,10 @@ int run_render(const Options& options) {
         check_compression(o.output, o.compression);
     }
     const AVRational rate = clip ? clip->info().frame_rate : parse_frame_rate(o.fps.value_or("25"), "--fps");
+    // Linear values in 8 bits would lose their shadows: a linear working space
+    // renders in at least 16.
+    if (!decoding.working_space.empty() && is_scene_linear(decoding.working_space))
+        source.bits = std::max(source.bits, 16);
     settings.bits = render_depth(o, source.bits, o.input, settings.kind, path);
     const Host_Time host_time = host_time_for(rate);
     const A_long frame_duration = host_time.step;
