@@ -223,8 +223,7 @@ Video_Stream_Format clip_format(const Video_Reader* clip, AVRational rate, int b
 
 // True when the controls set a colour's opacity below 1 at some frame, so the
 // render is not opaque whatever the input holds.
-bool controls_ask_for_alpha(const std::vector<Control_Info>& controls,
-                            const std::map<int, Animated_Value>& values) {
+bool controls_ask_for_alpha(const std::vector<Control_Info>& controls, const std::map<int, Animated_Value>& values) {
     for (const Control_Info& control : controls) {
         const auto set = values.find(control.slot);
         if (set == values.end() || control.name.find("(alpha)") == std::string::npos) continue;
@@ -254,7 +253,7 @@ Frame_Encoding colour_encoding(const Render_Options& o, const std::string& input
     encoding.float_space = o.output_space.empty() ? scene_linear_of(working) : o.output_space;
     encoding.integer_space = o.output_space;
     if (o.output_space.empty())
-        encoding.integer_space = !is_scene_linear(working)    ? working
+        encoding.integer_space = !is_scene_linear(working)       ? working
                                  : !is_scene_linear(input_space) ? input_space
                                                                  : checked_colour_space(colour_space::srgb, "sRGB");
     return encoding;
@@ -289,8 +288,8 @@ int run_render(const Options& options) {
         source.height = info.height;
         source.bits = info.bits <= 8 ? 8 : 16;
         source.alpha = info.has_alpha;
-        source.colour_space = decoding.input_space.empty() ? video_colour_space(info.colour.transfer)
-                                                           : decoding.input_space;
+        source.colour_space =
+            decoding.input_space.empty() ? video_colour_space(info.colour.transfer) : decoding.input_space;
     } else {
         frames = plan_frames(o.input, output_kind == Media::clip ? "" : o.output, o.mask, o.frames);
         source = read_header(frames.front().input, "input", o.max_pixels, decoding);
@@ -394,8 +393,8 @@ int run_render(const Options& options) {
     std::unique_ptr<Frame_Writer> writer;
     Video_Frames_Writer* clip_writer = nullptr;
     if (output_kind == Media::clip) {
-        auto made = std::make_unique<Video_Frames_Writer>(o.output, *encoding, clip_format(clip.get(), rate, settings.bits),
-                                                          audio ? o.input : std::string());
+        auto made = std::make_unique<Video_Frames_Writer>(
+            o.output, *encoding, clip_format(clip.get(), rate, settings.bits), audio ? o.input : std::string());
         clip_writer = made.get();
         writer = std::move(made);
     } else {

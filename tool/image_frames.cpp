@@ -8,8 +8,7 @@ namespace qm::tool {
 
 Image_Files_Reader::Image_Files_Reader(const std::vector<Frame_Job>& frames, const standalone::World_Format& format,
                                        int row_padding, std::int64_t max_pixels, Frame_Decoding decoding)
-    : frames(frames), format(format), row_padding(row_padding), max_pixels(max_pixels),
-      decoding(std::move(decoding)) {
+    : frames(frames), format(format), row_padding(row_padding), max_pixels(max_pixels), decoding(std::move(decoding)) {
     one_mask = !frames.empty() && !frames.front().mask.empty();
     for (const Frame_Job& frame : frames)
         one_mask = one_mask && frame.mask == frames.front().mask && frame.mask != frame.input;

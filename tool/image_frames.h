@@ -30,7 +30,7 @@ private:
     standalone::World_Format format;
     int row_padding;
     std::int64_t max_pixels;  // of an input or mask
-    Frame_Decoding decoding;
+    Frame_Decoding decoding;  // turned upright, into the working space
     bool one_mask;            // one file serves every frame
     std::mutex mask_once;
     std::shared_ptr<const standalone::World_Pixels> shared_mask;

@@ -127,8 +127,7 @@ Image_Header read_header(const std::string& path, const std::string& role, std::
     header.half = image_format.format == OIIO::TypeDesc::HALF;
     header.orientation = image_format.get_int_attribute("Orientation", 1);
     if (decoding.auto_orient && swaps_axes(header.orientation)) std::swap(header.width, header.height);
-    header.colour_space =
-        decoding.input_space.empty() ? file_colour_space(image_format) : decoding.input_space;
+    header.colour_space = decoding.input_space.empty() ? file_colour_space(image_format) : decoding.input_space;
     header.metadata = carried_metadata(image_format);
     if (const std::string problem = icc_profile_problem(header.metadata); !problem.empty())
         throw Bad_Input(role + " " + in_quotes(path) + ": its ICC profile is broken: " + problem);

@@ -37,8 +37,8 @@ struct Frame_Decoding {
 };
 
 // Raises Bad_Input as read_frame does for a file it cannot open.
-Image_Header read_header(const std::string& path, const std::string& role,
-                         std::int64_t max_pixels = default_max_pixels, const Frame_Decoding& decoding = {});
+Image_Header read_header(const std::string& path, const std::string& role, std::int64_t max_pixels = default_max_pixels,
+                         const Frame_Decoding& decoding = {});
 
 // Decodes an image into `into`, reused, in the world layout of `format` (its rows
 // padded by `row_padding` bytes, as the host's worlds are), in host component units:

@@ -104,10 +104,11 @@ Options parse_options(int argc, const char* const* argv) {
     CLI::App* about = app.add_subcommand("about", "Print the plug-in's about text");
     add_plugin_options(*about, options);
 
-    CLI::App* colorspaces = app.add_subcommand(
-        "colorspaces", "List the colour space names of --input-space, --working-space and --output-space: those "
-                       "of the OpenColorIO config $OCIO names, else the tool's own (sRGB, Linear Rec.709 (sRGB), "
-                       "Rec.709, Linear Rec.2020, ACEScg)");
+    CLI::App* colorspaces =
+        app.add_subcommand("colorspaces",
+                           "List the colour space names of --input-space, --working-space and --output-space: those "
+                           "of the OpenColorIO config $OCIO names, else the tool's own (sRGB, Linear Rec.709 (sRGB), "
+                           "Rec.709, Linear Rec.2020, ACEScg)");
 
     try {
         app.parse(argc, argv);

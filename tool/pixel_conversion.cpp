@@ -163,7 +163,8 @@ void map_row(unsigned char* row, int width, const Memory_Places& place, float to
     rgba.resize(static_cast<std::size_t>(width) * 4);
     const int order[4] = {place.red, place.green, place.blue, place.alpha};
     for (int x = 0; x < width; ++x)
-        for (int c = 0; c < 4; ++c) rgba[x * 4 + c] = static_cast<float>(component<T>(row + x * 4 * sizeof(T), order[c])) / top;
+        for (int c = 0; c < 4; ++c)
+            rgba[x * 4 + c] = static_cast<float>(component<T>(row + x * 4 * sizeof(T), order[c])) / top;
     map(rgba.data(), width);
     for (int x = 0; x < width; ++x)
         for (int c = 0; c < 4; ++c) {

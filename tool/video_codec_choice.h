@@ -30,8 +30,9 @@ struct Video_Encoding {
 // ProRes 422 HQ (4444 with alpha), .mkv FFV1 in the source's own pixel format,
 // .webm VP9 (with alpha where the frames have it), anything else the container's
 // own default codec; the request overrides. `source_format` says what the frames
-// come from, `alpha` that the rendered frames are not all opaque. Raises Bad_Input for an unknown codec or pixel format,
-// one the codec does not take, or a codec the container cannot hold.
+// come from, `alpha` that the rendered frames are not all opaque. Raises
+// Bad_Input for an unknown codec or pixel format, one the codec does not take, or
+// a codec the container cannot hold.
 Video_Encoding choose_video_encoding(const std::string& output, const Video_Codec_Request& request,
                                      AVPixelFormat source_format, bool alpha);
 

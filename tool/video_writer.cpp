@@ -162,7 +162,9 @@ void Video_Writer::copy_audio_until(std::int64_t timestamp, AVRational time_base
                 audio_ended = true;
                 return;
             }
-            if (code < 0) throw Bad_Input("input: its audio is corrupt or truncated: " + ffmpeg_error(code));
+            if (code < 0)
+                throw Bad_Input("input " + in_quotes(audio_input->url) +
+                                ": its audio is corrupt or truncated: " + ffmpeg_error(code));
             if (audio_output_index[audio_packet->stream_index] < 0) {
                 av_packet_unref(audio_packet.get());
                 continue;

@@ -194,25 +194,31 @@ TEST_F(Colour_Alpha, DisplayEncodedIntoFloatIsLinearAndPremultiplied) {
         if (values[i - i % 4 + 3] > 0.05f) ASSERT_NEAR(back.values[i], std::round(values[i] * 65535), 200) << i;
 }
 
-// Premultiplied floats read straight and written premultiplied again give back
-// what the file held, within the precision of its type; half stays half.
-TEST_F(Colour_Alpha, OpenExrAlphaRoundTripsAndKeepsItsType) {
+// Premultiplied floats (OpenEXR, a TIFF with associated alpha) read straight and
+// written premultiplied again give back what the file held, within the precision
+// of its type; half stays half.
+TEST_F(Colour_Alpha, PremultipliedAlphaRoundTripsAndKeepsItsType) {
     struct Case {
+        const char* input;
         OIIO::TypeDesc type;
         float tolerance;
     };
-    for (const Case& c : {Case{OIIO::TypeDesc::FLOAT, 1e-6f}, Case{OIIO::TypeDesc::HALF, 1e-3f}}) {
-        SCOPED_TRACE(c.type.c_str());
+    const Case cases[] = {{"premultiplied.exr", OIIO::TypeDesc::FLOAT, 1e-6f},
+                          {"premultiplied_half.exr", OIIO::TypeDesc::HALF, 1e-3f},
+                          {"associated.tif", OIIO::TypeDesc::FLOAT, 1e-6f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
         std::vector<float> values = picture_values(24, 16, 4);
         for (std::size_t i = 0; i < values.size(); i += 4)
             for (int k = 0; k < 3; ++k) values[i + k] *= 2 * values[i + 3];  // premultiplied, brighter than white
-        write_image(in("premultiplied.exr"), 24, 16, 4, c.type, values);
-        const test::Tool_Result result =
-            run(joined({"render", in("premultiplied.exr"), out("again.exr"), "-q"}, pass_through));
+        OIIO::ParamValueList associated;
+        associated.emplace_back("oiio:UnassociatedAlpha", 0);
+        write_image(in(c.input), 24, 16, 4, c.type, values, associated);
+        const test::Tool_Result result = run(joined({"render", in(c.input), out("again.exr"), "-q"}, pass_through));
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(header_of(out("again.exr")).format, c.type);
         const Raw_Image again = read_raw(out("again.exr"));
-        const Raw_Image stored = read_raw(in("premultiplied.exr"));
+        const Raw_Image stored = read_raw(in(c.input));
         ASSERT_EQ(again.values.size(), stored.values.size());
         for (std::size_t i = 0; i < stored.values.size(); ++i)
             ASSERT_NEAR(again.values[i], stored.values[i], c.tolerance * std::max(1.f, std::abs(stored.values[i])))
