@@ -20,6 +20,7 @@
 #include "tool/tool_error.h"
 #include "tool/video_codec_choice.h"
 #include "tool/video_frames.h"
+#include "tool/webp_animation.h"
 
 #include <nlohmann/json.hpp>
 
@@ -129,7 +130,8 @@ enum class Media { still, sequence, clip };
 // Animated GIFs and APNGs are clips: every frame, at their frame rate.
 Media input_media(const std::string& input) {
     if (Frame_Pattern::parse(input)) return Media::sequence;
-    return is_video_path(input) || is_animated_image(input) ? Media::clip : Media::still;
+    return is_video_path(input) || is_animated_image(input) || Webp_Animation::open(input) ? Media::clip
+                                                                                            : Media::still;
 }
 
 Media output_media(const std::string& output, Media input) {
@@ -357,9 +359,6 @@ int run_render(const Options& options) {
     if (!is_valid_orientation(source.orientation))
         warn("input " + in_quotes(frames.front().input) + ": its EXIF orientation " +
              std::to_string(source.orientation) + " is none of 1 to 8, so it is ignored");
-    if (source.animated)
-        warn("input " + in_quotes(o.input) +
-             " is an animated WebP, which this FFmpeg cannot read as a clip; only its first frame is rendered");
     if (clip && clip->info().audio_streams > 0 && o.audio && !audio)
         print_note("output " + in_quotes(o.output) + " holds no audio, so the audio of input " + in_quotes(o.input) +
                    " is left out");

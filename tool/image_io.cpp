@@ -131,7 +131,6 @@ Image_Header read_header(const std::string& path, const std::string& role, std::
     header.metadata = carried_metadata(image_format);
     if (const std::string problem = icc_profile_problem(header.metadata); !problem.empty())
         throw Bad_Input(role + " " + in_quotes(path) + ": its ICC profile is broken: " + problem);
-    header.animated = input->format_name() == std::string("webp") && input->seek_subimage(1, 0);
     input->close();
     return header;
 }

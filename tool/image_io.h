@@ -14,7 +14,7 @@ namespace qm::tool {
 
 // What a file's header says: its size (upright, when it is turned so on reading),
 // the depth it renders in by default (its own, 32 when it holds floats) and
-// whether it has alpha; whether its floats are half, it is animated, its orientation tag as
+// whether it has alpha; whether its floats are half, its orientation tag as
 // stored (1 without one), its colour space and the metadata a render carries.
 struct Image_Header {
     int width = 0;
@@ -23,7 +23,6 @@ struct Image_Header {
     bool alpha = false;
     bool half = false;
     int orientation = 1;
-    bool animated = false;  // a WebP of several frames, of which only the first is read
     std::string colour_space;
     OIIO::ParamValueList metadata;
 };

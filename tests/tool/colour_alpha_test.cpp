@@ -354,8 +354,8 @@ TEST_F(Colour_Alpha, PreviewsLeaveOutAudioTheyCannotHold) {
     EXPECT_EQ(silent.err, "");
 }
 
-// An animated GIF is a clip: every frame is rendered.
-TEST_F(Colour_Alpha, AnimatedGifInputGivesEveryFrame) {
+// An animated GIF or WebP is a clip: every frame is rendered, at its rate.
+TEST_F(Colour_Alpha, AnimatedInputsGiveEveryFrame) {
     auto gif = OIIO::ImageOutput::create(in("moving.gif"));
     ASSERT_TRUE(gif && gif->supports("multiimage"));
     std::vector<OIIO::ImageSpec> frames(4, OIIO::ImageSpec(16, 12, 3, OIIO::TypeDesc::UINT8));
@@ -369,11 +369,23 @@ TEST_F(Colour_Alpha, AnimatedGifInputGivesEveryFrame) {
         ASSERT_TRUE(gif->write_image(OIIO::TypeDesc::FLOAT, values.data()));
     }
     ASSERT_TRUE(gif->close());
-    const test::Tool_Result result = run({"render", in("moving.gif"), out("moving.mkv"), "-q"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    const test::Clip_Contents clip = test::read_clip(out("moving.mkv"));
-    EXPECT_EQ(clip.frames.size(), frames.size());
-    EXPECT_EQ(av_q2d(clip.rate), 10);
+    // The tool's own animated WebP of a six-frame clip at 25 fps.
+    test::make_clip({in("clip.mkv")});
+    ASSERT_EQ(run({"render", in("clip.mkv"), in("moving.webp"), "-q"}).status, 0);
+
+    struct Case {
+        const char* input;
+        std::size_t frames;
+        double rate;
+    };
+    for (const Case& c : {Case{"moving.gif", 4, 10}, Case{"moving.webp", 6, 25}}) {
+        SCOPED_TRACE(c.input);
+        const test::Tool_Result result = run({"render", in(c.input), out("moving.mkv"), "-q"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const test::Clip_Contents clip = test::read_clip(out("moving.mkv"));
+        EXPECT_EQ(clip.frames.size(), c.frames);
+        EXPECT_EQ(av_q2d(clip.rate), c.rate);
+    }
 }
 
 // Colour spaces by name: the list, and an unknown name refused with the names that exist.
