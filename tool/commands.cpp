@@ -127,7 +127,7 @@ std::size_t frames_in_flight(const Render_Options& o, const std::vector<Frame_Jo
 
 enum class Media { still, sequence, clip };
 
-// Animated GIFs and APNGs are clips: every frame, at their frame rate.
+// Animated GIFs, WebPs and APNGs are clips: every frame, at their frame rate.
 Media input_media(const std::string& input) {
     if (Frame_Pattern::parse(input)) return Media::sequence;
     return is_video_path(input) || is_animated_image(input) || Webp_Animation::open(input) ? Media::clip
@@ -235,26 +235,27 @@ bool controls_ask_for_alpha(const std::vector<Control_Info>& controls, const std
     return false;
 }
 
-// True when some pixel of a render is not opaque.
-bool has_transparency(const standalone::World_Pixels& pixels) {
+// True when some pixel of a render is not opaque (its values are left as they are).
+bool has_transparency(standalone::World_Pixels& pixels) {
     bool found = false;
-    map_host_rows(const_cast<standalone::World_Pixels&>(pixels), 0, pixels.height, [&](float* rgba, int width) {
+    map_host_rows(pixels, 0, pixels.height, [&](float* rgba, int width) {
         for (int x = 0; x < width && !found; ++x) found = rgba[x * 4 + 3] < 1;
     });
     return found;
 }
 
 // The colour spaces of a render: the input's, the working space the plug-in sees
-// and the output's for float and for integer files.
-Frame_Encoding colour_encoding(const Render_Options& o, const std::string& input_space, bool half) {
+// (empty: the input's) and the output's for float and for integer files (from
+// `output_space`, else by the rules of each).
+Frame_Encoding colour_encoding(const std::string& input_space, const std::string& working_space,
+                               const std::string& output_space) {
     Frame_Encoding encoding;
-    encoding.half = half && !o.depth;
     encoding.input_space = input_space;
-    encoding.working_space = o.working_space.empty() ? input_space : o.working_space;
+    encoding.working_space = working_space.empty() ? input_space : working_space;
     const std::string& working = encoding.working_space;
-    encoding.float_space = o.output_space.empty() ? scene_linear_of(working) : o.output_space;
-    encoding.integer_space = o.output_space;
-    if (o.output_space.empty())
+    encoding.float_space = output_space.empty() ? scene_linear_of(working) : output_space;
+    encoding.integer_space = output_space;
+    if (output_space.empty())
         encoding.integer_space = !is_scene_linear(working)       ? working
                                  : !is_scene_linear(input_space) ? input_space
                                                                  : checked_colour_space(colour_space::srgb, "sRGB");
@@ -276,9 +277,8 @@ int run_render(const Options& options) {
     Frame_Decoding decoding{o.auto_orient, "", ""};
     if (!o.input_space.empty()) decoding.input_space = checked_colour_space(o.input_space, "--input-space");
     if (!o.working_space.empty()) decoding.working_space = checked_colour_space(o.working_space, "--working-space");
-    Render_Options spaces = o;
-    if (!o.output_space.empty()) spaces.output_space = checked_colour_space(o.output_space, "--output-space");
-    spaces.working_space = decoding.working_space;
+    const std::string output_space =
+        o.output_space.empty() ? "" : checked_colour_space(o.output_space, "--output-space");
     std::unique_ptr<Video_Reader> clip;
     std::vector<Frame_Job> frames;
     Image_Header source;  // the first input's size, depth and alpha
@@ -296,7 +296,8 @@ int run_render(const Options& options) {
         frames = plan_frames(o.input, output_kind == Media::clip ? "" : o.output, o.mask, o.frames);
         source = read_header(frames.front().input, "input", o.max_pixels, decoding);
     }
-    Frame_Encoding file_encoding = colour_encoding(spaces, source.colour_space, source.half);
+    Frame_Encoding file_encoding = colour_encoding(source.colour_space, decoding.working_space, output_space);
+    file_encoding.half = source.half && !o.depth;
     file_encoding.metadata = source.metadata;
     const bool audio = clip && clip->info().audio_streams > 0 && o.audio && container_holds_audio(o.output);
     std::optional<Video_Encoding> encoding;
@@ -362,9 +363,10 @@ int run_render(const Options& options) {
     if (clip && clip->info().audio_streams > 0 && o.audio && !audio)
         print_note("output " + in_quotes(o.output) + " holds no audio, so the audio of input " + in_quotes(o.input) +
                    " is left out");
-    // Whether the output keeps alpha: certain when the input or the controls bring
-    // transparency, else seen in the first frame.
-    const bool alpha_certain = source.alpha || controls_ask_for_alpha(session.controls(), control_values);
+    // Whether a clip's codec takes alpha: certain when the input or the controls
+    // bring it, else seen in the first frame.
+    const bool controls_alpha = controls_ask_for_alpha(session.controls(), control_values);
+    const bool alpha_certain = source.alpha || controls_alpha;
     if (alpha_certain && output_kind == Media::clip && o.pix_fmt.empty())
         encoding = choose_video_encoding(o.output, codec_request, source_pixel_format, true);
 
@@ -400,8 +402,8 @@ int run_render(const Options& options) {
         writer = std::make_unique<Image_Files_Writer>(frames, o.compression, file_encoding);
     }
     // Told once, when the first frame shows what the output cannot keep.
-    auto check_alpha_kept = [&](const standalone::World_Pixels& first) {
-        if (!alpha_certain && !has_transparency(first)) return;
+    auto check_alpha_kept = [&](standalone::World_Pixels& first) {
+        if (!controls_alpha && !has_transparency(first)) return;
         if (clip_writer && !alpha_certain && o.pix_fmt.empty()) {
             encoding = choose_video_encoding(o.output, codec_request, source_pixel_format, true);
             clip_writer->set_encoding(*encoding);
