@@ -274,7 +274,7 @@ int run_render(const Options& options) {
     const Media input_kind = input_media(o.input);
     const Media output_kind = output_media(o.output, input_kind);
     check_media_options(o, input_kind, output_kind);
-    Frame_Decoding decoding{o.auto_orient, "", ""};
+    Frame_Decoding decoding{!o.no_auto_orient, "", ""};
     if (!o.input_space.empty()) decoding.input_space = checked_colour_space(o.input_space, "--input-space");
     if (!o.working_space.empty()) decoding.working_space = checked_colour_space(o.working_space, "--working-space");
     const std::string output_space =
@@ -299,7 +299,7 @@ int run_render(const Options& options) {
     Frame_Encoding file_encoding = colour_encoding(source.colour_space, decoding.working_space, output_space);
     file_encoding.half = source.half && !o.depth;
     file_encoding.metadata = source.metadata;
-    const bool audio = clip && clip->info().audio_streams > 0 && o.audio && container_holds_audio(o.output);
+    const bool audio = clip && clip->info().audio_streams > 0 && !o.no_audio && container_holds_audio(o.output);
     std::optional<Video_Encoding> encoding;
     const Video_Codec_Request codec_request{o.codec, o.pix_fmt, o.crf, o.bitrate};
     const AVPixelFormat source_pixel_format = clip ? clip->info().pixel_format : AV_PIX_FMT_RGBA;
@@ -360,7 +360,7 @@ int run_render(const Options& options) {
     if (!is_valid_orientation(source.orientation))
         warn("input " + in_quotes(frames.front().input) + ": its EXIF orientation " +
              std::to_string(source.orientation) + " is none of 1 to 8, so it is ignored");
-    if (clip && clip->info().audio_streams > 0 && o.audio && !audio)
+    if (clip && clip->info().audio_streams > 0 && !o.no_audio && !audio)
         print_note("output " + in_quotes(o.output) + " holds no audio, so the audio of input " + in_quotes(o.input) +
                    " is left out");
     // Whether a clip's codec takes alpha: certain when the input or the controls

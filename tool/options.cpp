@@ -79,9 +79,9 @@ void add_render_options(CLI::App& render, Options& options) {
     render.add_option("--output-space", o.output_space,
                       "Colour space of the output (default: scene-linear for float formats such as OpenEXR, "
                       "else the working space, or sRGB for a linear one)");
-    render.add_flag("!--no-auto-orient", o.auto_orient,
+    render.add_flag("--no-auto-orient", o.no_auto_orient,
                     "Keep the stored pixel order of inputs with an EXIF orientation (default: turn them upright)");
-    render.add_flag("!--no-audio", o.audio, "Leave the audio of a clip input out of a clip output");
+    render.add_flag("--no-audio", o.no_audio, "Leave the audio of a clip input out of a clip output");
     render.add_flag("--force", o.force, "Replace outputs that are read-only (where the folder allows it)");
     auto* quiet = render.add_flag("--quiet,-q", o.quiet, "Print no progress");
     render.add_flag("--verbose,-v", o.verbose, "Print each frame's time in the plug-in and its pixels per second")

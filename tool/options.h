@@ -33,8 +33,8 @@ struct Render_Options {
     // Colour spaces by OpenColorIO name; empty: the input's own (input, working)
     // and the output format's (output).
     std::string input_space, working_space, output_space;
-    bool auto_orient = true;  // turn inputs upright by their EXIF orientation
-    bool audio = true;        // copy a clip input's audio into a clip output
+    bool no_auto_orient = false;  // keep inputs in their stored pixel order, whatever their EXIF orientation
+    bool no_audio = false;        // leave a clip input's audio out of a clip output
 };
 
 struct Options {
