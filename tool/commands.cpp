@@ -279,6 +279,15 @@ int run_render(const Options& options) {
     if (!o.working_space.empty()) decoding.working_space = checked_colour_space(o.working_space, "--working-space");
     const std::string output_space =
         o.output_space.empty() ? "" : checked_colour_space(o.output_space, "--output-space");
+    // Clips are decoded and encoded in their own encoding, with their own tags.
+    const std::string clip_kept =
+        " is a video clip, whose frames keep their own encoding; allowed: image inputs and outputs";
+    if (!o.working_space.empty() && (input_kind == Media::clip || output_kind == Media::clip))
+        throw Bad_Input("--working-space: " +
+                        (input_kind == Media::clip ? "input " + in_quotes(o.input) : "output " + in_quotes(o.output)) +
+                        clip_kept);
+    if (!o.output_space.empty() && output_kind == Media::clip)
+        throw Bad_Input("--output-space: output " + in_quotes(o.output) + clip_kept);
     std::unique_ptr<Video_Reader> clip;
     std::vector<Frame_Job> frames;
     Image_Header source;  // the first input's size, depth and alpha
