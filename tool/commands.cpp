@@ -390,6 +390,7 @@ int run_render(const Options& options) {
         Video_Frames_Reader::Mask mask;
         mask.input = o.mask == o.input;
         if (!mask.input && !mask_clip) mask.still = o.mask;
+        mask.auto_orient = !o.no_auto_orient;
         mask.clip = std::move(mask_clip);
         reader = std::make_unique<Video_Frames_Reader>(*clip, frames.front().frame, std::move(mask), format,
                                                        settings.row_padding);

@@ -25,6 +25,7 @@ public:
     struct Mask {
         std::unique_ptr<Video_Reader> clip;  // read in step
         std::string still;                   // read once
+        bool auto_orient = true;             // the still turned upright by its orientation tag
         bool input = false;                  // the frame itself
     };
     Video_Frames_Reader(Video_Reader& input, long first, Mask mask, const standalone::World_Format& format,
