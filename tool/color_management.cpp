@@ -2,14 +2,17 @@
 
 #include "tool/color_management.h"
 
+#include "tool/icc_profile.h"
 #include "tool/tool_error.h"
 
 #include <OpenColorIO/OpenColorIO.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
+#include <optional>
 
 namespace OCIO = OCIO_NAMESPACE;
 
@@ -84,23 +87,76 @@ std::string ocio_file() {
     return path && *path ? path : "";
 }
 
+// The config in use; spaces of ICC profiles are added to a copy that then takes
+// its place, so a processor being made from the one before is not disturbed.
+std::mutex config_change;
+OCIO::ConstConfigRcPtr current_config;
+
 OCIO::ConstConfigRcPtr config() {
     static std::once_flag once;
-    static OCIO::ConstConfigRcPtr loaded;
     static std::string failure;
     std::call_once(once, [] {
         const std::string file = ocio_file();
         try {
-            loaded = file.empty() ? built_in_config() : OCIO::Config::CreateFromFile(file.c_str());
+            OCIO::ConstConfigRcPtr loaded =
+                file.empty() ? built_in_config() : OCIO::Config::CreateFromFile(file.c_str());
             loaded->validate();
+            std::lock_guard<std::mutex> lock(config_change);
+            current_config = loaded;
         } catch (const OCIO::Exception& error) {
-            loaded.reset();
             failure = "colour config " + in_quotes(file.empty() ? std::string("(built in)") : file) +
                       " (from $OCIO): cannot be used: " + excerpt(error.what());
         }
     });
-    if (!loaded) throw Bad_Input(failure);
-    return loaded;
+    std::lock_guard<std::mutex> lock(config_change);
+    if (!current_config) throw Bad_Input(failure);
+    return current_config;
+}
+
+// XYZ (D50, the ICC connection space) into linear Rec.709 (D65), with Bradford's
+// adaptation of the white.
+const double xyz_d50_to_rec709[9] = {3.1338561,  -1.6168667, -0.4906146,  //
+                                     -0.9787684, 1.9161415,  0.0334540,   //
+                                     0.0719453,  -0.2289914, 1.4052427};
+
+// The space of an ICC profile, added on first sight; empty for a profile of
+// another kind than matrix and tone curves.
+std::string icc_colour_space(const OIIO::ParamValue& icc, const std::string& owner) {
+    const auto* bytes = static_cast<const unsigned char*>(icc.data());
+    const std::optional<Icc_Rgb_Profile> profile = read_icc_rgb_profile(bytes, icc.type().size(), owner);
+    if (!profile) return "";
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < icc.type().size(); ++i) hash = (hash ^ bytes[i]) * 16777619u;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08x", hash);
+    const std::string name =
+        "ICC: " + (profile->description.empty() ? std::string(digits) : profile->description + " (" + digits + ")");
+    const OCIO::ConstConfigRcPtr spaces = config();
+    if (spaces->getColorSpace(name.c_str())) return name;
+
+    auto curves = OCIO::Lut1DTransform::Create(Icc_Rgb_Profile::curve_samples, false);
+    for (int i = 0; i < Icc_Rgb_Profile::curve_samples; ++i)
+        curves->setValue(i, profile->curves[0][i], profile->curves[1][i], profile->curves[2][i]);
+    double to_rec709[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            for (int k = 0; k < 3; ++k)
+                to_rec709[row * 4 + column] += xyz_d50_to_rec709[row * 3 + k] * profile->to_xyz_d50[k * 3 + column];
+    auto matrix = OCIO::MatrixTransform::Create();
+    matrix->setMatrix(to_rec709);
+    auto to_reference = OCIO::GroupTransform::Create();
+    to_reference->appendTransform(curves);
+    to_reference->appendTransform(matrix);
+    // An $OCIO config may have another reference: linear Rec.709 is its scene-linear role.
+    const OCIO::ConstColorSpaceRcPtr linear = spaces->getColorSpace(OCIO::ROLE_SCENE_LINEAR);
+    if (linear && linear->getTransform(OCIO::COLORSPACE_DIR_TO_REFERENCE) &&
+        std::string(linear->getName()) != colour_space::linear_rec709)
+        to_reference->appendTransform(linear->getTransform(OCIO::COLORSPACE_DIR_TO_REFERENCE)->createEditableCopy());
+    OCIO::ConfigRcPtr changed = spaces->createEditableCopy();
+    changed->addColorSpace(space(name.c_str(), "ICC", "sdr-video", "From an input's ICC profile", to_reference));
+    std::lock_guard<std::mutex> lock(config_change);
+    if (!current_config->getColorSpace(name.c_str())) current_config = changed;
+    return name;
 }
 
 std::string joined_names() {
@@ -151,7 +207,9 @@ std::vector<float> chromaticities_of(const std::string& space) {
     return {};
 }
 
-std::string file_colour_space(const OIIO::ImageSpec& image_format) {
+std::string file_colour_space(const OIIO::ImageSpec& image_format, const std::string& owner) {
+    if (const OIIO::ParamValue* icc = image_format.find_attribute("ICCProfile"))
+        if (std::string space = icc_colour_space(*icc, owner); !space.empty()) return space;
     const std::string tagged = image_format.get_string_attribute("oiio:ColorSpace");
     const OCIO::ConstConfigRcPtr spaces = config();
     auto named = [&](const char* role_or_name) {

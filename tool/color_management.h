@@ -38,11 +38,13 @@ bool is_scene_linear(const std::string& space);
 // when scene-linear, else the config's scene-linear role.
 std::string scene_linear_of(const std::string& space);
 
-// The space of an image file as its header says: OpenImageIO's reading of its
-// tags (EXR linear in the space its chromaticities name; PNG sRGB; the
-// colour-space tags of others), else the
-// format's convention: floats linear, integers sRGB.
-std::string file_colour_space(const OIIO::ImageSpec& image_format);
+// The space of an image file as its header says: its ICC profile (of the matrix
+// and tone-curve kind, added to the config under "ICC: " and its description),
+// else OpenImageIO's reading of its tags (EXR linear in the space its
+// chromaticities name; PNG sRGB; the colour-space tags of others), else the
+// format's convention: floats linear, integers sRGB. Raises Bad_Input naming
+// `owner` (the file) for a broken profile.
+std::string file_colour_space(const OIIO::ImageSpec& image_format, const std::string& owner);
 
 // The CIE xy of red, green, blue and white of the tool's linear spaces, as
 // OpenEXR's chromaticities hold them; empty for other spaces.

@@ -127,10 +127,11 @@ Image_Header read_header(const std::string& path, const std::string& role, std::
     header.half = image_format.format == OIIO::TypeDesc::HALF;
     header.orientation = image_format.get_int_attribute("Orientation", 1);
     if (decoding.auto_orient && swaps_axes(header.orientation)) std::swap(header.width, header.height);
-    header.colour_space = decoding.input_space.empty() ? file_colour_space(image_format) : decoding.input_space;
     header.metadata = carried_metadata(image_format);
     if (const std::string problem = icc_profile_problem(header.metadata); !problem.empty())
         throw Bad_Input(role + " " + in_quotes(path) + ": its ICC profile is broken: " + problem);
+    header.colour_space = decoding.input_space.empty() ? file_colour_space(image_format, role + " " + in_quotes(path))
+                                                       : decoding.input_space;
     input->close();
     return header;
 }
@@ -171,7 +172,8 @@ void read_frame(const std::string& path, const std::string& role, const standalo
     codec_messages.release();
     std::optional<Colour_Conversion> to_working;
     if (!decoding.working_space.empty())
-        to_working.emplace(decoding.input_space.empty() ? file_colour_space(image_format) : decoding.input_space,
+        to_working.emplace(decoding.input_space.empty() ? file_colour_space(image_format, role + " " + in_quotes(path))
+                                                        : decoding.input_space,
                            decoding.working_space);
     const bool mapped = premultiplied || (to_working && !to_working->is_identity());
     const std::size_t wider_rowbytes = static_cast<std::size_t>(image_format.width) * channels * type.size();

@@ -95,6 +95,44 @@ std::uint64_t digest(const Raw_Image& image) {
     return hash;
 }
 
+// An ICC profile of Adobe RGB (1998) as Adobe's own is made: gamma 563/256 and
+// the primaries' XYZ adapted to D50.
+std::string adobe_rgb_profile() {
+    std::string icc(128, '\0');
+    auto u32 = [](std::string& to, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) to[at + i] = static_cast<char>(value >> (24 - 8 * i));
+    };
+    icc.replace(8, 4, std::string("\x02\x10\0\0", 4));
+    icc.replace(12, 12, "mntrRGB XYZ ");
+    icc.replace(36, 4, "acsp");
+    const char* tags[] = {"rXYZ", "gXYZ", "bXYZ", "wtpt", "rTRC", "gTRC", "bTRC"};
+    const double xyz[4][3] = {
+        {0.60974, 0.31111, 0.01947}, {0.20528, 0.62567, 0.06087}, {0.14919, 0.06322, 0.74457}, {0.9642, 1, 0.82491}};
+    icc.resize(132 + 12 * 7);
+    u32(icc, 128, 7);
+    for (int t = 0; t < 7; ++t) {
+        const std::size_t at = icc.size();
+        if (t < 4) {
+            icc += "XYZ " + std::string(16, '\0');
+            for (int k = 0; k < 3; ++k)
+                u32(icc, at + 8 + 4 * k, static_cast<std::uint32_t>(std::lround(xyz[t][k] * 65536)));
+        } else {
+            icc += "curv" + std::string(12, '\0');
+            u32(icc, at + 8, 1);
+            icc[at + 12] = 2, icc[at + 13] = 51;  // 563 / 256
+        }
+        icc.replace(132 + 12 * t, 4, tags[t]);
+        u32(icc, 132 + 12 * t + 4, static_cast<std::uint32_t>(at));
+        u32(icc, 132 + 12 * t + 8, static_cast<std::uint32_t>(icc.size() - at));
+    }
+    u32(icc, 0, static_cast<std::uint32_t>(icc.size()));
+    return icc;
+}
+
+OIIO::ParamValue icc_attribute(const std::string& profile) {
+    return OIIO::ParamValue("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, profile.size()), 1, profile.data());
+}
+
 class Colour_Alpha : public ::testing::Test {
 protected:
     test::Tool_Result run(const std::vector<std::string>& arguments) {
@@ -194,6 +232,26 @@ TEST_F(Colour_Alpha, DisplayEncodedIntoFloatIsLinearAndPremultiplied) {
         if (values[i - i % 4 + 3] > 0.05f) ASSERT_NEAR(back.values[i], std::round(values[i] * 65535), 200) << i;
 }
 
+// An Adobe RGB (1998) input, by its ICC profile, into OpenEXR: linear Rec.709
+// values as Adobe RGB's published matrix to sRGB's primaries gives them.
+TEST_F(Colour_Alpha, AnIccProfileNamesTheInputsSpace) {
+    const std::vector<float> values = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0.5f, 0.5f, 0.5f, 1, 1, 1};
+    OIIO::ParamValueList attributes;
+    attributes.push_back(icc_attribute(adobe_rgb_profile()));
+    write_image(in("adobe.tif"), 5, 1, 3, OIIO::TypeDesc::UINT16, values, attributes);
+    const test::Tool_Result result = run(joined({"render", in("adobe.tif"), out("adobe.exr"), "-q"}, pass_through));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Raw_Image exr = read_raw(out("adobe.exr"));
+    ASSERT_EQ(exr.values.size(), 20u);
+    const double to_rec709[3][3] = {{1.39835574, -0.39835574, 0}, {0, 1, 0}, {0, -0.04292989, 1.04292989}};
+    for (int p = 0; p < 5; ++p)
+        for (int row = 0; row < 3; ++row) {
+            double expected = 0;
+            for (int k = 0; k < 3; ++k) expected += to_rec709[row][k] * std::pow(values[p * 3 + k], 563.0 / 256);
+            EXPECT_NEAR(exr.values[p * 4 + row], expected, 3e-3) << "pixel " << p << " channel " << row;
+        }
+}
+
 // Premultiplied floats (OpenEXR, a TIFF with associated alpha) read straight and
 // written premultiplied again give back what the file held, within the precision
 // of its type; half stays half.
@@ -229,13 +287,9 @@ TEST_F(Colour_Alpha, PremultipliedAlphaRoundTripsAndKeepsItsType) {
 // The ICC profile, EXIF, IPTC and the resolution of an input reach its output;
 // the orientation that was turned and the input's size do not.
 TEST_F(Colour_Alpha, MetadataGoesIntoTheOutput) {
-    // A stand-in for an Adobe RGB (1998) profile: an ICC header and a few bytes.
-    std::string profile(128, '\0');
-    profile += "a stand-in for an Adobe RGB (1998) ICC profile";
-    profile[3] = static_cast<char>(profile.size());
-    profile.replace(36, 4, "acsp");
+    const std::string profile = adobe_rgb_profile();
     OIIO::ParamValueList attributes;
-    attributes.emplace_back("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, profile.size()), 1, profile.data());
+    attributes.push_back(icc_attribute(profile));
     attributes.emplace_back("XResolution", 300.f);
     attributes.emplace_back("YResolution", 300.f);
     attributes.emplace_back("ResolutionUnit", "in");
