@@ -235,15 +235,6 @@ bool controls_ask_for_alpha(const std::vector<Control_Info>& controls, const std
     return false;
 }
 
-// True when some pixel of a render is not opaque (its values are left as they are).
-bool has_transparency(standalone::World_Pixels& pixels) {
-    bool found = false;
-    map_host_rows(pixels, 0, pixels.height, [&](float* rgba, int width) {
-        for (int x = 0; x < width && !found; ++x) found = rgba[x * 4 + 3] < 1;
-    });
-    return found;
-}
-
 // The colour spaces of a render: the input's, the working space the plug-in sees
 // (empty: the input's) and the output's for float and for integer files (from
 // `output_space`, else by the rules of each).
@@ -412,8 +403,8 @@ int run_render(const Options& options) {
         writer = std::make_unique<Image_Files_Writer>(frames, o.compression, file_encoding);
     }
     // Told once, when the first frame shows what the output cannot keep.
-    auto check_alpha_kept = [&](standalone::World_Pixels& first) {
-        if (!controls_alpha && !has_transparency(first)) return;
+    auto check_alpha_kept = [&](const standalone::World_Pixels& first) {
+        if (!controls_alpha && is_opaque(first)) return;
         if (clip_writer && !alpha_certain && o.pix_fmt.empty()) {
             encoding = choose_video_encoding(o.output, codec_request, source_pixel_format, true);
             clip_writer->set_encoding(*encoding);

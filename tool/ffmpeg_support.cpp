@@ -15,7 +15,9 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace qm::tool {
@@ -86,12 +88,27 @@ bool is_animated_image(const std::string& path) {
     if ((extension != ".gif" && extension != ".png" && extension != ".apng") ||
         !std::filesystem::is_regular_file(path, error))
         return false;
+    if (extension != ".gif") {
+        // An APNG has its animation chunk before the first image data; the chunks
+        // are walked rather than the file probed, as stills are far more common.
+        std::ifstream png(path, std::ios::binary);
+        char chunk[8];
+        if (!png.read(chunk, 8) || std::memcmp(chunk, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
+        while (png.read(chunk, 8)) {
+            if (std::memcmp(chunk + 4, "acTL", 4) == 0) return true;
+            if (std::memcmp(chunk + 4, "IDAT", 4) == 0) return false;
+            const std::uint32_t length = (std::uint32_t{static_cast<unsigned char>(chunk[0])} << 24) |
+                                         (std::uint32_t{static_cast<unsigned char>(chunk[1])} << 16) |
+                                         (std::uint32_t{static_cast<unsigned char>(chunk[2])} << 8) |
+                                         static_cast<unsigned char>(chunk[3]);
+            png.seekg(std::streamoff{length} + 4, std::ios::cur);  // the data and its CRC
+        }
+        return false;
+    }
     quiet_ffmpeg_log();
     AVFormatContext* opened = nullptr;
     if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) return false;
     Input_Context_Ptr container(opened);
-    // FFmpeg's APNG reader claims only files with an animation chunk.
-    if (std::string(container->iformat->name) == "apng") return true;
     if (std::string(container->iformat->name) != "gif") return false;
     Packet_Ptr packet = new_packet();
     int frames = 0;

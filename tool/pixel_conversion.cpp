@@ -190,6 +190,30 @@ void map_host_rows(standalone::World_Pixels& pixels, int first_row, int end_row,
     }
 }
 
+namespace {
+
+template <class T>
+bool row_is_opaque(const unsigned char* row, int width, int alpha, T full) {
+    for (int x = 0; x < width; ++x)
+        if (component<T>(row + x * 4 * sizeof(T), alpha) < full) return false;
+    return true;
+}
+
+}  // namespace
+
+bool is_opaque(const standalone::World_Pixels& pixels) {
+    const int alpha = places(pixels.format.kind).alpha;
+    for (int y = 0; y < pixels.height; ++y) {
+        const unsigned char* row = pixels.row(y);
+        const bool opaque =
+            pixels.format.bits == 8    ? row_is_opaque<std::uint8_t>(row, pixels.width, alpha, Argb_8::max_value)
+            : pixels.format.bits == 16 ? row_is_opaque<std::uint16_t>(row, pixels.width, alpha, Argb_16::max_value)
+                                       : row_is_opaque<float>(row, pixels.width, alpha, 1.0f);
+        if (!opaque) return false;
+    }
+    return true;
+}
+
 void for_row_bands(int rows, const std::function<void(int, int)>& band) {
     static std::mutex pool_in_use;
     static ThreadPool pool;
