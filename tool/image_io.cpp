@@ -436,9 +436,13 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
         }
         if (premultiplies || !conversion.is_identity()) {
             std::vector<float> values = file_values_as_floats(pixels, channels);
-            const std::size_t count = static_cast<std::size_t>(pixels.width) * pixels.height;
-            conversion.apply(values.data(), count, channels);
-            if (premultiplies) premultiply(values.data(), count, channels, 3);
+            const std::size_t row_pixels = static_cast<std::size_t>(pixels.width);
+            for_row_bands(pixels.height, [&](int first, int end) {
+                float* rows = values.data() + first * row_pixels * channels;
+                const std::size_t count = (end - first) * row_pixels;
+                conversion.apply(rows, count, channels);
+                if (premultiplies) premultiply(rows, count, channels, 3);
+            });
             ok = output->write_image(OIIO::TypeDesc::FLOAT, values.data(), OIIO::AutoStride, OIIO::AutoStride,
                                      OIIO::AutoStride, stop_on_interruption);
         } else {
