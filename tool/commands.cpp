@@ -2,14 +2,17 @@
 
 #include "tool/commands.h"
 
+#include "tool/color_management.h"
 #include "tool/control_settings.h"
 #include "tool/ffmpeg_support.h"
 #include "tool/frame_pipeline.h"
 #include "tool/host_controls.h"
 #include "tool/image_frames.h"
 #include "tool/image_io.h"
+#include "tool/image_metadata.h"
 #include "tool/interruption.h"
 #include "tool/output_path.h"
+#include "tool/pixel_conversion.h"
 #include "tool/plugin_session.h"
 #include "tool/progress.h"
 #include "tool/sequence.h"
@@ -17,8 +20,13 @@
 #include "tool/tool_error.h"
 #include "tool/video_codec_choice.h"
 #include "tool/video_frames.h"
+#include "tool/webp_animation.h"
 
 #include <nlohmann/json.hpp>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
 
 #include <cerrno>
 #include <cstdio>
@@ -26,9 +34,11 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
+#include <variant>
 
 namespace qm::tool {
 
@@ -46,6 +56,7 @@ void check_standard_output() {
 std::string plugin_path(const Options& options) { return find_plugin_library(options.plugin); }
 
 void print_warning(const std::string& text) { std::fprintf(tool_stderr(), "morvane: warning: %s\n", text.c_str()); }
+void print_note(const std::string& text) { std::fprintf(tool_stderr(), "morvane: note: %s\n", text.c_str()); }
 
 standalone::Render_Path render_path(const Render_Options& o, standalone::Host_Kind kind) {
     if (kind == standalone::Host_Kind::Premiere) {
@@ -110,9 +121,11 @@ std::size_t frames_in_flight(const Render_Options& o, const std::vector<Frame_Jo
 
 enum class Media { still, sequence, clip };
 
+// Animated GIFs, WebPs and APNGs are clips: every frame, at their frame rate.
 Media input_media(const std::string& input) {
     if (Frame_Pattern::parse(input)) return Media::sequence;
-    return is_video_path(input) ? Media::clip : Media::still;
+    return is_video_path(input) || is_animated_image(input) || Webp_Animation::open(input) ? Media::clip
+                                                                                            : Media::still;
 }
 
 Media output_media(const std::string& output, Media input) {
@@ -204,6 +217,36 @@ Video_Stream_Format clip_format(const Video_Reader* clip, AVRational rate, int b
     return format;
 }
 
+// True when the controls set a colour's opacity below 1 at some frame, so the
+// render is not opaque whatever the input holds.
+bool controls_ask_for_alpha(const std::vector<Control_Info>& controls, const std::map<int, Animated_Value>& values) {
+    for (const Control_Info& control : controls) {
+        const auto set = values.find(control.slot);
+        if (set == values.end() || control.name.find("(alpha)") == std::string::npos) continue;
+        for (const Keyframe& key : set->second.keyframes())
+            if (const double* opacity = std::get_if<double>(&key.value); opacity && *opacity < 1) return true;
+    }
+    return false;
+}
+
+// The colour spaces of a render: the input's, the working space the plug-in sees
+// (empty: the input's) and the output's for float and for integer files (from
+// `output_space`, else by the rules of each).
+Frame_Encoding colour_encoding(const std::string& input_space, const std::string& working_space,
+                               const std::string& output_space) {
+    Frame_Encoding encoding;
+    encoding.input_space = input_space;
+    encoding.working_space = working_space.empty() ? input_space : working_space;
+    const std::string& working = encoding.working_space;
+    encoding.float_space = output_space.empty() ? scene_linear_of(working) : output_space;
+    encoding.integer_space = output_space;
+    if (output_space.empty())
+        encoding.integer_space = !is_scene_linear(working)       ? working
+                                 : !is_scene_linear(input_space) ? input_space
+                                                                 : checked_colour_space(colour_space::srgb, "sRGB");
+    return encoding;
+}
+
 }  // namespace
 
 int run_render(const Options& options) {
@@ -216,6 +259,20 @@ int run_render(const Options& options) {
     const Media input_kind = input_media(o.input);
     const Media output_kind = output_media(o.output, input_kind);
     check_media_options(o, input_kind, output_kind);
+    Frame_Decoding decoding{!o.no_auto_orient, "", ""};
+    if (!o.input_space.empty()) decoding.input_space = checked_colour_space(o.input_space, "--input-space");
+    if (!o.working_space.empty()) decoding.working_space = checked_colour_space(o.working_space, "--working-space");
+    const std::string output_space =
+        o.output_space.empty() ? "" : checked_colour_space(o.output_space, "--output-space");
+    // Clips are decoded and encoded in their own encoding, with their own tags.
+    const std::string clip_kept =
+        " is a video clip, whose frames keep their own encoding; allowed: image inputs and outputs";
+    if (!o.working_space.empty() && (input_kind == Media::clip || output_kind == Media::clip))
+        throw Bad_Input("--working-space: " +
+                        (input_kind == Media::clip ? "input " + in_quotes(o.input) : "output " + in_quotes(o.output)) +
+                        clip_kept);
+    if (!o.output_space.empty() && output_kind == Media::clip)
+        throw Bad_Input("--output-space: output " + in_quotes(o.output) + clip_kept);
     std::unique_ptr<Video_Reader> clip;
     std::vector<Frame_Job> frames;
     Image_Header source;  // the first input's size, depth and alpha
@@ -223,21 +280,35 @@ int run_render(const Options& options) {
         clip = std::make_unique<Video_Reader>(o.input, "input");
         frames = clip_frames(o, *clip, output_kind);
         const Video_Info& info = clip->info();
-        source = {info.width, info.height, info.bits <= 8 ? 8 : 16, info.has_alpha};
+        source.width = info.width;
+        source.height = info.height;
+        source.bits = info.bits <= 8 ? 8 : 16;
+        source.alpha = info.has_alpha;
+        source.colour_space =
+            decoding.input_space.empty() ? video_colour_space(info.colour.transfer) : decoding.input_space;
     } else {
         frames = plan_frames(o.input, output_kind == Media::clip ? "" : o.output, o.mask, o.frames);
-        source = read_header(frames.front().input, "input", o.max_pixels);
+        source = read_header(frames.front().input, "input", o.max_pixels, decoding);
     }
+    Frame_Encoding file_encoding = colour_encoding(source.colour_space, decoding.working_space, output_space);
+    file_encoding.half = source.half && !o.depth;
+    file_encoding.metadata = source.metadata;
+    const bool audio = clip && clip->info().audio_streams > 0 && !o.no_audio && container_holds_audio(o.output);
     std::optional<Video_Encoding> encoding;
+    const Video_Codec_Request codec_request{o.codec, o.pix_fmt, o.crf, o.bitrate};
+    const AVPixelFormat source_pixel_format = clip ? clip->info().pixel_format : AV_PIX_FMT_RGBA;
     if (output_kind == Media::clip) {
         check_clip_output_path(o.output, o.force);
-        encoding = choose_video_encoding(o.output, {o.codec, o.pix_fmt, o.crf, o.bitrate},
-                                         clip ? clip->info().pixel_format : AV_PIX_FMT_RGBA, source.alpha);
+        encoding = choose_video_encoding(o.output, codec_request, source_pixel_format, source.alpha);
     } else {
         for (const Frame_Job& frame : frames) check_output_path(frame.output, o.force);
         check_compression(o.output, o.compression);
     }
     const AVRational rate = clip ? clip->info().frame_rate : parse_frame_rate(o.fps.value_or("25"), "--fps");
+    // Linear values in 8 bits would lose their shadows: a linear working space
+    // renders in at least 16.
+    if (!decoding.working_space.empty() && is_scene_linear(decoding.working_space))
+        source.bits = std::max(source.bits, 16);
     settings.bits = render_depth(o, source.bits, o.input, settings.kind, path);
     const Host_Time host_time = host_time_for(rate);
     const A_long frame_duration = host_time.step;
@@ -277,8 +348,21 @@ int run_render(const Options& options) {
         path = standalone::Render_Path::Classic;
         render_depth(o, source.bits, o.input, settings.kind, path);
     }
-    apply_control_values(session.host(), session.controls(),
-                         resolve_settings(session.controls(), wanted, Frame_Rate{rate.num, rate.den}), frame_duration);
+    const std::map<int, Animated_Value> control_values =
+        resolve_settings(session.controls(), wanted, Frame_Rate{rate.num, rate.den});
+    apply_control_values(session.host(), session.controls(), control_values, frame_duration);
+    if (!is_valid_orientation(source.orientation))
+        warn("input " + in_quotes(frames.front().input) + ": its EXIF orientation " +
+             std::to_string(source.orientation) + " is none of 1 to 8, so it is ignored");
+    if (clip && clip->info().audio_streams > 0 && !o.no_audio && !audio)
+        print_note("output " + in_quotes(o.output) + " holds no audio, so the audio of input " + in_quotes(o.input) +
+                   " is left out");
+    // Whether a clip's codec takes alpha: certain when the input or the controls
+    // bring it, else seen in the first frame.
+    const bool controls_alpha = controls_ask_for_alpha(session.controls(), control_values);
+    const bool alpha_certain = source.alpha || controls_alpha;
+    if (alpha_certain && output_kind == Media::clip && o.pix_fmt.empty())
+        encoding = choose_video_encoding(o.output, codec_request, source_pixel_format, true);
 
     const standalone::World_Format format{settings.kind, settings.bits};
     const std::size_t in_flight = frames_in_flight(o, frames, source, format, warn);
@@ -291,20 +375,44 @@ int run_render(const Options& options) {
         Video_Frames_Reader::Mask mask;
         mask.input = o.mask == o.input;
         if (!mask.input && !mask_clip) mask.still = o.mask;
+        mask.auto_orient = !o.no_auto_orient;
         mask.clip = std::move(mask_clip);
         reader = std::make_unique<Video_Frames_Reader>(*clip, frames.front().frame, std::move(mask), format,
                                                        settings.row_padding);
     } else {
-        images = std::make_unique<Image_Files_Reader>(images_without_mask, format, settings.row_padding, o.max_pixels);
+        images = std::make_unique<Image_Files_Reader>(images_without_mask, format, settings.row_padding, o.max_pixels,
+                                                      decoding);
         if (mask_clip)
             reader = std::make_unique<Clip_Mask_Reader>(*images, std::move(mask_clip), format, settings.row_padding);
     }
     Frame_Reader& frame_reader = reader ? *reader : *images;
     std::unique_ptr<Frame_Writer> writer;
-    if (output_kind == Media::clip)
-        writer = std::make_unique<Video_Frames_Writer>(
-            o.output, *encoding, clip_format(clip.get(), rate, settings.bits), clip ? o.input : std::string());
-    else writer = std::make_unique<Image_Files_Writer>(frames, o.compression);
+    Video_Frames_Writer* clip_writer = nullptr;
+    if (output_kind == Media::clip) {
+        auto made = std::make_unique<Video_Frames_Writer>(
+            o.output, *encoding, clip_format(clip.get(), rate, settings.bits), audio ? o.input : std::string());
+        clip_writer = made.get();
+        writer = std::move(made);
+    } else {
+        writer = std::make_unique<Image_Files_Writer>(frames, o.compression, file_encoding);
+    }
+    // Told once, when the first frame shows what the output cannot keep.
+    auto check_alpha_kept = [&](const standalone::World_Pixels& first) {
+        if (!controls_alpha && is_opaque(first)) return;
+        if (clip_writer && !alpha_certain && o.pix_fmt.empty()) {
+            encoding = choose_video_encoding(o.output, codec_request, source_pixel_format, true);
+            clip_writer->set_encoding(*encoding);
+        }
+        if (clip_writer && !pixel_format_has_alpha(encoding->pixel_format))
+            warn("output " + in_quotes(o.output) + ": codec " + encoding->codec->name + " in " +
+                 av_get_pix_fmt_name(encoding->pixel_format) +
+                 " holds no alpha, so the render's transparency is dropped; to keep it: .mov (ProRes 4444), .webm "
+                 "(VP9), or --codec and --pix-fmt with alpha");
+        if (!clip_writer && !holds_alpha(o.output))
+            warn("output " + in_quotes(o.output) +
+                 ": its format holds no alpha, so the render's transparency is dropped; to keep it: .png, .tif, .exr "
+                 "or .webp");
+    };
 
     auto render = [&](std::size_t index, const Frame_Layers& layers, standalone::World_Pixels& output) {
         const Frame_Job& frame = frames[index];
@@ -325,6 +433,7 @@ int run_render(const Options& options) {
             check_interruption();  // the plug-in answered the host's cancel
             throw;
         }
+        if (index == 0) check_alpha_kept(output);
         progress.frame_done({frame.frame, frame.output.empty() ? o.output : frame.output, plugin_seconds,
                              static_cast<long long>(output.width) * output.height});
     };
@@ -344,6 +453,12 @@ int run_controls(const Options& options) {
     session.stop();
     if (options.json) std::cout << controls_json(controls).dump(2) << "\n";
     else std::cout << controls_table(controls);
+    check_standard_output();
+    return exit_ok;
+}
+
+int run_colorspaces() {
+    for (const std::string& name : colour_space_names()) std::cout << name << "\n";
     check_standard_output();
     return exit_ok;
 }
@@ -377,6 +492,7 @@ int run_tool(int argc, const char* const* argv) {
             case Command::render: return run_render(options);
             case Command::controls: return run_controls(options);
             case Command::about: return run_about(options);
+            case Command::colorspaces: return run_colorspaces();
             case Command::done: return exit_ok;
         }
     } catch (const Bad_Input& error) {

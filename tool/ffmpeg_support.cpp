@@ -15,6 +15,9 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace qm::tool {
@@ -76,6 +79,50 @@ bool is_video_path(const std::string& path) {
     const bool image_format = OIIO::ImageOutput::create(path) != nullptr;
     OIIO::geterror();
     return !image_format;
+}
+
+bool is_animated_image(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::error_code error;
+    if ((extension != ".gif" && extension != ".png" && extension != ".apng") ||
+        !std::filesystem::is_regular_file(path, error))
+        return false;
+    if (extension != ".gif") {
+        // An APNG has its animation chunk before the first image data; the chunks
+        // are walked rather than the file probed, as stills are far more common.
+        std::ifstream png(path, std::ios::binary);
+        char chunk[8];
+        if (!png.read(chunk, 8) || std::memcmp(chunk, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
+        while (png.read(chunk, 8)) {
+            if (std::memcmp(chunk + 4, "acTL", 4) == 0) return true;
+            if (std::memcmp(chunk + 4, "IDAT", 4) == 0) return false;
+            const std::uint32_t length = (std::uint32_t{static_cast<unsigned char>(chunk[0])} << 24) |
+                                         (std::uint32_t{static_cast<unsigned char>(chunk[1])} << 16) |
+                                         (std::uint32_t{static_cast<unsigned char>(chunk[2])} << 8) |
+                                         static_cast<unsigned char>(chunk[3]);
+            png.seekg(std::streamoff{length} + 4, std::ios::cur);  // the data and its CRC
+        }
+        return false;
+    }
+    quiet_ffmpeg_log();
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) return false;
+    Input_Context_Ptr container(opened);
+    if (std::string(container->iformat->name) != "gif") return false;
+    Packet_Ptr packet = new_packet();
+    int frames = 0;
+    while (frames < 2 && av_read_frame(container.get(), packet.get()) >= 0) {
+        ++frames;
+        av_packet_unref(packet.get());
+    }
+    take_ffmpeg_log();
+    return frames > 1;
+}
+
+bool container_holds_audio(const std::string& path) {
+    const AVOutputFormat* format = av_guess_format(nullptr, path.c_str(), nullptr);
+    return format && format->audio_codec != AV_CODEC_ID_NONE;
 }
 
 AVRational parse_frame_rate(const std::string& text, const std::string& what) {

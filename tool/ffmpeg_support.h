@@ -55,6 +55,12 @@ bool is_video_path(const std::string& path);
 // ".gif" and ".webp", which hold animations as well as stills).
 bool has_video_muxer(const std::string& path);
 
+// True for an image file that FFmpeg reads as an animation of more than one frame:
+// a GIF with several, an APNG.
+bool is_animated_image(const std::string& path);
+// True when the container of `path`'s extension holds audio (GIF, WebP and APNG do not).
+bool container_holds_audio(const std::string& path);
+
 // A frame rate as a fraction (frames per second = num / den).
 AVRational parse_frame_rate(const std::string& text, const std::string& what);
 

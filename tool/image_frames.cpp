@@ -7,8 +7,8 @@
 namespace qm::tool {
 
 Image_Files_Reader::Image_Files_Reader(const std::vector<Frame_Job>& frames, const standalone::World_Format& format,
-                                       int row_padding, std::int64_t max_pixels)
-    : frames(frames), format(format), row_padding(row_padding), max_pixels(max_pixels) {
+                                       int row_padding, std::int64_t max_pixels, Frame_Decoding decoding)
+    : frames(frames), format(format), row_padding(row_padding), max_pixels(max_pixels), decoding(std::move(decoding)) {
     one_mask = !frames.empty() && !frames.front().mask.empty();
     for (const Frame_Job& frame : frames)
         one_mask = one_mask && frame.mask == frames.front().mask && frame.mask != frame.input;
@@ -16,7 +16,7 @@ Image_Files_Reader::Image_Files_Reader(const std::vector<Frame_Job>& frames, con
 
 void Image_Files_Reader::read(std::size_t index, Frame_Layers& into) {
     const Frame_Job& frame = frames[index];
-    read_frame(frame.input, "input", format, row_padding, *into.input, max_pixels);
+    read_frame(frame.input, "input", format, row_padding, *into.input, max_pixels, decoding);
     if (frame.mask.empty()) {
         into.mask.reset();
     } else if (frame.mask == frame.input) {
@@ -25,23 +25,24 @@ void Image_Files_Reader::read(std::size_t index, Frame_Layers& into) {
         std::lock_guard<std::mutex> lock(mask_once);
         if (!shared_mask) {
             auto mask = std::make_shared<standalone::World_Pixels>();
-            read_frame(frame.mask, "mask", format, row_padding, *mask, max_pixels);
+            read_frame(frame.mask, "mask", format, row_padding, *mask, max_pixels, decoding);
             shared_mask = std::move(mask);
         }
         into.mask = shared_mask;
     } else {
         if (!into.mask_buffer) into.mask_buffer = std::make_shared<standalone::World_Pixels>();
-        read_frame(frame.mask, "mask", format, row_padding, *into.mask_buffer, max_pixels);
+        read_frame(frame.mask, "mask", format, row_padding, *into.mask_buffer, max_pixels, decoding);
         into.mask = into.mask_buffer;
     }
 }
 
-Image_Files_Writer::Image_Files_Writer(const std::vector<Frame_Job>& frames, std::string compression)
-    : frames(frames), compression(std::move(compression)), staged(frames.size()) {}
+Image_Files_Writer::Image_Files_Writer(const std::vector<Frame_Job>& frames, std::string compression,
+                                       Frame_Encoding encoding)
+    : frames(frames), compression(std::move(compression)), encoding(std::move(encoding)), staged(frames.size()) {}
 
 void Image_Files_Writer::write(std::size_t index, standalone::World_Pixels& pixels) {
     auto file = std::make_unique<Staged_File>(frames[index].output);
-    write_frame(pixels, *file, frames[index].output, compression);
+    write_frame(pixels, *file, frames[index].output, compression, encoding);
     file->close_written();
     staged[index] = std::move(file);
 }

@@ -21,7 +21,7 @@ namespace qm::tool {
 class Image_Files_Reader : public Frame_Reader {
 public:
     Image_Files_Reader(const std::vector<Frame_Job>& frames, const standalone::World_Format& format, int row_padding,
-                       std::int64_t max_pixels);
+                       std::int64_t max_pixels, Frame_Decoding decoding = {});
     bool in_order() const override { return false; }
     void read(std::size_t index, Frame_Layers& into) override;
 
@@ -30,6 +30,7 @@ private:
     standalone::World_Format format;
     int row_padding;
     std::int64_t max_pixels;  // of an input or mask
+    Frame_Decoding decoding;  // turned upright, into the working space
     bool one_mask;            // one file serves every frame
     std::mutex mask_once;
     std::shared_ptr<const standalone::World_Pixels> shared_mask;
@@ -39,7 +40,7 @@ private:
 // all into place. Dropped unfinished, it removes them.
 class Image_Files_Writer : public Frame_Writer {
 public:
-    Image_Files_Writer(const std::vector<Frame_Job>& frames, std::string compression);
+    Image_Files_Writer(const std::vector<Frame_Job>& frames, std::string compression, Frame_Encoding encoding = {});
     bool in_order() const override { return false; }
     void write(std::size_t index, standalone::World_Pixels& pixels) override;
     void finish() override;
@@ -47,6 +48,7 @@ public:
 private:
     const std::vector<Frame_Job>& frames;
     std::string compression;
+    Frame_Encoding encoding;
     std::vector<std::unique_ptr<Staged_File>> staged;  // one per frame, each set by the task of its frame
 };
 

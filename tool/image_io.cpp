@@ -2,7 +2,10 @@
 
 #include "tool/image_io.h"
 
+#include "tool/alpha_convention.h"
+#include "tool/color_management.h"
 #include "tool/heif_reading.h"
+#include "tool/image_metadata.h"
 #include "tool/input_checks.h"
 #include "tool/interruption.h"
 #include "tool/pixel_conversion.h"
@@ -20,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qm::tool {
@@ -109,19 +113,32 @@ bool read_pixels(OIIO::ImageInput& input, const std::string& path, OIIO::TypeDes
 
 }  // namespace
 
-Image_Header read_header(const std::string& path, const std::string& role, std::int64_t max_pixels) {
+Image_Header read_header(const std::string& path, const std::string& role, std::int64_t max_pixels,
+                         const Frame_Decoding& decoding) {
     Stderr_Capture codec_messages;  // a codec failing on the header would print its own line
     auto input = open_input(path, role, max_pixels);
     const OIIO::ImageSpec& image_format = input->spec();
-    Image_Header header{image_format.width, image_format.height, 8, image_format.alpha_channel >= 0};
+    Image_Header header;
+    header.width = image_format.width;
+    header.height = image_format.height;
+    header.alpha = image_format.alpha_channel >= 0;
     if (image_format.format.is_floating_point()) header.bits = 32;
     else if (image_format.format.size() > 1) header.bits = 16;
+    header.half = image_format.format == OIIO::TypeDesc::HALF;
+    header.orientation = image_format.get_int_attribute("Orientation", 1);
+    if (decoding.auto_orient && swaps_axes(header.orientation)) std::swap(header.width, header.height);
+    header.metadata = carried_metadata(image_format);
+    if (const std::string problem = icc_profile_problem(header.metadata); !problem.empty())
+        throw Bad_Input(role + " " + in_quotes(path) + ": its ICC profile is broken: " + problem);
+    header.colour_space = decoding.input_space.empty() ? file_colour_space(image_format, role + " " + in_quotes(path))
+                                                       : decoding.input_space;
     input->close();
     return header;
 }
 
 void read_frame(const std::string& path, const std::string& role, const standalone::World_Format& format,
-                int row_padding, standalone::World_Pixels& into, std::int64_t max_pixels) {
+                int row_padding, standalone::World_Pixels& into, std::int64_t max_pixels,
+                const Frame_Decoding& decoding) {
     Stderr_Capture codec_messages;
     auto input = open_input(path, role, max_pixels);
     const OIIO::ImageSpec image_format = input->spec();
@@ -150,12 +167,30 @@ void read_frame(const std::string& path, const std::string& role, const standalo
         throw Bad_Input(role + " " + in_quotes(path) + ": is corrupt or truncated: " +
                         (error.empty() ? queued : excerpt(error)) + (said.empty() ? "" : " (" + excerpt(said) + ")"));
     }
+    const bool premultiplied = stores_premultiplied_alpha(input->format_name(), image_format);
     input->close();
     codec_messages.release();
+    std::optional<Colour_Conversion> to_working;
+    if (!decoding.working_space.empty())
+        to_working.emplace(decoding.input_space.empty() ? file_colour_space(image_format, role + " " + in_quotes(path))
+                                                        : decoding.input_space,
+                           decoding.working_space);
+    const bool mapped = premultiplied || (to_working && !to_working->is_identity());
     const std::size_t wider_rowbytes = static_cast<std::size_t>(image_format.width) * channels * type.size();
     for_row_bands(into.height, [&](int first, int end) {
         host_rows_from_file(into, places, first, end, wider.empty() ? nullptr : wider.data(), wider_rowbytes);
+        if (!mapped) return;
+        map_host_rows(into, first, end, [&](float* rgba, int width) {
+            if (premultiplied) straighten(rgba, static_cast<std::size_t>(width), 4, 3);
+            if (to_working) to_working->apply(rgba, static_cast<std::size_t>(width), 4);
+        });
     });
+    const int orientation = image_format.get_int_attribute("Orientation", 1);
+    if (decoding.auto_orient && orientation != 1 && is_valid_orientation(orientation)) {
+        standalone::World_Pixels upright;
+        upright_pixels(into, orientation, row_padding, upright);
+        std::swap(into, upright);
+    }
 }
 
 namespace {
@@ -305,6 +340,19 @@ std::string unwritten_part(const std::string& path, int descriptor) {
     return whole ? std::string() : "the file does not read back whole";
 }
 
+// The file values of a render (after file_rows_from_host: `channels` components at
+// the start of each pixel, in units of its depth) as packed floats of 0..1.
+std::vector<float> file_values_as_floats(const standalone::World_Pixels& pixels, int channels) {
+    std::vector<float> values(static_cast<std::size_t>(pixels.width) * pixels.height * channels);
+    const OIIO::TypeDesc type = file_type(pixels.format.bits);
+    const OIIO::stride_t pixel_bytes = pixels.format.pixel_bytes();
+    const OIIO::stride_t rowbytes = static_cast<OIIO::stride_t>(pixels.rowbytes);
+    OIIO::convert_image(channels, pixels.width, pixels.height, 1, pixels.bytes.data(), type, pixel_bytes, rowbytes,
+                        OIIO::AutoStride, values.data(), OIIO::TypeDesc::FLOAT, OIIO::AutoStride, OIIO::AutoStride,
+                        OIIO::AutoStride);
+    return values;
+}
+
 // The system's reason when a writer that does not say why failed: the answer to
 // one more block written at the end of the file (a full disk, a file as large as
 // the process may make), which is then taken back.
@@ -329,20 +377,28 @@ std::string system_reason(int descriptor) {
 
 }  // namespace
 
+bool holds_alpha(const std::string& path) {
+    auto output = OIIO::ImageOutput::create(path);
+    OIIO::geterror();
+    return output && output->supports("alpha");
+}
+
 void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, const std::string& format_path,
-                 const std::string& compression) {
+                 const std::string& compression, const Frame_Encoding& encoding) {
     auto output = OIIO::ImageOutput::create(format_path);
     if (!output) throw Bad_Input("output " + in_quotes(format_path) + ": no image format for this file name extension");
+    const std::string format_name = output->format_name();
     const int bits = pixels.format.bits;
     const int channels = output->supports("alpha") ? 4 : 3;
     OIIO::ImageSpec image_format(pixels.width, pixels.height, channels, file_type(bits));
     if (channels == 4) image_format.alpha_channel = 3;
     image_format.attribute("oiio:UnassociatedAlpha", 1);
-    if (const Compression_Choice* choice = compression_of(output->format_name())) {
+    if (const Compression_Choice* choice = compression_of(format_name)) {
         const std::string value = compression.empty() ? choice->fallback : compression;
         if (std::string(choice->attribute) == "compression") image_format.attribute("compression", value);
         else image_format.attribute(choice->attribute, std::stoi(value));
     }
+    const bool premultiplies = channels == 4 && writes_premultiplied_alpha(format_name);
 
     // The values in file units of the render depth; OIIO converts them to the depth
     // the file is opened in.
@@ -351,7 +407,7 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
     // OpenImageIO 2.4's TIFF writer fails on any proxy and, writing by name, leaves
     // an error about its Exif directory after every good write; libtiff checks its
     // own writes, so TIFF writes by name and only its result counts.
-    const bool own_checks = std::string(output->format_name()) == "tiff";
+    const bool own_checks = format_name == "tiff";
     const bool through_proxy = !own_checks && output->supports("ioproxy") && output->set_ioproxy(&checked);
     // A probe opened at a depth the format does not hold is closed unwritten, which
     // some codecs complain about on standard error.
@@ -359,15 +415,41 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
     bool ok = false;
     for (int candidate : depths_nearest_to(bits)) {
         if (through_proxy) checked.restart();
-        image_format.set_format(file_type(candidate));
-        if (!output->open(file.temporary_path(), image_format)) break;
+        image_format.set_format(candidate == 32 && encoding.half ? OIIO::TypeDesc::HALF : file_type(candidate));
+        // OpenEXR and Radiance hold floats only, whatever depth they are opened at.
+        const bool float_file = candidate == 32 || format_name == "openexr" || format_name == "hdr";
+        const std::string& space = float_file ? encoding.float_space : encoding.integer_space;
+        const bool converts = !space.empty() && !encoding.working_space.empty();
+        const Colour_Conversion conversion(converts ? encoding.working_space : space, space);
+        OIIO::ImageSpec tagged = image_format;
+        for (const OIIO::ParamValue& attribute : encoding.metadata)
+            if (attribute.name() != "ICCProfile" || space.empty() || space == encoding.input_space)
+                tagged.attribute(attribute.name(), attribute.type(), attribute.data());
+        if (!space.empty() && !tagged.find_attribute("ICCProfile")) tagged.attribute("oiio:ColorSpace", space);
+        if (const std::vector<float> xy = chromaticities_of(space); !xy.empty() && format_name == "openexr")
+            tagged.attribute("chromaticities", OIIO::TypeDesc(OIIO::TypeDesc::FLOAT, 8), xy.data());
+        if (!output->open(file.temporary_path(), tagged)) break;
         if (output->spec().format != image_format.format && candidate != 8) {
             output->close();
             output->geterror();  // the probe's complaint about a file closed unwritten
             continue;
         }
-        ok = output->write_image(file_type(bits), pixels.bytes.data(), pixels.format.pixel_bytes(),
-                                 static_cast<OIIO::stride_t>(pixels.rowbytes), OIIO::AutoStride, stop_on_interruption);
+        if (premultiplies || !conversion.is_identity()) {
+            std::vector<float> values = file_values_as_floats(pixels, channels);
+            const std::size_t row_pixels = static_cast<std::size_t>(pixels.width);
+            for_row_bands(pixels.height, [&](int first, int end) {
+                float* rows = values.data() + first * row_pixels * channels;
+                const std::size_t count = (end - first) * row_pixels;
+                conversion.apply(rows, count, channels);
+                if (premultiplies) premultiply(rows, count, channels, 3);
+            });
+            ok = output->write_image(OIIO::TypeDesc::FLOAT, values.data(), OIIO::AutoStride, OIIO::AutoStride,
+                                     OIIO::AutoStride, stop_on_interruption);
+        } else {
+            ok = output->write_image(file_type(bits), pixels.bytes.data(), pixels.format.pixel_bytes(),
+                                     static_cast<OIIO::stride_t>(pixels.rowbytes), OIIO::AutoStride,
+                                     stop_on_interruption);
+        }
         ok = output->close() && ok;
         break;
     }

@@ -74,6 +74,17 @@ void add_render_options(CLI::App& render, Options& options) {
     render.add_option("--compression", o.compression,
                       "Compression of the output: PNG level 0-9 (default 3); OpenEXR none, rle, zips, zip "
                       "(default), piz, pxr24, b44, b44a, dwaa, dwab; TIFF none, lzw, zip (default)");
+    render.add_option("--input-space", o.input_space,
+                      "Colour space of the input by OpenColorIO name (default: what the file says, else its "
+                      "format's convention); see morvane colorspaces");
+    render.add_option("--working-space", o.working_space,
+                      "Colour space the plug-in renders in (default: the input's own, its values as stored)");
+    render.add_option("--output-space", o.output_space,
+                      "Colour space of the output (default: scene-linear for float formats such as OpenEXR, "
+                      "else the working space, or sRGB for a linear one)");
+    render.add_flag("--no-auto-orient", o.no_auto_orient,
+                    "Keep the stored pixel order of inputs with an EXIF orientation (default: turn them upright)");
+    render.add_flag("--no-audio", o.no_audio, "Leave the audio of a clip input out of a clip output");
     render.add_flag("--force", o.force, "Replace outputs that are read-only (where the folder allows it)");
     auto* quiet = render.add_flag("--quiet,-q", o.quiet, "Print no progress");
     render.add_flag("--verbose,-v", o.verbose, "Print each frame's time in the plug-in and its pixels per second")
@@ -105,6 +116,12 @@ Options parse_options(int argc, const char* const* argv) {
     CLI::App* about = app.add_subcommand("about", "Print the plug-in's about text");
     add_plugin_options(*about, options);
 
+    CLI::App* colorspaces =
+        app.add_subcommand("colorspaces",
+                           "List the colour space names of --input-space, --working-space and --output-space: those "
+                           "of the OpenColorIO config $OCIO names, else the tool's own (sRGB, Linear Rec.709 (sRGB), "
+                           "Rec.709, Linear Rec.2020, ACEScg)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -131,6 +148,7 @@ Options parse_options(int argc, const char* const* argv) {
     if (render->parsed()) options.command = Command::render;
     if (controls->parsed()) options.command = Command::controls;
     if (about->parsed()) options.command = Command::about;
+    if (colorspaces->parsed()) options.command = Command::colorspaces;
     return options;
 }
 

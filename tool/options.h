@@ -10,7 +10,7 @@
 
 namespace qm::tool {
 
-enum class Command { render, controls, about, done };  // done: help was printed
+enum class Command { render, controls, about, colorspaces, done };  // done: help was printed
 
 struct Render_Options {
     std::string input, output, mask;  // mask empty: none
@@ -30,6 +30,11 @@ struct Render_Options {
     std::string compression;  // empty: the output format's default
     bool quiet = false, verbose = false;
     bool force = false;  // replace read-only outputs
+    // Colour spaces by OpenColorIO name; empty: the input's own (input, working)
+    // and the output format's (output).
+    std::string input_space, working_space, output_space;
+    bool no_auto_orient = false;  // keep inputs in their stored pixel order, whatever their EXIF orientation
+    bool no_audio = false;        // leave a clip input's audio out of a clip output
 };
 
 struct Options {

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
+#include <vector>
 
 namespace qm::tool {
 
@@ -150,6 +153,65 @@ void file_rows_from_host(standalone::World_Pixels& pixels, int count, int first_
             default: to_file_row<float>(row, pixels.width, count, place, Same()); break;
         }
     }
+}
+
+namespace {
+
+template <class T>
+void map_row(unsigned char* row, int width, const Memory_Places& place, float top, std::vector<float>& rgba,
+             const Float_Row_Map& map) {
+    rgba.resize(static_cast<std::size_t>(width) * 4);
+    const int order[4] = {place.red, place.green, place.blue, place.alpha};
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 4; ++c)
+            rgba[x * 4 + c] = static_cast<float>(component<T>(row + x * 4 * sizeof(T), order[c])) / top;
+    map(rgba.data(), width);
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 4; ++c) {
+            float value = rgba[x * 4 + c];
+            if constexpr (std::is_integral_v<T>) value = std::round(std::clamp(value, 0.0f, 1.0f) * top);
+            const T stored = static_cast<T>(value);
+            std::memcpy(row + (x * 4 + order[c]) * sizeof(T), &stored, sizeof(T));
+        }
+}
+
+}  // namespace
+
+void map_host_rows(standalone::World_Pixels& pixels, int first_row, int end_row, const Float_Row_Map& map) {
+    const Memory_Places place = places(pixels.format.kind);
+    std::vector<float> rgba;
+    for (int y = first_row; y < end_row; ++y) {
+        unsigned char* row = pixels.row(y);
+        switch (pixels.format.bits) {
+            case 8: map_row<std::uint8_t>(row, pixels.width, place, Argb_8::max_value, rgba, map); break;
+            case 16: map_row<std::uint16_t>(row, pixels.width, place, Argb_16::max_value, rgba, map); break;
+            default: map_row<float>(row, pixels.width, place, 1.0f, rgba, map); break;
+        }
+    }
+}
+
+namespace {
+
+template <class T>
+bool row_is_opaque(const unsigned char* row, int width, int alpha, T full) {
+    for (int x = 0; x < width; ++x)
+        if (component<T>(row + x * 4 * sizeof(T), alpha) < full) return false;
+    return true;
+}
+
+}  // namespace
+
+bool is_opaque(const standalone::World_Pixels& pixels) {
+    const int alpha = places(pixels.format.kind).alpha;
+    for (int y = 0; y < pixels.height; ++y) {
+        const unsigned char* row = pixels.row(y);
+        const bool opaque =
+            pixels.format.bits == 8    ? row_is_opaque<std::uint8_t>(row, pixels.width, alpha, Argb_8::max_value)
+            : pixels.format.bits == 16 ? row_is_opaque<std::uint16_t>(row, pixels.width, alpha, Argb_16::max_value)
+                                       : row_is_opaque<float>(row, pixels.width, alpha, 1.0f);
+        if (!opaque) return false;
+    }
+    return true;
 }
 
 void for_row_bands(int rows, const std::function<void(int, int)>& band) {

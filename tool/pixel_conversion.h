@@ -43,6 +43,15 @@ void host_rows_from_file(standalone::World_Pixels& pixels, const File_Channels& 
 // first `count` components of each pixel.
 void file_rows_from_host(standalone::World_Pixels& pixels, int count, int first_row, int end_row);
 
+// Rows [first_row, end_row) of `pixels` in place through `map`, which gets each
+// row as red, green, blue, alpha floats (integer depths scaled to 0..1) and
+// changes them; integers are rounded back and clamped.
+using Float_Row_Map = std::function<void(float* rgba, int width)>;
+void map_host_rows(standalone::World_Pixels& pixels, int first_row, int end_row, const Float_Row_Map& map);
+
+// True when every pixel of `pixels` has full alpha.
+bool is_opaque(const standalone::World_Pixels& pixels);
+
 // Calls `band(first_row, end_row)` over bands of the rows 0 .. `rows`, on a pool
 // of all processors; when another frame holds the pool, on the calling thread.
 void for_row_bands(int rows, const std::function<void(int, int)>& band);

@@ -78,7 +78,7 @@ std::string number_text(double value) {
 }  // namespace
 
 Video_Encoding choose_video_encoding(const std::string& output, const Video_Codec_Request& request,
-                                     AVPixelFormat source_format, bool source_alpha) {
+                                     AVPixelFormat source_format, bool alpha) {
     const std::string name = "output " + in_quotes(output);
     const AVOutputFormat* container = av_guess_format(nullptr, output.c_str(), nullptr);
     if (!container) throw Bad_Input(name + ": no video container for this file name extension");
@@ -113,7 +113,7 @@ Video_Encoding choose_video_encoding(const std::string& output, const Video_Code
             throw Bad_Input("--pix-fmt " + in_quotes(request.pix_fmt) + ": codec " + in_quotes(codec.name) +
                             " does not take it; allowed: " + pixel_formats_of(codec));
     } else {
-        encoding.pixel_format = default_format(codec, source_format, source_alpha);
+        encoding.pixel_format = default_format(codec, source_format, alpha);
     }
 
     const std::string codec_name = codec.name;

@@ -28,11 +28,12 @@ struct Video_Encoding {
 
 // The encoding of `output`: by its extension .mp4 libx264 yuv420p CRF 18, .mov
 // ProRes 422 HQ (4444 with alpha), .mkv FFV1 in the source's own pixel format,
-// .webm VP9 (with alpha where the source has it), anything else the container's
-// own default codec; the request overrides. `source_format` and `source_alpha` say
-// what the frames come from. Raises Bad_Input for an unknown codec or pixel format,
-// one the codec does not take, or a codec the container cannot hold.
+// .webm VP9 (with alpha where the frames have it), anything else the container's
+// own default codec; the request overrides. `source_format` says what the frames
+// come from, `alpha` that the rendered frames are not all opaque. Raises
+// Bad_Input for an unknown codec or pixel format, one the codec does not take, or
+// a codec the container cannot hold.
 Video_Encoding choose_video_encoding(const std::string& output, const Video_Codec_Request& request,
-                                     AVPixelFormat source_format, bool source_alpha);
+                                     AVPixelFormat source_format, bool alpha);
 
 }  // namespace qm::tool

@@ -76,7 +76,7 @@ void Video_Frames_Reader::read(std::size_t index, Frame_Layers& into) {
     } else if (!mask.still.empty()) {
         if (!still_mask) {
             auto still = std::make_shared<standalone::World_Pixels>();
-            read_frame(mask.still, "mask", format, row_padding, *still);
+            read_frame(mask.still, "mask", format, row_padding, *still, default_max_pixels, {mask.auto_orient, "", ""});
             still_mask = std::move(still);
         }
         into.mask = still_mask;

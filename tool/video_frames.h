@@ -25,6 +25,7 @@ public:
     struct Mask {
         std::unique_ptr<Video_Reader> clip;  // read in step
         std::string still;                   // read once
+        bool auto_orient = true;             // the still turned upright by its orientation tag
         bool input = false;                  // the frame itself
     };
     Video_Frames_Reader(Video_Reader& input, long first, Mask mask, const standalone::World_Format& format,
@@ -65,6 +66,8 @@ public:
     Video_Frames_Writer(std::string output, Video_Encoding encoding, Video_Stream_Format format,
                         std::string audio_source);
     bool in_order() const override { return true; }
+    // Another encoding, before the first frame is written.
+    void set_encoding(Video_Encoding chosen) { encoding = std::move(chosen); }
     void write(std::size_t index, standalone::World_Pixels& pixels) override;
     void finish() override;
 

@@ -69,6 +69,17 @@ Video_Reader::Video_Reader(const std::string& path, const std::string& role) : f
     std::error_code error;
     if (!std::filesystem::exists(path, error)) throw Bad_Input(name + ": no such file");
     if (std::filesystem::is_directory(path, error)) throw Bad_Input(name + ": is a folder, not a video");
+    if ((animation = Webp_Animation::open(path))) {
+        video.width = animation->width();
+        video.height = animation->height();
+        video.frame_rate = animation->frame_rate();
+        video.time_base = {1, 1000};
+        video.frame_count = animation->frame_count();
+        video.frame_count_exact = true;
+        video.pixel_format = AV_PIX_FMT_RGBA;
+        video.has_alpha = true;
+        return;
+    }
 
     AVFormatContext* opened = nullptr;
     if (int code = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); code < 0)
@@ -80,8 +91,10 @@ Video_Reader::Video_Reader(const std::string& path, const std::string& role) : f
     if (stream_index < 0) throw Bad_Input(name + ": holds no video stream");
     const AVStream& stream = *container->streams[stream_index];
     // Streams other than the video are read by the writer's own copy of the input.
-    for (unsigned i = 0; i < container->nb_streams; ++i)
+    for (unsigned i = 0; i < container->nb_streams; ++i) {
         if (static_cast<int>(i) != stream_index) container->streams[i]->discard = AVDISCARD_ALL;
+        video.audio_streams += container->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    }
 
     const AVCodec* codec = decoder_for(stream);
     if (!codec)
@@ -170,7 +183,7 @@ bool Video_Reader::receive() {
 
 bool Video_Reader::next_frame() {
     av_frame_unref(decoded.get());
-    if (ended || !receive()) {
+    if (ended || !(animation ? animation->next(*decoded) : receive())) {
         if (video.frame_count_exact && returned < video.frame_count)
             corrupt("it ends after " + std::to_string(returned) + " of its " + std::to_string(video.frame_count) +
                     " frames");

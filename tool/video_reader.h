@@ -3,9 +3,11 @@
 
 #include "tool/ffmpeg_support.h"
 #include "tool/video_frame_conversion.h"
+#include "tool/webp_animation.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,12 +25,13 @@ struct Video_Info {
     int bits = 8;  // bits per component of the decoded frames
     AVRational sample_aspect_ratio{0, 1};
     bool has_alpha = false;
+    int audio_streams = 0;
     Video_Colour colour;
     std::optional<std::array<std::int32_t, 9>> display_matrix;  // rotation
 };
 
-// A clip's video decoded frame by frame on FFmpeg's threads, each frame converted
-// to a host image. `role` names the file in messages ("input", "mask"). Raises
+// A clip's video decoded frame by frame on FFmpeg's threads (an animated WebP's
+// by libwebp), each frame converted to a host image. `role` names the file in messages ("input", "mask"). Raises
 // Bad_Input for a file that is missing, holds no video stream, is corrupt or
 // truncated, or whose frames do not keep to one frame rate.
 class Video_Reader {
@@ -50,6 +53,7 @@ private:
     [[noreturn]] void corrupt(const std::string& what) const;
 
     std::string file, role;
+    std::unique_ptr<Webp_Animation> animation;  // set for an animated WebP, which FFmpeg does not decode
     Input_Context_Ptr container;
     Codec_Context_Ptr decoder;
     int stream_index = -1;

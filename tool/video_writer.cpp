@@ -140,7 +140,8 @@ void Video_Writer::open_audio(const std::string& audio_source) {
             throw Bad_Input("output " + in_quotes(format_path) + ": the " + container->oformat->name +
                             " container cannot hold the input's audio (stream " + std::to_string(i) + ", " +
                             avcodec_get_name(source->codecpar->codec_id) +
-                            "), which is copied unchanged; allowed: a container that holds it, such as .mkv or .mov");
+                            "), which is copied unchanged; allowed: a container that holds it, such as .mkv or .mov, or "
+                            "--no-audio to leave it out");
         AVStream* copy = avformat_new_stream(container, nullptr);
         if (!copy) throw std::bad_alloc();
         avcodec_parameters_copy(copy->codecpar, source->codecpar);
@@ -161,7 +162,9 @@ void Video_Writer::copy_audio_until(std::int64_t timestamp, AVRational time_base
                 audio_ended = true;
                 return;
             }
-            if (code < 0) throw Bad_Input("input: its audio is corrupt or truncated: " + ffmpeg_error(code));
+            if (code < 0)
+                throw Bad_Input("input " + in_quotes(audio_input->url) +
+                                ": its audio is corrupt or truncated: " + ffmpeg_error(code));
             if (audio_output_index[audio_packet->stream_index] < 0) {
                 av_packet_unref(audio_packet.get());
                 continue;

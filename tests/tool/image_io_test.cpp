@@ -114,10 +114,12 @@ TEST(ImageRead, ValuesPassAsStoredWithGreySpreadAndMissingAlphaOpaque) {
     EXPECT_THAT(read_image(grey, 8, "input").rgba, ElementsAreArray({51.f, 51.f, 51.f, 255.f}));
     EXPECT_THAT(read_image(grey, 32, "input").rgba, Pointwise(FloatEq(), {0.2f, 0.2f, 0.2f, 1.f}));
 
-    // Floats pass unchanged, outside 0 to 1 too.
+    // Floats pass unchanged, outside 0 to 1 too; OpenEXR's premultiplied colour
+    // comes out straight.
     const std::string exr = folder.file("float.exr");
-    write_raw<float>(exr, 1, 1, 4, OIIO::TypeDesc::FLOAT, {1.5f, -0.25f, 0.125f, 0.75f}, 3);
-    EXPECT_THAT(read_image(exr, 32, "input").rgba, ElementsAreArray({1.5f, -0.25f, 0.125f, 0.75f}));
+    write_raw<float>(exr, 2, 1, 4, OIIO::TypeDesc::FLOAT, {1.5f, -0.25f, 0.125f, 1.f, 1.5f, -0.25f, 0.125f, 0.5f}, 3);
+    EXPECT_THAT(read_image(exr, 32, "input").rgba,
+                Pointwise(FloatEq(), {1.5f, -0.25f, 0.125f, 1.f, 3.f, -0.5f, 0.25f, 0.5f}));
 
     // More than four channels: alpha where the file says, the rest ignored.
     const std::string wide = folder.file("wide.tif");
@@ -204,10 +206,11 @@ TEST(ImageWrite, EachDepthIsStoredAsTheHostHadIt) {
                     ElementsAreArray({255, 128, 0, 64, 1, 2, 3, 4}));
     }
     const std::string exr = folder.file("out.exr");
+    image.rgba = {255, 128, 0, 1, 1, 2, 3, 1};
     for (const char* method : {"none", "piz", "zip"}) {
         write_image(image, 32, exr, method);
         EXPECT_THAT(read_raw<float>(exr, OIIO::TypeDesc::FLOAT),
-                    ElementsAreArray({255.f, 128.f, 0.f, 64.f, 1.f, 2.f, 3.f, 4.f}));
+                    ElementsAreArray({255.f, 128.f, 0.f, 1.f, 1.f, 2.f, 3.f, 1.f}));
     }
     EXPECT_THAT(bad_input_message([&] { check_compression(png8, "piz"); }), HasSubstr("allowed: 0, 1, 2"));
     EXPECT_THAT(bad_input_message([&] { check_compression(tif, "dwaa"); }), HasSubstr("allowed: none, lzw, zip"));
