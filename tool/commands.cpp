@@ -226,7 +226,7 @@ int run_render(const Options& options) {
     std::vector<Frame_Job> frames;
     Image_Header source;  // the first input's size, depth and alpha
     if (input_kind == Media::clip) {
-        clip = std::make_unique<Video_Reader>(o.input, "input");
+        clip = std::make_unique<Video_Reader>(o.input, "input", o.max_pixels);
         frames = clip_frames(o, *clip, output_kind);
         const Video_Info& info = clip->info();
         source = {info.width, info.height, info.bits <= 8 ? 8 : 16, info.has_alpha};
@@ -258,7 +258,7 @@ int run_render(const Options& options) {
     // A mask clip is opened now, so one too short is refused before the render.
     std::unique_ptr<Video_Reader> mask_clip;
     if (!o.mask.empty() && o.mask != o.input && is_video_path(o.mask)) {
-        mask_clip = std::make_unique<Video_Reader>(o.mask, "mask");
+        mask_clip = std::make_unique<Video_Reader>(o.mask, "mask", o.max_pixels);
         const long needed = clip ? frames.back().frame + 1 : static_cast<long>(frames.size());
         const long count = mask_clip->info().frame_count;
         if (mask_clip->info().frame_count_exact && count < needed) refuse_short_mask_clip(o.mask, count, count);
@@ -299,7 +299,7 @@ int run_render(const Options& options) {
         if (!mask.input && !mask_clip) mask.still = o.mask;
         mask.clip = std::move(mask_clip);
         reader = std::make_unique<Video_Frames_Reader>(*clip, frames.front().frame, std::move(mask), format,
-                                                       settings.row_padding);
+                                                       settings.row_padding, o.max_pixels);
     } else {
         images = std::make_unique<Image_Files_Reader>(images_without_mask, format, settings.row_padding, o.max_pixels);
         if (mask_clip)
@@ -308,8 +308,12 @@ int run_render(const Options& options) {
     Frame_Reader& frame_reader = reader ? *reader : *images;
     std::unique_ptr<Frame_Writer> writer;
     if (output_kind == Media::clip)
-        writer = std::make_unique<Video_Frames_Writer>(
-            o.output, *encoding, clip_format(clip.get(), rate, settings.bits), clip ? o.input : std::string());
+        writer =
+            std::make_unique<Video_Frames_Writer>(o.output, *encoding, clip_format(clip.get(), rate, settings.bits),
+                                                  clip ? o.input : std::string(), [&frames](std::size_t index) {
+                                                      return "frame " + std::to_string(frames[index].frame) +
+                                                             " (input " + in_quotes(frames[index].input) + ")";
+                                                  });
     else writer = std::make_unique<Image_Files_Writer>(frames, o.compression);
 
     auto render = [&](std::size_t index, const Frame_Layers& layers, standalone::World_Pixels& output) {

@@ -48,6 +48,10 @@ std::string take_ffmpeg_log();
 // Keeps FFmpeg's log for ffmpeg_error; idempotent.
 void quiet_ffmpeg_log();
 
+// The URL under which FFmpeg opens the file `path` and nothing else: a name such
+// as "take1:final.mp4" or "pipe:/o.mkv" would otherwise name a protocol.
+std::string file_url(const std::string& path);
+
 // True for file names whose extension names a video container and no still image
 // format (".mp4", ".mov", ".mkv", ".webm", ".avi", ".mxf", ...).
 bool is_video_path(const std::string& path);

@@ -96,7 +96,7 @@ Video_Writer::Video_Writer(const std::string& path, const std::string& format_pa
     if (!audio_source.empty()) open_audio(audio_source);
 
     if (!(container->oformat->flags & AVFMT_NOFILE))
-        if (int error = avio_open(&container->pb, path.c_str(), AVIO_FLAG_WRITE); error < 0)
+        if (int error = avio_open(&container->pb, file_url(path).c_str(), AVIO_FLAG_WRITE); error < 0)
             fail_write("cannot be created", error);
     // Animated WebP plays once unless told otherwise; an animation loops (GIF's own default).
     AVDictionary* muxer_options = nullptr;
@@ -124,7 +124,7 @@ void Video_Writer::fail_write(const std::string& what, int code) const {
 
 void Video_Writer::open_audio(const std::string& audio_source) {
     AVFormatContext* opened = nullptr;
-    if (int code = avformat_open_input(&opened, audio_source.c_str(), nullptr, nullptr); code < 0)
+    if (int code = avformat_open_input(&opened, file_url(audio_source).c_str(), nullptr, nullptr); code < 0)
         throw Bad_Input("input " + in_quotes(audio_source) + ": cannot be read for its audio: " + ffmpeg_error(code));
     audio_input.reset(opened);
     if (int code = avformat_find_stream_info(audio_input.get(), nullptr); code < 0)
