@@ -13,6 +13,8 @@
 #include <OpenImageIO/imageio.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -496,10 +498,21 @@ TEST_F(Tool, OutputsKeepTheirProtectionAndLinks) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_THAT(refused.err, AllOf(HasSubstr(locked), HasSubstr("read-only"), HasSubstr("--force")));
     EXPECT_EQ(test::file_text(locked), "keep");
-    test::Tool_Result forced = run({"render", in("picture.png"), locked, "-q", "--force"});
-    ASSERT_EQ(forced.status, 0) << forced.err;
+    // Writers that reopen their file by name (TIFF, SGI, JPEG from a deeper render,
+    // FFmpeg's) still can: the permissions come as the file goes into place.
+    for (const char* name : {"locked.png", "locked.tif", "locked.sgi", "locked.jpg", "locked.mp4", "locked.mkv"}) {
+        const std::string target = out(name);
+        if (target != locked) {
+            std::ofstream(target) << "keep";
+            fs::permissions(target, fs::perms(0444));
+        }
+        test::Tool_Result forced = run({"render", in("picture.png"), target, "-q", "--force", "--depth", "16"});
+        ASSERT_EQ(forced.status, 0) << name << ": " << forced.err;
+        EXPECT_NE(test::file_text(target), "keep") << name;
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0444)) << name;
+        if (target != locked) fs::remove(target);
+    }
     EXPECT_EQ(read_raw(locked).width, 16);
-    EXPECT_EQ(fs::status(locked).permissions() & fs::perms::all, fs::perms(0444));
 
     const std::string private_file = out("private.png");
     std::ofstream(private_file) << "old";
@@ -515,20 +528,28 @@ TEST_F(Tool, OutputsKeepTheirProtectionAndLinks) {
     EXPECT_EQ(read_raw(target).width, 16);
 }
 
-// Temporaries carry their process id; those of a process that is gone (killed
-// outright) are removed by the next run to the same folder, others are left.
-TEST_F(Tool, TemporariesOfAGoneProcessAreRemoved) {
+// A run holds a lock on its temporaries; those whose lock is free (their run was
+// killed outright) are removed by the next run to the same folder once they are
+// older than a run needs to take the lock. A process id in the name decides nothing:
+// a run in another PID namespace may have one that is gone here.
+TEST_F(Tool, TemporariesOfAGoneRunAreRemovedAndLiveOnesKept) {
     write_picture(in("picture.png"), 16, 12, 3, OIIO::TypeDesc::UINT8);
     pid_t gone = fork();
     if (gone == 0) _exit(0);
     waitpid(gone, nullptr, 0);
-    const std::string stale = out(".r.png.morvane-" + std::to_string(gone) + "-abcdef");
-    const std::string alive = out(".r.png.morvane-" + std::to_string(getpid()) + "-abcdef");
+    const std::string name = ".r.png.morvane-" + std::to_string(gone) + "-";
+    const std::string stale = out(name + "abcdef"), live = out(name + "ghijkl"), fresh = out(name + "mnopqr");
     const std::string users = out(".r.png.morvane-notes");
-    for (const std::string& file : {stale, alive, users}) std::ofstream(file) << "x";
+    for (const std::string& file : {stale, live, fresh, users}) std::ofstream(file) << "x";
+    const auto hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const std::string& file : {stale, live, users}) std::filesystem::last_write_time(file, hour_ago);
+    const int held = open(live.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
     ASSERT_EQ(run({"render", in("picture.png"), out("r.png"), "-q"}).status, 0);
+    close(held);
     EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_TRUE(std::filesystem::exists(alive));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(fresh));
     EXPECT_TRUE(std::filesystem::exists(users));
 }
 
@@ -542,8 +563,10 @@ TEST_F(Tool, SignalsEndARunWithNothingLeft) {
         std::vector<int> signals;
         int status;
     };
-    for (const Case& c : {Case{{SIGINT}, 130}, Case{{SIGINT, SIGINT, SIGINT}, 130}, Case{{SIGTERM, SIGTERM}, 143},
-                          Case{{SIGHUP}, 129}, Case{{SIGPIPE}, 141}, Case{{SIGTERM, SIGINT, SIGHUP}, 143}}) {
+    for (const Case& c :
+         {Case{{SIGINT}, 130}, Case{{SIGINT, SIGINT, SIGINT}, 130}, Case{{SIGTERM, SIGTERM}, 143}, Case{{SIGHUP}, 129},
+          Case{{SIGPIPE}, 141}, Case{{SIGTERM, SIGINT, SIGHUP}, 143}, Case{{SIGQUIT}, 131}, Case{{SIGXCPU}, 152},
+          Case{{SIGUSR1}, 138}, Case{{SIGUSR2}, 140}, Case{{SIGALRM}, 142}}) {
         for (int after_ms : {0, 100}) {
             test::Disturbance disturbance;
             disturbance.signals = c.signals;
