@@ -387,7 +387,7 @@ int run_tool(int argc, const char* const* argv) {
             case Command::render: return run_render(options);
             case Command::controls: return run_controls(options);
             case Command::about: return run_about(options);
-            case Command::done: return exit_ok;
+            case Command::done: check_standard_output(); return exit_ok;
         }
     } catch (const Bad_Input& error) {
         return fail(error.what(), exit_bad_input);

@@ -73,10 +73,7 @@ std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std:
     const OIIO::ImageSpec& image_format = input->spec();
     if (image_format.deep || image_format.width <= 0 || image_format.height <= 0 || image_format.nchannels <= 0)
         throw Bad_Input(role + " " + in_quotes(path) + ": holds no flat image with pixels");
-    // OpenImageIO 2.4 decodes the strips of a TIFF on several threads, and that
-    // decoder faults on a truncated zip-compressed file; on one thread the read fails
-    // cleanly.
-    if (input->format_name() == std::string("tiff")) input->threads(1);
+    if (input->format_name() == std::string("tiff")) check_tiff_blocks(path, role);
     return input;
 }
 
@@ -358,7 +355,11 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
     Stderr_Capture codec_messages;
     bool ok = false;
     for (int candidate : depths_nearest_to(bits)) {
-        if (through_proxy) checked.restart();
+        // A probe's close drops the proxy: each try is given it again.
+        if (through_proxy) {
+            checked.restart();
+            output->set_ioproxy(&checked);
+        }
         image_format.set_format(file_type(candidate));
         if (!output->open(file.temporary_path(), image_format)) break;
         if (output->spec().format != image_format.format && candidate != 8) {

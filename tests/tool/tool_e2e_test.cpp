@@ -458,32 +458,66 @@ INSTANTIATE_TEST_SUITE_P(
                  {"classic", "8 or 16"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A zip-compressed TIFF of noise (32 rows a strip) cut anywhere: no strip past the
+// end of the file reaches the decoder, on whatever thread it runs.
+TEST_F(Tool, ACutZipTiffIsRefusedAtEveryCutPoint) {
+    const int width = 320, height = 240;
+    std::vector<unsigned char> noise(static_cast<size_t>(width) * height * 4);
+    unsigned state = 12345;
+    for (unsigned char& value : noise) value = static_cast<unsigned char>((state = state * 1103515245 + 12345) >> 16);
+    OIIO::ImageSpec image_format(width, height, 4, OIIO::TypeDesc::UINT8);
+    image_format.attribute("compression", "zip");
+    image_format.attribute("tiff:RowsPerStrip", 32);
+    auto output = OIIO::ImageOutput::create(in("noise.tif"));
+    ASSERT_TRUE(output && output->open(in("noise.tif"), image_format) &&
+                output->write_image(OIIO::TypeDesc::UINT8, noise.data()) && output->close());
+    write_picture(in("picture.png"), width, height, 3, OIIO::TypeDesc::UINT8);
+    const std::string whole = test::file_text(in("noise.tif"));
+    for (int percent = 10; percent <= 90; percent += 10) {
+        std::ofstream(in("cut.tif"), std::ios::binary) << whole.substr(0, whole.size() * percent / 100);
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"render", in("cut.tif"), out("o.png")},
+              std::vector<std::string>{"render", in("picture.png"), out("o.png"), "--mask", in("cut.tif")}}) {
+            test::Tool_Result result = run(arguments);
+            EXPECT_EQ(result.status, 2) << percent << "%: " << result.err;
+            EXPECT_THAT(result.err, AllOf(HasSubstr(in("cut.tif")), HasSubstr("truncated"))) << percent << "%";
+            EXPECT_EQ(outputs.entry_count(), 0u);
+        }
+    }
+}
+
 // A write that fails (here: files limited to a few kilobytes, as on a full disk)
 // is status 1 with the system's reason in any format, leaves the file that was
 // there as it was, and leaves no temporary.
 TEST_F(Tool, AFailedWriteOfAnyFormatKeepsTheOldFileAndLeavesNothing) {
     write_picture(in("picture.png"), 400, 300, 3, OIIO::TypeDesc::UINT8);
     const std::string old_text = "the file that was there";
-    for (const char* extension : {".png", ".jpg", ".bmp", ".tga", ".sgi", ".tif", ".exr", ".dpx", ".webp"}) {
-        const std::string target = out(std::string("old") + extension);
-        std::ofstream(target) << old_text;
-        test::Disturbance full_disk;
-        full_disk.file_size_limit = 4096;
-        test::Tool_Result result = run({"render", in("picture.png"), target, "-q", "--depth", "8"}, full_disk);
-        EXPECT_EQ(result.status, 1) << extension << ": " << result.err;
-        EXPECT_THAT(result.err, AllOf(HasSubstr(target), HasSubstr("cannot be written"))) << extension;
-        EXPECT_THAT(result.err, HasSubstr(std::strerror(EFBIG))) << extension;
-        EXPECT_TRUE(test::file_text(target) == old_text) << extension;
-        EXPECT_EQ(outputs.entry_count(), 1u) << extension;
-        std::filesystem::remove(target);
-    }
+    // At 16 and 32 bits most formats are opened at a depth they do not hold first.
+    for (const char* depth : {"8", "16", "32"})
+        for (const char* extension :
+             {".png", ".jpg", ".bmp", ".tga", ".sgi", ".tif", ".exr", ".dpx", ".webp", ".ppm", ".hdr"}) {
+            const std::string target = out(std::string("old") + extension);
+            const std::string named = std::string(extension) + " at " + depth + " bits";
+            std::ofstream(target) << old_text;
+            test::Disturbance full_disk;
+            full_disk.file_size_limit = 4096;
+            test::Tool_Result result = run({"render", in("picture.png"), target, "-q", "--depth", depth}, full_disk);
+            EXPECT_EQ(result.status, 1) << named << ": " << result.err;
+            EXPECT_THAT(result.err, AllOf(HasSubstr(target), HasSubstr("cannot be written"))) << named;
+            EXPECT_THAT(result.err, AllOf(HasSubstr(std::strerror(EFBIG)), Not(HasSubstr(".morvane-")))) << named;
+            EXPECT_TRUE(test::file_text(target) == old_text) << named;
+            EXPECT_EQ(outputs.entry_count(), 1u) << named;
+            std::filesystem::remove(target);
+        }
 
     // Standard output that cannot be written is a failure too.
     test::Disturbance full_output;
     full_output.standard_output = "/dev/full";
-    test::Tool_Result full = run({"controls", "--json"}, full_output);
-    EXPECT_EQ(full.status, 1);
-    EXPECT_THAT(full.err, AllOf(HasSubstr("standard output"), HasSubstr(std::strerror(ENOSPC))));
+    for (const char* command : {"controls", "--help"}) {
+        test::Tool_Result full = run({command}, full_output);
+        EXPECT_EQ(full.status, 1) << command;
+        EXPECT_THAT(full.err, AllOf(HasSubstr("standard output"), HasSubstr(std::strerror(ENOSPC)))) << command;
+    }
 }
 
 // A read-only output is refused unless --force; the output keeps the permissions
@@ -620,6 +654,12 @@ TEST_F(Tool, PluginErrorsAndConformanceReports) {
     std::vector<std::string> crash = {"render", in("seq_#.png"), out("crash_#.png"), "--set", "mode=3", "--jobs", "1"};
     crash.insert(crash.end(), fake.begin(), fake.end());
     EXPECT_EQ(run(crash).status, -1);
+    EXPECT_EQ(outputs.entry_count(), 2u);
+    // So does a plug-in that calls exit(), at status 1 with a message of the tool's.
+    crash[4] = "mode=4";
+    test::Tool_Result exited = run(crash);
+    EXPECT_EQ(exited.status, 1);
+    EXPECT_THAT(exited.err, HasSubstr("the plug-in ended the process"));
     EXPECT_EQ(outputs.entry_count(), 2u);
 }
 
