@@ -103,6 +103,13 @@ Video_Writer::Video_Writer(const std::string& path, const std::string& format_pa
     if (av_match_name(container->oformat->name, "webp,gif")) av_dict_set(&muxer_options, "loop", "0", 0);
     code = avformat_write_header(container, &muxer_options);
     av_dict_free(&muxer_options);
+    // A muxer that cannot say in advance what it holds refuses the input's audio only
+    // here, in an error code of its own choosing ("Operation not permitted").
+    if (code < 0 && container->nb_streams > 1)
+        fail("the " + std::string(container->oformat->name) +
+                 " container does not take the input's audio, which is copied unchanged; allowed: a container "
+                 "that holds it, such as .mkv or .mov",
+             code);
     if (code < 0) fail("cannot start the file", code);
     header_written = true;
     converter.emplace(format.width, format.height, rows_format, output_colour);
@@ -136,7 +143,8 @@ void Video_Writer::open_audio(const std::string& audio_source) {
             source->discard = AVDISCARD_ALL;
             continue;
         }
-        if (avformat_query_codec(container->oformat, source->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0)
+        if (container->oformat->audio_codec == AV_CODEC_ID_NONE ||
+            avformat_query_codec(container->oformat, source->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0)
             throw Bad_Input("output " + in_quotes(format_path) + ": the " + container->oformat->name +
                             " container cannot hold the input's audio (stream " + std::to_string(i) + ", " +
                             avcodec_get_name(source->codecpar->codec_id) +

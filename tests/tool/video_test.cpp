@@ -295,6 +295,8 @@ TEST_F(Video, BadClipsAndVideoOptionsAreRefusedWithoutTouchingTheOutput) {
         {{"render", good, target, "--pix-fmt", "gbrp"}, "codec \"libx264\" does not take it"},
         {{"render", good, target, "--codec", "prores_ks"}, "container cannot hold codec \"prores_ks\""},
         {{"render", good, out("kept.webm")}, "cannot hold the input's audio"},
+        {{"render", good, out("kept.y4m")}, "cannot hold the input's audio"},
+        {{"render", good, out("kept.mxf")}, "the mxf container does not take the input's audio"},
         {{"render", good, out("kept.mkv"), "--crf", "10"}, "codec \"ffv1\" has no constant quality"},
         {{"render", good, target, "--mask", short_mask}, "\": has no frame 3: it holds 3 frames"},
         {{"render", good, target, "--mask", short_mkv_mask}, "\": has no frame 3: it holds 3 frames"},
@@ -385,6 +387,7 @@ TEST_F(Video, HostileClipsEndCleanly) {
         {{"render", mp4, out("out:2.mp4")}, 0, "", {"out:2.mp4"}},
         {{"render", mp4, out("pipe:/o.mkv")}, 0, "", {"pipe:/o.mkv"}},
         {{"render", mp4, out("o.y4m")}, 0, "", {"o.y4m"}},
+        {{"render", mkv, out("o.y4m")}, 0, "", {"o.y4m"}},  // from RGB frames
     };
     for (const std::string& source : {mkv, webm, y4m, mxf})
         for (int percent : {10, 50, 90, 98})
