@@ -373,10 +373,18 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
         break;
     }
     check_interruption();
-    std::string codec_error = output->geterror();
+    // Codecs name the file they were given, the temporary: the user knows the output.
+    const auto as_output = [&](std::string text) {
+        const std::string temporary_name = std::filesystem::path(file.temporary_path()).filename().string();
+        for (const std::string& name : {file.temporary_path(), temporary_name})
+            for (size_t at; !name.empty() && (at = text.find(name)) != std::string::npos;)
+                text.replace(at, name.size(), format_path);
+        return text;
+    };
+    std::string codec_error = as_output(output->geterror());
     std::replace(codec_error.begin(), codec_error.end(), '\n', ' ');
     OIIO::geterror();
-    const std::string said = codec_messages.release();
+    const std::string said = as_output(codec_messages.release());
     std::string why;
     if (checked.failure() != 0) why = std::strerror(checked.failure());
     else if (!ok || (!codec_error.empty() && !own_checks))

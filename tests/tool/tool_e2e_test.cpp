@@ -510,6 +510,13 @@ TEST_F(Tool, AFailedWriteOfAnyFormatKeepsTheOldFileAndLeavesNothing) {
             std::filesystem::remove(target);
         }
 
+    // A codec's complaint names the output, not the temporary it was given.
+    write_picture(in("wide.png"), 17000, 2, 3, OIIO::TypeDesc::UINT8);
+    test::Tool_Result too_wide = run({"render", in("wide.png"), out("wide.webp"), "-q"});
+    EXPECT_EQ(too_wide.status, 1) << too_wide.err;
+    EXPECT_THAT(too_wide.err, AllOf(HasSubstr("output \"" + out("wide.webp") + "\""), Not(HasSubstr(".morvane-"))));
+    EXPECT_EQ(outputs.entry_count(), 0u);
+
     // Standard output that cannot be written is a failure too.
     test::Disturbance full_output;
     full_output.standard_output = "/dev/full";
