@@ -367,6 +367,7 @@ TEST_F(Video, HostileClipsEndCleanly) {
     large.width = 64;
     large.height = 48;
     const std::string big = clip(large, "big.mp4");
+    write_png(in("big.png"), 64, 48, std::vector<std::uint8_t>(64 * 48 * 4, 100), false);
 
     struct Case {
         std::vector<std::string> arguments;
@@ -382,6 +383,7 @@ TEST_F(Video, HostileClipsEndCleanly) {
         {{"render", in("claims.mp4"), out("o.mp4")}, 2, "declares 2147483647 frames", {}},
         {{"render", big, out("o.mp4"), "--max-pixels", "3000"}, 2, "--max-pixels", {}},
         {{"render", mp4, out("o.mp4"), "--mask", big, "--max-pixels", "1000"}, 2, "--max-pixels", {}},
+        {{"render", mp4, out("o.mp4"), "--mask", in("big.png"), "--max-pixels", "1000"}, 2, "--max-pixels", {}},
         {{"render", mxf, out("o.mp4")}, 0, "", {"o.mp4"}},
         {{"render", in("take1:final.mp4"), out("o.mp4")}, 0, "", {"o.mp4"}},
         {{"render", mp4, out("out:2.mp4")}, 0, "", {"out:2.mp4"}},
