@@ -277,7 +277,7 @@ int run_render(const Options& options) {
     std::vector<Frame_Job> frames;
     Image_Header source;  // the first input's size, depth and alpha
     if (input_kind == Media::clip) {
-        clip = std::make_unique<Video_Reader>(o.input, "input");
+        clip = std::make_unique<Video_Reader>(o.input, "input", o.max_pixels);
         frames = clip_frames(o, *clip, output_kind);
         const Video_Info& info = clip->info();
         source.width = info.width;
@@ -323,7 +323,7 @@ int run_render(const Options& options) {
     // A mask clip is opened now, so one too short is refused before the render.
     std::unique_ptr<Video_Reader> mask_clip;
     if (!o.mask.empty() && o.mask != o.input && is_video_path(o.mask)) {
-        mask_clip = std::make_unique<Video_Reader>(o.mask, "mask");
+        mask_clip = std::make_unique<Video_Reader>(o.mask, "mask", o.max_pixels);
         const long needed = clip ? frames.back().frame + 1 : static_cast<long>(frames.size());
         const long count = mask_clip->info().frame_count;
         if (mask_clip->info().frame_count_exact && count < needed) refuse_short_mask_clip(o.mask, count, count);
@@ -378,7 +378,7 @@ int run_render(const Options& options) {
         mask.auto_orient = !o.no_auto_orient;
         mask.clip = std::move(mask_clip);
         reader = std::make_unique<Video_Frames_Reader>(*clip, frames.front().frame, std::move(mask), format,
-                                                       settings.row_padding);
+                                                       settings.row_padding, o.max_pixels);
     } else {
         images = std::make_unique<Image_Files_Reader>(images_without_mask, format, settings.row_padding, o.max_pixels,
                                                       decoding);
@@ -390,7 +390,11 @@ int run_render(const Options& options) {
     Video_Frames_Writer* clip_writer = nullptr;
     if (output_kind == Media::clip) {
         auto made = std::make_unique<Video_Frames_Writer>(
-            o.output, *encoding, clip_format(clip.get(), rate, settings.bits), audio ? o.input : std::string());
+            o.output, *encoding, clip_format(clip.get(), rate, settings.bits), audio ? o.input : std::string(),
+            [&frames](std::size_t index) {
+                return "frame " + std::to_string(frames[index].frame) + " (input " + in_quotes(frames[index].input) +
+                       ")";
+            });
         clip_writer = made.get();
         writer = std::move(made);
     } else {
@@ -493,7 +497,7 @@ int run_tool(int argc, const char* const* argv) {
             case Command::controls: return run_controls(options);
             case Command::about: return run_about(options);
             case Command::colorspaces: return run_colorspaces();
-            case Command::done: return exit_ok;
+            case Command::done: check_standard_output(); return exit_ok;
         }
     } catch (const Bad_Input& error) {
         return fail(error.what(), exit_bad_input);

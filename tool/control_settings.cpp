@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 namespace qm::tool {
@@ -52,6 +54,26 @@ std::optional<std::string> value_text(const nlohmann::json& value, bool allow_ke
     return text;
 }
 
+// The deepest nesting of arrays and objects in a JSON text, outside its strings.
+int nesting_depth(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 std::string control_names(const std::vector<Control_Info>& controls) {
     std::string names;
     for (const Control_Info& control : controls)
@@ -74,18 +96,18 @@ std::vector<Control_Setting> parse_set_arguments(const std::vector<std::string>&
 
 std::vector<Control_Setting> read_preset(const std::string& path) {
     require_regular_file(path, "preset");
-    std::ifstream file(path);
+    std::ifstream file(path, std::ios::binary);
     if (!file) reject_preset(path, "cannot be read");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Nesting is refused before parsing: a deep value would exhaust the stack of
+    // everything that walks it afterwards. (The library's own parse callback could
+    // refuse it as it reads, but costs time in the square of a long array's length.)
+    if (nesting_depth(text) > max_preset_depth)
+        reject_preset(path, "nests values deeper than " + std::to_string(max_preset_depth) +
+                                " levels; allowed: an object of control values");
     nlohmann::json preset;
     try {
-        // Nesting is refused as it is read: a deep value would exhaust the stack of
-        // everything that walks it afterwards.
-        preset = nlohmann::json::parse(file, [&path](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            if (depth > max_preset_depth)
-                reject_preset(path, "nests values deeper than " + std::to_string(max_preset_depth) +
-                                        " levels; allowed: an object of control values");
-            return true;
-        });
+        preset = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& error) {
         // The library's text says where: "[json.exception.parse_error.101] parse error at line 1, column 5: ...".
         std::string where = error.what();

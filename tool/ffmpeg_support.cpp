@@ -69,6 +69,8 @@ std::string ffmpeg_error(int code) {
     return std::string(text) + (logged.empty() ? "" : " (" + logged + ")");
 }
 
+std::string file_url(const std::string& path) { return "file:" + path; }
+
 bool has_video_muxer(const std::string& path) {
     const AVOutputFormat* format = av_guess_format(nullptr, path.c_str(), nullptr);
     return format && std::string(format->name) != "image2" && format->video_codec != AV_CODEC_ID_NONE;

@@ -27,6 +27,13 @@ struct Packet_Free {
 struct Input_Context_Close {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
+// An output's file is closed with it, unless its muxer writes none of its own.
+struct Output_Context_Close {
+    void operator()(AVFormatContext* context) const {
+        if (context->pb && !(context->oformat->flags & AVFMT_NOFILE)) avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
 struct Scaler_Free {
     void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 };
@@ -34,6 +41,7 @@ using Codec_Context_Ptr = std::unique_ptr<AVCodecContext, Codec_Context_Free>;
 using Frame_Ptr = std::unique_ptr<AVFrame, Frame_Free>;
 using Packet_Ptr = std::unique_ptr<AVPacket, Packet_Free>;
 using Input_Context_Ptr = std::unique_ptr<AVFormatContext, Input_Context_Close>;
+using Output_Context_Ptr = std::unique_ptr<AVFormatContext, Output_Context_Close>;
 using Scaler_Ptr = std::unique_ptr<SwsContext, Scaler_Free>;
 
 Frame_Ptr new_frame();
@@ -47,6 +55,10 @@ std::string ffmpeg_error(int code);
 std::string take_ffmpeg_log();
 // Keeps FFmpeg's log for ffmpeg_error; idempotent.
 void quiet_ffmpeg_log();
+
+// The URL under which FFmpeg opens the file `path` and nothing else: a name such
+// as "take1:final.mp4" or "pipe:/o.mkv" would otherwise name a protocol.
+std::string file_url(const std::string& path);
 
 // True for file names whose extension names a video container and no still image
 // format (".mp4", ".mov", ".mkv", ".webm", ".avi", ".mxf", ...).

@@ -77,10 +77,7 @@ std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std:
     const OIIO::ImageSpec& image_format = input->spec();
     if (image_format.deep || image_format.width <= 0 || image_format.height <= 0 || image_format.nchannels <= 0)
         throw Bad_Input(role + " " + in_quotes(path) + ": holds no flat image with pixels");
-    // OpenImageIO 2.4 decodes the strips of a TIFF on several threads, and that
-    // decoder faults on a truncated zip-compressed file; on one thread the read fails
-    // cleanly.
-    if (input->format_name() == std::string("tiff")) input->threads(1);
+    if (input->format_name() == std::string("tiff")) check_tiff_blocks(path, role);
     return input;
 }
 
@@ -414,7 +411,11 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
     Stderr_Capture codec_messages;
     bool ok = false;
     for (int candidate : depths_nearest_to(bits)) {
-        if (through_proxy) checked.restart();
+        // A probe's close drops the proxy: each try is given it again.
+        if (through_proxy) {
+            checked.restart();
+            output->set_ioproxy(&checked);
+        }
         image_format.set_format(candidate == 32 && encoding.half ? OIIO::TypeDesc::HALF : file_type(candidate));
         // OpenEXR and Radiance hold floats only, whatever depth they are opened at.
         const bool float_file = candidate == 32 || format_name == "openexr" || format_name == "hdr";
@@ -454,10 +455,18 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
         break;
     }
     check_interruption();
-    std::string codec_error = output->geterror();
+    // Codecs name the file they were given, the temporary: the user knows the output.
+    const auto as_output = [&](std::string text) {
+        const std::string temporary_name = std::filesystem::path(file.temporary_path()).filename().string();
+        for (const std::string& name : {file.temporary_path(), temporary_name})
+            for (size_t at; !name.empty() && (at = text.find(name)) != std::string::npos;)
+                text.replace(at, name.size(), format_path);
+        return text;
+    };
+    std::string codec_error = as_output(output->geterror());
     std::replace(codec_error.begin(), codec_error.end(), '\n', ' ');
     OIIO::geterror();
-    const std::string said = codec_messages.release();
+    const std::string said = as_output(codec_messages.release());
     std::string why;
     if (checked.failure() != 0) why = std::strerror(checked.failure());
     else if (!ok || (!codec_error.empty() && !own_checks))

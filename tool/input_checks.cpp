@@ -4,6 +4,8 @@
 #include "tool/platform.h"
 #include "tool/tool_error.h"
 
+#include <tiffio.h>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 
 namespace qm::tool {
 
@@ -81,6 +84,29 @@ void check_gif_canvas(const std::string& path, const std::string& role, std::int
     if (!file.read(reinterpret_cast<char*>(header), sizeof header) || std::memcmp(header, "GIF8", 4) != 0) return;
     const std::int64_t width = header[6] | header[7] << 8, height = header[8] | header[9] << 8;
     if (width > 0 && height > 0) check_image_size(path, role, width, height, 4, 8, max_pixels);
+}
+
+void check_tiff_blocks(const std::string& path, const std::string& role) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return;
+    const auto file_bytes = static_cast<std::uint64_t>(status.st_size);
+    // Read, not mapped ("m"): a file cut while it is read would fault a mapping.
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "rm"), TIFFClose);
+    if (!tiff) return;  // not a TIFF libtiff opens: its reader says why
+    const bool tiled = TIFFIsTiled(tiff.get());
+    const std::uint32_t blocks = tiled ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
+    std::uint64_t* offsets = nullptr;
+    std::uint64_t* byte_counts = nullptr;
+    if (!TIFFGetField(tiff.get(), tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+        !TIFFGetField(tiff.get(), tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &byte_counts) || !offsets ||
+        !byte_counts)
+        return;
+    for (std::uint32_t i = 0; i < blocks; ++i)
+        if (offsets[i] > file_bytes || byte_counts[i] > file_bytes - offsets[i])
+            throw Bad_Input(role + " " + in_quotes(path) + ": is corrupt or truncated: its " +
+                            (tiled ? "tile " : "strip ") + std::to_string(i) + " of " + std::to_string(blocks) +
+                            " lies past the end of the file (bytes " + std::to_string(offsets[i]) + " to " +
+                            std::to_string(offsets[i] + byte_counts[i]) + " of " + std::to_string(file_bytes) + ")");
 }
 
 void check_image_size(const std::string& path, const std::string& role, std::int64_t width, std::int64_t height,

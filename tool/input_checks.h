@@ -29,6 +29,12 @@ std::int64_t available_memory();
 // reader allocates the canvas the header claims as it opens the file.
 void check_gif_canvas(const std::string& path, const std::string& role, std::int64_t max_pixels);
 
+// Raises Bad_Input, before any image reader opens the file, when it is a TIFF whose
+// first image has a strip or tile that lies past the end of the file (a cut file):
+// OpenImageIO 2.4 decodes strips on threads of its own, where zlib reads past its
+// buffer on such a strip.
+void check_tiff_blocks(const std::string& path, const std::string& role);
+
 // Raises Bad_Input, before anything is allocated, when an image's header claims
 // more pixels than `max_pixels` or more memory than is available, with its size and
 // the bytes it would need.

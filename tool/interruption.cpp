@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <thread>
+#include <vector>
 
 namespace qm::tool {
 
@@ -45,6 +46,16 @@ extern "C" void on_crash(int number) {
     raise(number);
 }
 
+// Every catchable signal whose default is to end the process, crashes aside.
+std::vector<int> ending_signals() {
+    std::vector<int> numbers = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT, SIGUSR1,
+                                SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+#ifdef SIGRTMIN
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) numbers.push_back(number);
+#endif
+    return numbers;
+}
+
 void watch() {
     char byte;
     while (read(wake_pipe[0], &byte, 1) < 0 && errno == EINTR) {
@@ -64,7 +75,10 @@ void catch_interruptions() {
         action.sa_handler = on_signal;
         action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
-        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(number, &action, nullptr);
+        for (int number : ending_signals()) sigaction(number, &action, nullptr);
+        // A file larger than the process may make is then a write that fails with
+        // "File too large", reported as any other.
+        signal(SIGXFSZ, SIG_IGN);
         // Its own stack, so a stack overflow can still be handled.
         static char crash_stack[64 * 1024];
         stack_t stack{};
@@ -75,7 +89,7 @@ void catch_interruptions() {
         crash.sa_handler = on_crash;
         crash.sa_flags = SA_ONSTACK | SA_NODEFER | SA_RESETHAND;
         sigemptyset(&crash.sa_mask);
-        for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(number, &crash, nullptr);
+        for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS}) sigaction(number, &crash, nullptr);
         return true;
     }();
     (void)installed;

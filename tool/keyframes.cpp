@@ -38,6 +38,15 @@ std::vector<std::string_view> split_items(const Control_Info& control, std::stri
     return items;
 }
 
+// A whole number of digits only: no sign, so "-00" is no 0.
+std::optional<long> parse_digits(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    long value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
 template <typename Number>
 std::optional<Number> parse_number(std::string_view text) {
     Number value{};
@@ -52,7 +61,7 @@ long keyframe_frame(const Control_Info& control, std::string_view whole, const s
     double frame = 0;
     if (!when.empty() && when.back() == 's') {
         std::optional<double> seconds = parse_number<double>(std::string_view(when).substr(0, when.size() - 1));
-        if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
+        if (!seconds || !std::isfinite(*seconds) || *seconds < 0 || when.front() == '-')
             reject_list(control, whole, "has a time " + in_quotes(when) + " that is not a number of seconds from 0");
         frame = std::floor(*seconds * frames_per_second + 0.5);
     } else if (when.find(':') != std::string::npos) {
@@ -63,7 +72,7 @@ long keyframe_frame(const Control_Info& control, std::string_view whole, const s
             size_t colon = i < 3 ? when.find(':', start) : when.size();
             std::optional<long> field = colon == std::string::npos
                                             ? std::nullopt
-                                            : parse_number<long>(std::string_view(when).substr(start, colon - start));
+                                            : parse_digits(std::string_view(when).substr(start, colon - start));
             const long limit = i == 0 ? 100000 : i == 3 ? nominal : 60;
             if (!field || *field < 0 || *field >= limit || (i == 3 && colon != when.size()))
                 reject_list(control, whole,
@@ -76,7 +85,7 @@ long keyframe_frame(const Control_Info& control, std::string_view whole, const s
         }
         frame = static_cast<double>(((fields[0] * 60 + fields[1]) * 60 + fields[2]) * nominal + fields[3]);
     } else {
-        std::optional<long> number = parse_number<long>(when);
+        std::optional<long> number = parse_digits(when);
         if (!number || *number < 0)
             reject_list(control, whole, "has a frame " + in_quotes(when) + " that is not a whole number");
         frame = static_cast<double>(*number);

@@ -4,9 +4,13 @@
 
 #include "tool/host_controls.h"
 #include "tool/platform.h"
+#include "tool/staged_file.h"
 #include "tool/tool_error.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,9 +25,30 @@ namespace {
 thread_local PF_FilterProc timed_target = nullptr;
 thread_local double timed_seconds = 0;
 
+// Calls into the plug-in under way. A plug-in that calls exit() inside one would
+// have the process torn down under the threads still using it: the exit ends it at
+// once instead, with the tool's own message and no temporary left.
+std::atomic<int> calls_inside{0};
+
+extern "C" void on_exit_inside_plugin() {
+    if (calls_inside.load() == 0) return;
+    remove_temporaries_after_crash();
+    static const char message[] =
+        "morvane: error: the plug-in ended the process (it called exit) inside a command; nothing was written\n";
+    if (write(STDERR_FILENO, message, sizeof message - 1) < 0) {
+    }
+    _exit(exit_render_failed);
+}
+
+struct Call_Inside {
+    Call_Inside() { ++calls_inside; }
+    ~Call_Inside() { --calls_inside; }
+};
+
 PF_Err timed_entry(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
                    void* extra) {
     auto start = std::chrono::steady_clock::now();
+    const Call_Inside inside;
     PF_Err err = timed_target(cmd, in_data, out_data, params, output, extra);
     timed_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return err;
@@ -79,6 +104,10 @@ Plugin_Session::Plugin_Session(const std::string& path, const standalone::Settin
         throw Bad_Input("plug-in \"" + library_path + "\": " + error.what() +
                         "; allowed: a loadable library exporting " MORVANE_ENTRY_POINT_NAME);
     }
+    // Registered after the library is loaded, so it runs before the library's own
+    // exit handlers.
+    static const bool exit_watched = std::atexit(on_exit_inside_plugin) == 0;
+    (void)exit_watched;
     standalone_host = std::make_unique<standalone::Standalone_Host>(settings);
     started = true;
     try {

@@ -7,11 +7,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -105,7 +107,24 @@ bool holds(const char* name, const char* part) {
     return false;
 }
 
-// Removes the temporaries in `folder` whose process is gone; once per folder.
+// A temporary younger than this may be a run's that has not locked it yet.
+constexpr auto unlocked_age = std::chrono::minutes(1);
+
+// True when `path` is a temporary that no living run holds: its lock is free and it
+// is older than a run needs to lock it.
+bool is_stale(const fs::path& path) {
+    std::error_code error;
+    const auto age = fs::file_time_type::clock::now() - fs::last_write_time(path, error);
+    if (error || age < unlocked_age) return false;
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (descriptor < 0) return false;
+    const bool free = flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    close(descriptor);
+    return free;
+}
+
+// Removes the temporaries in `folder` that no run holds; once per folder. A process
+// id alone says nothing of a run in another PID namespace or on another host.
 void sweep_stale(const fs::path& folder, Registry& shared) {
     if (!shared.swept_folders.insert(folder.string()).second) return;
     remember_folder_for_crash(folder);
@@ -113,9 +132,9 @@ void sweep_stale(const fs::path& folder, Registry& shared) {
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         const pid_t owner = owner_of(entry.path().filename().string());
         if (owner <= 0 || owner == getpid()) continue;
-        if (kill(owner, 0) == 0 || errno != ESRCH) continue;
         std::error_code ignored;
-        if (entry.is_regular_file(ignored)) fs::remove(entry.path(), ignored);
+        if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored) && is_stale(entry.path()))
+            fs::remove(entry.path(), ignored);
     }
 }
 
@@ -142,8 +161,13 @@ Staged_File::Staged_File(std::string target_path) : target(target_of(target_path
         throw Write_Failed("output " + in_quotes(target_path) + ": cannot create a file beside it: " + reason(errno));
     temporary = pattern;
     shared.temporaries.insert(temporary);
-    // mkstemp makes the file private; give it the existing file's permissions, or
-    // those a new file gets.
+    // Held while the temporary lives, so no other run's sweep takes it.
+    held = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (held >= 0 && flock(held, LOCK_EX | LOCK_NB) != 0) {
+    }
+    // mkstemp makes the file private; it gets the existing file's permissions, or
+    // those a new file gets, as it goes into place: writers that reopen it by name
+    // need it writable until then.
     struct stat existing {};
     if (stat(target.c_str(), &existing) == 0) {
         // Only root may give the file to another owner, and a user only to a group of
@@ -151,16 +175,17 @@ Staged_File::Staged_File(std::string target_path) : target(target_of(target_path
         if (fchown(file, existing.st_uid, existing.st_gid) != 0 &&
             fchown(file, static_cast<uid_t>(-1), existing.st_gid) != 0) {
         }
-        fchmod(file, existing.st_mode & 07777);
+        mode = existing.st_mode & 07777;
     } else {
         mode_t mask = umask(0);
         umask(mask);
-        fchmod(file, 0666 & ~mask);
+        mode = 0666 & ~mask;
     }
 }
 
 Staged_File::~Staged_File() {
     if (file >= 0) close(file);
+    if (held >= 0) close(held);
     if (committed) return;
     Registry& shared = registry();
     std::lock_guard<std::mutex> lock(shared.mutex);
@@ -181,6 +206,8 @@ void Staged_File::close_written() {
 }
 
 void Staged_File::commit() {
+    if (chmod(temporary.c_str(), mode) != 0)
+        throw Write_Failed("output " + in_quotes(target) + ": cannot set its permissions: " + reason(errno));
     if (std::rename(temporary.c_str(), target.c_str()) != 0)
         throw Write_Failed("output " + in_quotes(target) + ": cannot be put in place: " + reason(errno));
     committed = true;

@@ -11,10 +11,11 @@ namespace qm::tool {
 
 // The temporary's name is ".<target name>.morvane-<process id>-XXXXXX" beside the
 // target, where a symbolic link as target means the file it points to. It gets the
-// existing target's permissions (and owner, where allowed), or those a new file
-// gets. Temporaries of this name whose process is gone (killed outright) are
-// removed when a later run first stages a file in their folder. Dropped
-// uncommitted, the temporary is removed.
+// existing target's owner (where allowed) at once and its permissions, or those a
+// new file gets, as it goes into place. It is locked while it lives: temporaries of
+// this name whose lock is free (their run killed outright) and that are older than
+// a run needs to lock one (a minute) are removed when a later run first stages a
+// file in their folder. Dropped uncommitted, the temporary is removed.
 class Staged_File {
 public:
     // Raises Write_Failed when the temporary cannot be made.
@@ -46,6 +47,8 @@ private:
     std::string target;  // the file that gets replaced (a link's target)
     std::string temporary;
     int file = -1;
+    int held = -1;         // holds the lock that tells other runs the temporary is live
+    unsigned mode = 0600;  // the permissions it gets as it goes into place
     bool committed = false;
 };
 

@@ -61,6 +61,12 @@ AVPixelFormat default_format(const AVCodec& codec, AVPixelFormat source, bool al
     if (name == "libx264") return AV_PIX_FMT_YUV420P;
     if (name == "prores_ks") return alpha ? AV_PIX_FMT_YUVA444P10 : AV_PIX_FMT_YUV422P10;
     if (name == "libvpx-vp9") return alpha ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
+    // Y4M's frames go to the muxer as they are, which takes these 8-bit ones only.
+    if (name == "wrapped_avframe") {
+        const AVPixelFormat y4m[] = {AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV420P, AV_PIX_FMT_GRAY8,
+                                     AV_PIX_FMT_NONE};
+        return avcodec_find_best_pix_fmt_of_list(y4m, source, false, nullptr);
+    }
     return nearest_format(codec, source, alpha);
 }
 

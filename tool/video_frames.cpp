@@ -62,8 +62,10 @@ void refuse_short_mask_clip(const std::string& path, long frame, long frames) {
 }
 
 Video_Frames_Reader::Video_Frames_Reader(Video_Reader& input, long first, Mask mask,
-                                         const standalone::World_Format& format, int row_padding)
-    : input(input), first(first), mask(std::move(mask)), format(format), row_padding(row_padding) {}
+                                         const standalone::World_Format& format, int row_padding,
+                                         std::int64_t max_pixels)
+    : input(input), first(first), mask(std::move(mask)), format(format), row_padding(row_padding),
+      max_pixels(max_pixels) {}
 
 void Video_Frames_Reader::read(std::size_t index, Frame_Layers& into) {
     const long frame = first + static_cast<long>(index);
@@ -76,7 +78,7 @@ void Video_Frames_Reader::read(std::size_t index, Frame_Layers& into) {
     } else if (!mask.still.empty()) {
         if (!still_mask) {
             auto still = std::make_shared<standalone::World_Pixels>();
-            read_frame(mask.still, "mask", format, row_padding, *still, default_max_pixels, {mask.auto_orient, "", ""});
+            read_frame(mask.still, "mask", format, row_padding, *still, max_pixels, {mask.auto_orient, "", ""});
             still_mask = std::move(still);
         }
         into.mask = still_mask;
@@ -104,11 +106,11 @@ void Clip_Mask_Reader::read(std::size_t index, Frame_Layers& into) {
 }
 
 Video_Frames_Writer::Video_Frames_Writer(std::string output, Video_Encoding encoding, Video_Stream_Format format,
-                                         std::string audio_source)
+                                         std::string audio_source, std::function<std::string(std::size_t)> frame_name)
     : output(std::move(output)), encoding(std::move(encoding)), format(std::move(format)),
-      audio_source(std::move(audio_source)) {}
+      audio_source(std::move(audio_source)), frame_name(std::move(frame_name)) {}
 
-void Video_Frames_Writer::write(std::size_t, standalone::World_Pixels& pixels) {
+void Video_Frames_Writer::write(std::size_t index, standalone::World_Pixels& pixels) {
     const int bits = pixels.format.bits;
     if (!writer) {
         format.width = pixels.width;
@@ -117,6 +119,12 @@ void Video_Frames_Writer::write(std::size_t, standalone::World_Pixels& pixels) {
         writer = std::make_unique<Video_Writer>(staged->temporary_path(), output, encoding, format,
                                                 rows_format_of(pixels.format), audio_source);
     }
+    // A clip has one picture size; the encoder would read a smaller frame past its end.
+    if (pixels.width != format.width || pixels.height != format.height)
+        throw Bad_Input(frame_name(index) + ": renders " + std::to_string(pixels.width) + "x" +
+                        std::to_string(pixels.height) + " where the frames before it in clip " + in_quotes(output) +
+                        " are " + std::to_string(format.width) + "x" + std::to_string(format.height) +
+                        "; allowed: frames of one size in a clip (an image sequence output keeps each frame's size)");
     if (bits == 8) {
         writer->write_rows(pixels.bytes.data(), pixels.rowbytes);
         return;

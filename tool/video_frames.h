@@ -8,6 +8,8 @@
 #include "tool/video_reader.h"
 #include "tool/video_writer.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +31,7 @@ public:
         bool input = false;                  // the frame itself
     };
     Video_Frames_Reader(Video_Reader& input, long first, Mask mask, const standalone::World_Format& format,
-                        int row_padding);
+                        int row_padding, std::int64_t max_pixels);
     bool in_order() const override { return true; }
     void read(std::size_t index, Frame_Layers& into) override;
 
@@ -39,6 +41,7 @@ private:
     Mask mask;
     standalone::World_Format format;
     int row_padding;
+    std::int64_t max_pixels;  // of the still mask
     std::shared_ptr<const standalone::World_Pixels> still_mask;
 };
 
@@ -60,11 +63,12 @@ private:
 };
 
 // Encodes every frame into one clip; the writer opens with the first frame, whose
-// size the clip takes. `finish` drains the encoder and puts the clip in place.
+// size the clip takes: a later frame of another size raises Bad_Input, naming it by
+// `frame_name` (of its index). `finish` drains the encoder and puts the clip in place.
 class Video_Frames_Writer : public Frame_Writer {
 public:
     Video_Frames_Writer(std::string output, Video_Encoding encoding, Video_Stream_Format format,
-                        std::string audio_source);
+                        std::string audio_source, std::function<std::string(std::size_t)> frame_name);
     bool in_order() const override { return true; }
     // Another encoding, before the first frame is written.
     void set_encoding(Video_Encoding chosen) { encoding = std::move(chosen); }
@@ -76,6 +80,7 @@ private:
     Video_Encoding encoding;
     Video_Stream_Format format;
     std::string audio_source;
+    std::function<std::string(std::size_t)> frame_name;
     std::unique_ptr<Staged_File> staged;
     std::unique_ptr<Video_Writer> writer;
 };

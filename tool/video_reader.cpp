@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavutil/display.h>
+#include <libavutil/parseutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -42,36 +43,73 @@ const AVCodec* decoder_for(const AVStream& stream) {
     return avcodec_find_decoder(stream.codecpar->codec_id);
 }
 
+// The duration of a clip's video stream in seconds, from its own duration, else
+// the one Matroska keeps in its tags, else the container's when it holds nothing
+// else (whose audio may run longer); 0 when unknown.
+double video_duration(const AVFormatContext& container, const AVStream& stream) {
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) return stream.duration * av_q2d(stream.time_base);
+    std::int64_t microseconds = 0;
+    if (const AVDictionaryEntry* tag = av_dict_get(stream.metadata, "DURATION", nullptr, 0);
+        tag && av_parse_time(&microseconds, tag->value, 1) == 0 && microseconds > 0)
+        return microseconds / double(AV_TIME_BASE);
+    if (container.nb_streams == 1 && container.duration > 0) return container.duration / double(AV_TIME_BASE);
+    return 0;
+}
+
 // The video packets of a stream, one per frame, counted by reading the file through
-// once without decoding; -1 when the file cannot be read to its end.
-long count_packets(const std::string& path, int stream_index) {
+// once without decoding, and the time their last one ends; a count of -1 when the
+// file cannot be read to its end. A Y4M file holds whole frames to its end: one
+// whose last packet ends before `file_bytes` raises Bad_Input, naming it by `name`.
+struct Packet_Count {
+    long count = -1;
+    double end_seconds = 0;
+};
+
+Packet_Count count_packets(const std::string& path, const std::string& name, int stream_index, AVRational rate,
+                           double file_bytes) {
     AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) return -1;
+    if (avformat_open_input(&opened, file_url(path).c_str(), nullptr, nullptr) < 0) return {};
     Input_Context_Ptr container(opened);
-    if (avformat_find_stream_info(container.get(), nullptr) < 0) return -1;
+    if (avformat_find_stream_info(container.get(), nullptr) < 0) return {};
     for (unsigned i = 0; i < container->nb_streams; ++i)
         if (static_cast<int>(i) != stream_index) container->streams[i]->discard = AVDISCARD_ALL;
+    const AVRational time_base = container->streams[stream_index]->time_base;
     Packet_Ptr packet = new_packet();
-    long count = 0;
+    Packet_Count counted{0, 0};
+    std::int64_t end = 0;
     int code = 0;
     while ((code = av_read_frame(container.get(), packet.get())) >= 0) {
-        count += packet->stream_index == stream_index;
+        if (packet->stream_index == stream_index) {
+            ++counted.count;
+            const std::int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            // Matroska's blocks mostly carry no duration: such a frame lasts one frame.
+            const double lasts = packet->duration > 0 ? packet->duration * av_q2d(time_base) : 1 / av_q2d(rate);
+            if (at != AV_NOPTS_VALUE)
+                counted.end_seconds = std::max(counted.end_seconds, at * av_q2d(time_base) + lasts);
+        }
+        if (packet->pos >= 0) end = packet->pos + packet->size;
         av_packet_unref(packet.get());
     }
-    return code == AVERROR_EOF ? count : -1;
+    if (code != AVERROR_EOF) return {};
+    // Its reader drops a last frame cut short without a word.
+    if (std::strcmp(container->iformat->name, "yuv4mpegpipe") == 0 && end != file_bytes)
+        throw Bad_Input(name + ": is corrupt or truncated: it ends inside frame " + std::to_string(counted.count));
+    return counted;
 }
 
 }  // namespace
 
-Video_Reader::Video_Reader(const std::string& path, const std::string& role) : file(path), role(role) {
+Video_Reader::Video_Reader(const std::string& path, const std::string& role, std::int64_t max_pixels)
+    : file(path), role(role) {
     quiet_ffmpeg_log();
     const std::string name = role + " " + in_quotes(path);
+    // A FIFO or a device would be read for ever.
+    require_regular_file(path, role);
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) throw Bad_Input(name + ": no such file");
-    if (std::filesystem::is_directory(path, error)) throw Bad_Input(name + ": is a folder, not a video");
     if ((animation = Webp_Animation::open(path))) {
         video.width = animation->width();
         video.height = animation->height();
+        check_image_size(path, role, video.width, video.height, 4, 8, max_pixels);
         video.frame_rate = animation->frame_rate();
         video.time_base = {1, 1000};
         video.frame_count = animation->frame_count();
@@ -80,9 +118,10 @@ Video_Reader::Video_Reader(const std::string& path, const std::string& role) : f
         video.has_alpha = true;
         return;
     }
+    const auto file_bytes = static_cast<double>(std::filesystem::file_size(path, error));
 
     AVFormatContext* opened = nullptr;
-    if (int code = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); code < 0)
+    if (int code = avformat_open_input(&opened, file_url(path).c_str(), nullptr, nullptr); code < 0)
         throw Bad_Input(name + ": is corrupt, truncated or not a video: " + ffmpeg_error(code));
     container.reset(opened);
     if (int code = avformat_find_stream_info(container.get(), nullptr); code < 0)
@@ -113,7 +152,10 @@ Video_Reader::Video_Reader(const std::string& path, const std::string& role) : f
 
     video.width = stream.codecpar->width;
     video.height = stream.codecpar->height;
+    video.pixel_format = static_cast<AVPixelFormat>(stream.codecpar->format);
     if (video.width <= 0 || video.height <= 0) throw Bad_Input(name + ": its video stream has no picture size");
+    check_image_size(path, role, video.width, video.height, 4, pixel_format_bits(video.pixel_format) <= 8 ? 8 : 16,
+                     max_pixels);
     // The rate FFmpeg itself takes for the stream: a short clip's average over its
     // duration can be off by a frame.
     video.frame_rate = av_guess_frame_rate(container.get(), container->streams[stream_index], nullptr);
@@ -121,19 +163,30 @@ Video_Reader::Video_Reader(const std::string& path, const std::string& role) : f
         throw Bad_Input(name + ": its video stream gives no frame rate");
     video.time_base = stream.time_base;
     video.start_pts = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+    // The frames the header's duration of the video gives: what a cut file whose
+    // packets all read (Matroska, WebM) no longer holds.
+    const double duration = video_duration(*container, stream);
+    const double frames_of_duration = duration * av_q2d(video.frame_rate);
+    // A header is checked against the file's size before anything is sized by it:
+    // every frame takes at least a byte.
+    const double declared = stream.nb_frames > 0 ? static_cast<double>(stream.nb_frames) : frames_of_duration;
+    if (declared > file_bytes)
+        corrupt("its header declares " + std::to_string(std::llround(std::min(declared, 1e18))) +
+                " frames in a file of " + std::to_string(std::llround(file_bytes)) + " bytes");
     if (stream.nb_frames > 0) {
         video.frame_count = static_cast<long>(stream.nb_frames);
         video.frame_count_exact = true;
-    } else if (long packets = count_packets(path, stream_index); packets >= 0) {
+    } else if (const Packet_Count packets = count_packets(path, name, stream_index, video.frame_rate, file_bytes);
+               packets.count >= 0) {
         // Matroska and WebM give no count; their packets do.
-        video.frame_count = packets;
+        video.frame_count = packets.count;
         video.frame_count_exact = true;
-    } else if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
-        video.frame_count = std::lround(stream.duration * av_q2d(stream.time_base) * av_q2d(video.frame_rate));
-    } else if (container->duration > 0) {
-        video.frame_count = std::lround(container->duration / double(AV_TIME_BASE) * av_q2d(video.frame_rate));
+        if (duration - packets.end_seconds >= 0.5 / av_q2d(video.frame_rate))
+            corrupt("its frames end at " + seconds_text(packets.end_seconds) + ", before the " +
+                    seconds_text(duration) + " its header gives");
+    } else {
+        video.frame_count = std::lround(frames_of_duration);
     }
-    video.pixel_format = static_cast<AVPixelFormat>(stream.codecpar->format);
     video.has_alpha = pixel_format_has_alpha(video.pixel_format) || has_vp9_alpha(stream);
     video.bits = pixel_format_bits(video.pixel_format);
     video.sample_aspect_ratio = stream.codecpar->sample_aspect_ratio;
@@ -202,6 +255,10 @@ bool Video_Reader::next_frame() {
         const AVRational frame_duration = av_inv_q(video.frame_rate);
         const double at = (pts - video.start_pts) * av_q2d(video.time_base);
         const double expected = returned * av_q2d(frame_duration);
+        if (std::abs(at - expected) >= 0.5 * av_q2d(frame_duration) && decoded->pts == AV_NOPTS_VALUE)
+            corrupt(frame_name + " has no presentation time, and its decoding time " + seconds_text(at) +
+                    " is not its place at " + rate_text(video.frame_rate) + " (" + seconds_text(expected) +
+                    "), as in a file cut before its index");
         if (std::abs(at - expected) >= 0.5 * av_q2d(frame_duration))
             throw Bad_Input(role + " " + in_quotes(file) + ": has a variable frame rate: " + frame_name + " is at " +
                             seconds_text(at) + " where " + rate_text(video.frame_rate) + " puts it at " +

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tool/ffmpeg_support.h"
+#include "tool/input_checks.h"
 #include "tool/video_frame_conversion.h"
 #include "tool/webp_animation.h"
 
@@ -31,12 +32,15 @@ struct Video_Info {
 };
 
 // A clip's video decoded frame by frame on FFmpeg's threads (an animated WebP's
-// by libwebp), each frame converted to a host image. `role` names the file in messages ("input", "mask"). Raises
-// Bad_Input for a file that is missing, holds no video stream, is corrupt or
-// truncated, or whose frames do not keep to one frame rate.
+// by libwebp), each frame converted to a host image. `role` names the file in
+// messages ("input", "mask"). Raises Bad_Input for a file that is missing or not a
+// regular file, holds no video stream, is corrupt or truncated, declares more frames
+// than its bytes could hold, has frames larger than `max_pixels` or the memory
+// available (all checked before any frame is decoded), or whose frames do not keep
+// to one frame rate.
 class Video_Reader {
 public:
-    Video_Reader(const std::string& path, const std::string& role);
+    Video_Reader(const std::string& path, const std::string& role, std::int64_t max_pixels = default_max_pixels);
 
     const Video_Info& info() const { return video; }
     const std::string& path() const { return file; }

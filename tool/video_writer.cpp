@@ -43,8 +43,11 @@ Video_Writer::Video_Writer(const std::string& path, const std::string& format_pa
     : format_path(format_path_), format(format_) {
     quiet_ffmpeg_log();
     const AVOutputFormat* muxer = av_guess_format(nullptr, format_path.c_str(), nullptr);
-    if (int code = avformat_alloc_output_context2(&container, muxer, nullptr, path.c_str()); code < 0)
+    AVFormatContext* allocated = nullptr;
+    if (int code = avformat_alloc_output_context2(&allocated, muxer, nullptr, path.c_str()); code < 0)
         fail("no video container for this file name extension", code);
+    // Owned at once: a refusal further down leaves nothing open.
+    container.reset(allocated);
 
     const AVCodec* codec = encoding.codec;
     encoder.reset(avcodec_alloc_context3(codec));
@@ -76,7 +79,7 @@ Video_Writer::Video_Writer(const std::string& path, const std::string& format_pa
                         std::to_string(format.width) + "x" + std::to_string(format.height) + " " +
                         av_get_pix_fmt_name(encoding.pixel_format) + ": " + ffmpeg_error(code));
 
-    video_stream = avformat_new_stream(container, nullptr);
+    video_stream = avformat_new_stream(container.get(), nullptr);
     if (!video_stream) throw std::bad_alloc();
     avcodec_parameters_from_context(video_stream->codecpar, encoder.get());
     // QuickTime and the containers of variable rates keep any time base; the others
@@ -96,35 +99,44 @@ Video_Writer::Video_Writer(const std::string& path, const std::string& format_pa
     if (!audio_source.empty()) open_audio(audio_source);
 
     if (!(container->oformat->flags & AVFMT_NOFILE))
-        if (int error = avio_open(&container->pb, path.c_str(), AVIO_FLAG_WRITE); error < 0)
+        if (int error = avio_open(&container->pb, file_url(path).c_str(), AVIO_FLAG_WRITE); error < 0)
             fail_write("cannot be created", error);
     // Animated WebP plays once unless told otherwise; an animation loops (GIF's own default).
     AVDictionary* muxer_options = nullptr;
     if (av_match_name(container->oformat->name, "webp,gif")) av_dict_set(&muxer_options, "loop", "0", 0);
-    code = avformat_write_header(container, &muxer_options);
+    code = avformat_write_header(container.get(), &muxer_options);
     av_dict_free(&muxer_options);
+    // A muxer that cannot say in advance what it holds refuses the input's audio only
+    // here, in an error code of its own choosing ("Operation not permitted").
+    if (code < 0 && container->nb_streams > 1)
+        fail("the " + std::string(container->oformat->name) +
+                 " container does not take the input's audio, which is copied unchanged; allowed: a container "
+                 "that holds it, such as .mkv or .mov",
+             code);
     if (code < 0) fail("cannot start the file", code);
     header_written = true;
     converter.emplace(format.width, format.height, rows_format, output_colour);
 }
 
 Video_Writer::~Video_Writer() {
-    if (!container) return;
-    if (container->pb && !(container->oformat->flags & AVFMT_NOFILE)) avio_closep(&container->pb);
-    avformat_free_context(container);
+    // The trailer frees what a muxer keeps between packets (GIF's last one); the
+    // unfinished file it ends is a temporary that goes. After a failed write some
+    // muxers (QuickTime's) would fault in it.
+    if (header_written && !finished && !write_failed) av_write_trailer(container.get());
 }
 
 void Video_Writer::fail(const std::string& what, int code) const {
     throw Bad_Input("output " + in_quotes(format_path) + ": " + what + ": " + ffmpeg_error(code));
 }
 
-void Video_Writer::fail_write(const std::string& what, int code) const {
+void Video_Writer::fail_write(const std::string& what, int code) {
+    write_failed = true;
     throw Write_Failed("output " + in_quotes(format_path) + ": " + what + ": " + ffmpeg_error(code));
 }
 
 void Video_Writer::open_audio(const std::string& audio_source) {
     AVFormatContext* opened = nullptr;
-    if (int code = avformat_open_input(&opened, audio_source.c_str(), nullptr, nullptr); code < 0)
+    if (int code = avformat_open_input(&opened, file_url(audio_source).c_str(), nullptr, nullptr); code < 0)
         throw Bad_Input("input " + in_quotes(audio_source) + ": cannot be read for its audio: " + ffmpeg_error(code));
     audio_input.reset(opened);
     if (int code = avformat_find_stream_info(audio_input.get(), nullptr); code < 0)
@@ -136,13 +148,14 @@ void Video_Writer::open_audio(const std::string& audio_source) {
             source->discard = AVDISCARD_ALL;
             continue;
         }
-        if (avformat_query_codec(container->oformat, source->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0)
+        if (container->oformat->audio_codec == AV_CODEC_ID_NONE ||
+            avformat_query_codec(container->oformat, source->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0)
             throw Bad_Input("output " + in_quotes(format_path) + ": the " + container->oformat->name +
                             " container cannot hold the input's audio (stream " + std::to_string(i) + ", " +
                             avcodec_get_name(source->codecpar->codec_id) +
                             "), which is copied unchanged; allowed: a container that holds it, such as .mkv or .mov, or "
                             "--no-audio to leave it out");
-        AVStream* copy = avformat_new_stream(container, nullptr);
+        AVStream* copy = avformat_new_stream(container.get(), nullptr);
         if (!copy) throw std::bad_alloc();
         avcodec_parameters_copy(copy->codecpar, source->codecpar);
         copy->codecpar->codec_tag = 0;
@@ -181,7 +194,7 @@ void Video_Writer::copy_audio_until(std::int64_t timestamp, AVRational time_base
         audio_packet->stream_index = copy->index;
         audio_packet->pos = -1;
         audio_pending = false;
-        if (int code = av_interleaved_write_frame(container, audio_packet.get()); code < 0)
+        if (int code = av_interleaved_write_frame(container.get(), audio_packet.get()); code < 0)
             fail_write("cannot be written", code);
     }
 }
@@ -194,7 +207,8 @@ void Video_Writer::write_packet(AVPacket& packet) {
     packet.stream_index = video_stream->index;
     const std::int64_t at = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
     if (at != AV_NOPTS_VALUE) copy_audio_until(at, video_stream->time_base);
-    if (int code = av_interleaved_write_frame(container, &packet); code < 0) fail_write("cannot be written", code);
+    if (int code = av_interleaved_write_frame(container.get(), &packet); code < 0)
+        fail_write("cannot be written", code);
 }
 
 void Video_Writer::encode(const AVFrame* frame) {
@@ -239,7 +253,7 @@ void Video_Writer::finish() {
     if (finished) return;
     encode(nullptr);
     copy_audio_until(AV_NOPTS_VALUE, AVRational{1, 1});
-    if (int code = av_write_trailer(container); code < 0) fail_write("cannot be finished", code);
+    if (int code = av_write_trailer(container.get()); code < 0) fail_write("cannot be finished", code);
     if (container->pb && !(container->oformat->flags & AVFMT_NOFILE))
         if (int code = avio_closep(&container->pb); code < 0) fail_write("cannot be written", code);
     finished = true;

@@ -55,18 +55,18 @@ private:
     void copy_audio_until(std::int64_t timestamp, AVRational time_base);
     void write_packet(AVPacket& packet);
     [[noreturn]] void fail(const std::string& what, int code) const;        // what the user asked cannot be
-    [[noreturn]] void fail_write(const std::string& what, int code) const;  // the file could not be written
+    [[noreturn]] void fail_write(const std::string& what, int code);        // the file could not be written
 
     std::string format_path;
     Video_Stream_Format format;
-    AVFormatContext* container = nullptr;
+    Output_Context_Ptr container;
     Codec_Context_Ptr encoder;
     AVStream* video_stream = nullptr;
     Video_Colour output_colour;
     std::optional<Video_Frame_Converter> converter;
     Frame_Ptr picture = new_frame();  // reused while the encoder holds no reference to it
     long frames_written = 0;
-    bool header_written = false, finished = false;
+    bool header_written = false, finished = false, write_failed = false;
 
     // The audio streams, read from a second opening of the source in file order.
     Input_Context_Ptr audio_input;

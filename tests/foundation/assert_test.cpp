@@ -45,7 +45,9 @@ TEST(Assert_Test, ReportAndExceptionOfEveryForm) {
         }
         EXPECT_EQ(what, c.message);
 
-        const std::string entry = qm::Singleton<qm::Log_System>::instance().history_snapshot().back();
+        const auto history = qm::Singleton<qm::Log_System>::instance().history_snapshot();
+        ASSERT_FALSE(history.empty());
+        const std::string entry = history.back();
         const std::string first_line = "-**###  ERROR  ###**-: -**### ASSERTION FAILED ###** (" + c.expression +
                                        ") in tests/foundation/assert_test line " + std::to_string(macro_line) +
                                        ". " + c.message + "\n";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -112,7 +113,9 @@ TEST(Log_Crash_Test, WithoutTheFolderNothingReachesTheDiskAndTheHistoryStays) {
 
 // The steps of the crash guard around an assertion in a render: the report holds
 // what was remembered, the assertion report and the guard's error line, in order.
-TEST(Log_Crash_Test, CrashReportHoldsHistoryAssertionAndErrorLineInOrder) {
+// The process-wide log keeps its crash report open for good, so this runs in a
+// process of its own and leaves the log of the other tests as it was.
+void crash_report_holds_history_assertion_and_error_line_in_order() {
     qm::test::Temp_Home home{true};
     auto& log = qm::Singleton<qm::Log_System>::instance();
     log.set_path(log_base(home));
@@ -135,6 +138,15 @@ TEST(Log_Crash_Test, CrashReportHoldsHistoryAssertionAndErrorLineInOrder) {
     EXPECT_NE(report.find(". pixel format 7\n", assertion), std::string::npos);
     EXPECT_EQ(error + error_line.size(), report.size());
     EXPECT_FALSE(fs::exists(home.log_file()));
+}
+
+TEST(Log_Crash_Test, CrashReportHoldsHistoryAssertionAndErrorLineInOrder) {
+    EXPECT_EXIT(
+        {
+            crash_report_holds_history_assertion_and_error_line_in_order();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Many writers while another thread opens the crash report: every entry lands in

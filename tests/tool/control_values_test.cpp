@@ -139,7 +139,8 @@ TEST(Keyframes, SecondsAndTimecodesGoToTheNearestFrameOfTheRate) {
         Animated_Value value = parse_animated_value(angle, std::string("0@") + c.when + ",5@99999", c.rate);
         EXPECT_EQ(value.keyframes().front().frame, c.frame) << c.when;
     }
-    for (const char* when : {"-1s", "xs", "s", "00:00:60:00", "00:00:01:25", "00:01:00", "00:00:00:00:00", "1e9s"})
+    for (const char* when : {"-1s", "xs", "s", "00:00:60:00", "00:00:01:25", "00:01:00", "00:00:00:00:00", "1e9s",
+                             "-00:00:01:00", "00:-0:01:00", "00:00:+1:00", "-0", "-0s"})
         EXPECT_THROW(parse_animated_value(angle, std::string("0@") + when, {25, 1}), Bad_Input) << when;
 }
 
@@ -243,6 +244,8 @@ TEST_F(Preset_File, DeepNestingIsRefusedAndLongTextsAreCut) {
         EXPECT_THAT(message_of(nested(levels).substr(0, static_cast<std::size_t>(levels) * 5)),
                     HasSubstr("deeper than 64 levels"));
     }
+    // Brackets inside strings are no nesting.
+    EXPECT_EQ(message_of("{\"origin\": \"" + std::string(100, '[') + "\\\"{\"}"), "accepted");
     // Within the limit the value is merely meaningless, and shown cut.
     const std::string meaningless = message_of("{\"origin\":" + nested(60) + "}");
     EXPECT_THAT(meaningless, HasSubstr("has no meaning"));

@@ -1,12 +1,14 @@
 // A small plug-in for the tool's tests: one control "mode" decides what its classic
 // render does. 0 copies the 8-bit input, 1 answers PF_Err_OUT_OF_MEMORY, 2 copies
 // but leaves a parameter checked out (a conformance fault the host reports), 3
-// copies but crashes (SIGSEGV) from frame 3 on.
+// copies but crashes (SIGSEGV) from frame 3 on, 4 copies but calls exit(0) from
+// frame 3 on.
 
 #include "AE_Effect.h"
 #include "AE_EffectCB.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #ifndef FAKE_ENTRY_NAME
@@ -21,7 +23,7 @@ PF_Err params_setup(PF_InData* in_data, PF_OutData* out_data) {
     def.param_type = PF_Param_FLOAT_SLIDER;
     def.uu.id = 1;
     in_data->utils->ansi.strcpy(def.name, "mode");
-    def.u.fs_d.valid_max = def.u.fs_d.slider_max = 3;
+    def.u.fs_d.valid_max = def.u.fs_d.slider_max = 4;
     def.u.fs_d.precision = 0;
     PF_Err err = in_data->inter.add_param(in_data->effect_ref, -1, &def);
     out_data->num_params = 2;
@@ -32,6 +34,7 @@ PF_Err render(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output) {
     const int mode = static_cast<int>(params[1]->u.fs_d.value);
     if (mode == 1) return PF_Err_OUT_OF_MEMORY;
     if (mode == 3 && in_data->current_time >= 3 * in_data->local_time_step) std::raise(SIGSEGV);
+    if (mode == 4 && in_data->current_time >= 3 * in_data->local_time_step) std::exit(0);
     if (mode == 2) {
         static PF_ParamDef left_out;
         in_data->inter.checkout_param(in_data->effect_ref, 1, in_data->current_time, in_data->time_step,

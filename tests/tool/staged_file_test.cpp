@@ -52,5 +52,22 @@ TEST(StagedFile, TargetAppearsOnlyOnCommitAndNothingStaysBehindOtherwise) {
     EXPECT_EQ(folder.entry_count(), 2u);
 }
 
+// A read-only target's permissions come with the rename: until then the temporary
+// stays writable to a writer that opens it by name.
+TEST(StagedFile, AReadOnlyTargetsPermissionsComeAsItGoesIntoPlace) {
+    Temp_Folder folder;
+    const std::string target = folder.file("locked.tif");
+    std::ofstream(target) << "old";
+    std::filesystem::permissions(target, std::filesystem::perms(0444));
+    Staged_File staged(target);
+    struct stat temporary {};
+    ASSERT_EQ(stat(staged.temporary_path().c_str(), &temporary), 0);
+    EXPECT_NE(temporary.st_mode & S_IWUSR, 0u);
+    std::ofstream(staged.temporary_path()) << "new";
+    Staged_File::commit_all({&staged}, [] {});
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0444));
+}
+
 }  // namespace
 }  // namespace qm::tool

@@ -13,6 +13,8 @@
 #include <OpenImageIO/imageio.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -456,32 +458,73 @@ INSTANTIATE_TEST_SUITE_P(
                  {"classic", "8 or 16"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A zip-compressed TIFF of noise (32 rows a strip) cut anywhere: no strip past the
+// end of the file reaches the decoder, on whatever thread it runs.
+TEST_F(Tool, ACutZipTiffIsRefusedAtEveryCutPoint) {
+    const int width = 320, height = 240;
+    std::vector<unsigned char> noise(static_cast<size_t>(width) * height * 4);
+    unsigned state = 12345;
+    for (unsigned char& value : noise) value = static_cast<unsigned char>((state = state * 1103515245 + 12345) >> 16);
+    OIIO::ImageSpec image_format(width, height, 4, OIIO::TypeDesc::UINT8);
+    image_format.attribute("compression", "zip");
+    image_format.attribute("tiff:RowsPerStrip", 32);
+    auto output = OIIO::ImageOutput::create(in("noise.tif"));
+    ASSERT_TRUE(output && output->open(in("noise.tif"), image_format) &&
+                output->write_image(OIIO::TypeDesc::UINT8, noise.data()) && output->close());
+    write_picture(in("picture.png"), width, height, 3, OIIO::TypeDesc::UINT8);
+    const std::string whole = test::file_text(in("noise.tif"));
+    for (int percent = 10; percent <= 90; percent += 10) {
+        std::ofstream(in("cut.tif"), std::ios::binary) << whole.substr(0, whole.size() * percent / 100);
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"render", in("cut.tif"), out("o.png")},
+              std::vector<std::string>{"render", in("picture.png"), out("o.png"), "--mask", in("cut.tif")}}) {
+            test::Tool_Result result = run(arguments);
+            EXPECT_EQ(result.status, 2) << percent << "%: " << result.err;
+            EXPECT_THAT(result.err, AllOf(HasSubstr(in("cut.tif")), HasSubstr("truncated"))) << percent << "%";
+            EXPECT_EQ(outputs.entry_count(), 0u);
+        }
+    }
+}
+
 // A write that fails (here: files limited to a few kilobytes, as on a full disk)
 // is status 1 with the system's reason in any format, leaves the file that was
 // there as it was, and leaves no temporary.
 TEST_F(Tool, AFailedWriteOfAnyFormatKeepsTheOldFileAndLeavesNothing) {
     write_picture(in("picture.png"), 400, 300, 3, OIIO::TypeDesc::UINT8);
     const std::string old_text = "the file that was there";
-    for (const char* extension : {".png", ".jpg", ".bmp", ".tga", ".sgi", ".tif", ".exr", ".dpx", ".webp"}) {
-        const std::string target = out(std::string("old") + extension);
-        std::ofstream(target) << old_text;
-        test::Disturbance full_disk;
-        full_disk.file_size_limit = 4096;
-        test::Tool_Result result = run({"render", in("picture.png"), target, "-q", "--depth", "8"}, full_disk);
-        EXPECT_EQ(result.status, 1) << extension << ": " << result.err;
-        EXPECT_THAT(result.err, AllOf(HasSubstr(target), HasSubstr("cannot be written"))) << extension;
-        EXPECT_THAT(result.err, HasSubstr(std::strerror(EFBIG))) << extension;
-        EXPECT_TRUE(test::file_text(target) == old_text) << extension;
-        EXPECT_EQ(outputs.entry_count(), 1u) << extension;
-        std::filesystem::remove(target);
-    }
+    // At 16 and 32 bits most formats are opened at a depth they do not hold first.
+    for (const char* depth : {"8", "16", "32"})
+        for (const char* extension :
+             {".png", ".jpg", ".bmp", ".tga", ".sgi", ".tif", ".exr", ".dpx", ".webp", ".ppm", ".hdr"}) {
+            const std::string target = out(std::string("old") + extension);
+            const std::string named = std::string(extension) + " at " + depth + " bits";
+            std::ofstream(target) << old_text;
+            test::Disturbance full_disk;
+            full_disk.file_size_limit = 4096;
+            test::Tool_Result result = run({"render", in("picture.png"), target, "-q", "--depth", depth}, full_disk);
+            EXPECT_EQ(result.status, 1) << named << ": " << result.err;
+            EXPECT_THAT(result.err, AllOf(HasSubstr(target), HasSubstr("cannot be written"))) << named;
+            EXPECT_THAT(result.err, AllOf(HasSubstr(std::strerror(EFBIG)), Not(HasSubstr(".morvane-")))) << named;
+            EXPECT_TRUE(test::file_text(target) == old_text) << named;
+            EXPECT_EQ(outputs.entry_count(), 1u) << named;
+            std::filesystem::remove(target);
+        }
+
+    // A codec's complaint names the output, not the temporary it was given.
+    write_picture(in("wide.png"), 17000, 2, 3, OIIO::TypeDesc::UINT8);
+    test::Tool_Result too_wide = run({"render", in("wide.png"), out("wide.webp"), "-q"});
+    EXPECT_EQ(too_wide.status, 1) << too_wide.err;
+    EXPECT_THAT(too_wide.err, AllOf(HasSubstr("output \"" + out("wide.webp") + "\""), Not(HasSubstr(".morvane-"))));
+    EXPECT_EQ(outputs.entry_count(), 0u);
 
     // Standard output that cannot be written is a failure too.
     test::Disturbance full_output;
     full_output.standard_output = "/dev/full";
-    test::Tool_Result full = run({"controls", "--json"}, full_output);
-    EXPECT_EQ(full.status, 1);
-    EXPECT_THAT(full.err, AllOf(HasSubstr("standard output"), HasSubstr(std::strerror(ENOSPC))));
+    for (const char* command : {"controls", "--help"}) {
+        test::Tool_Result full = run({command}, full_output);
+        EXPECT_EQ(full.status, 1) << command;
+        EXPECT_THAT(full.err, AllOf(HasSubstr("standard output"), HasSubstr(std::strerror(ENOSPC)))) << command;
+    }
 }
 
 // A read-only output is refused unless --force; the output keeps the permissions
@@ -496,10 +539,21 @@ TEST_F(Tool, OutputsKeepTheirProtectionAndLinks) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_THAT(refused.err, AllOf(HasSubstr(locked), HasSubstr("read-only"), HasSubstr("--force")));
     EXPECT_EQ(test::file_text(locked), "keep");
-    test::Tool_Result forced = run({"render", in("picture.png"), locked, "-q", "--force"});
-    ASSERT_EQ(forced.status, 0) << forced.err;
+    // Writers that reopen their file by name (TIFF, SGI, JPEG from a deeper render,
+    // FFmpeg's) still can: the permissions come as the file goes into place.
+    for (const char* name : {"locked.png", "locked.tif", "locked.sgi", "locked.jpg", "locked.mp4", "locked.mkv"}) {
+        const std::string target = out(name);
+        if (target != locked) {
+            std::ofstream(target) << "keep";
+            fs::permissions(target, fs::perms(0444));
+        }
+        test::Tool_Result forced = run({"render", in("picture.png"), target, "-q", "--force", "--depth", "16"});
+        ASSERT_EQ(forced.status, 0) << name << ": " << forced.err;
+        EXPECT_NE(test::file_text(target), "keep") << name;
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0444)) << name;
+        if (target != locked) fs::remove(target);
+    }
     EXPECT_EQ(read_raw(locked).width, 16);
-    EXPECT_EQ(fs::status(locked).permissions() & fs::perms::all, fs::perms(0444));
 
     const std::string private_file = out("private.png");
     std::ofstream(private_file) << "old";
@@ -515,20 +569,28 @@ TEST_F(Tool, OutputsKeepTheirProtectionAndLinks) {
     EXPECT_EQ(read_raw(target).width, 16);
 }
 
-// Temporaries carry their process id; those of a process that is gone (killed
-// outright) are removed by the next run to the same folder, others are left.
-TEST_F(Tool, TemporariesOfAGoneProcessAreRemoved) {
+// A run holds a lock on its temporaries; those whose lock is free (their run was
+// killed outright) are removed by the next run to the same folder once they are
+// older than a run needs to take the lock. A process id in the name decides nothing:
+// a run in another PID namespace may have one that is gone here.
+TEST_F(Tool, TemporariesOfAGoneRunAreRemovedAndLiveOnesKept) {
     write_picture(in("picture.png"), 16, 12, 3, OIIO::TypeDesc::UINT8);
     pid_t gone = fork();
     if (gone == 0) _exit(0);
     waitpid(gone, nullptr, 0);
-    const std::string stale = out(".r.png.morvane-" + std::to_string(gone) + "-abcdef");
-    const std::string alive = out(".r.png.morvane-" + std::to_string(getpid()) + "-abcdef");
+    const std::string name = ".r.png.morvane-" + std::to_string(gone) + "-";
+    const std::string stale = out(name + "abcdef"), live = out(name + "ghijkl"), fresh = out(name + "mnopqr");
     const std::string users = out(".r.png.morvane-notes");
-    for (const std::string& file : {stale, alive, users}) std::ofstream(file) << "x";
+    for (const std::string& file : {stale, live, fresh, users}) std::ofstream(file) << "x";
+    const auto hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const std::string& file : {stale, live, users}) std::filesystem::last_write_time(file, hour_ago);
+    const int held = open(live.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
     ASSERT_EQ(run({"render", in("picture.png"), out("r.png"), "-q"}).status, 0);
+    close(held);
     EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_TRUE(std::filesystem::exists(alive));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(fresh));
     EXPECT_TRUE(std::filesystem::exists(users));
 }
 
@@ -542,8 +604,10 @@ TEST_F(Tool, SignalsEndARunWithNothingLeft) {
         std::vector<int> signals;
         int status;
     };
-    for (const Case& c : {Case{{SIGINT}, 130}, Case{{SIGINT, SIGINT, SIGINT}, 130}, Case{{SIGTERM, SIGTERM}, 143},
-                          Case{{SIGHUP}, 129}, Case{{SIGPIPE}, 141}, Case{{SIGTERM, SIGINT, SIGHUP}, 143}}) {
+    for (const Case& c :
+         {Case{{SIGINT}, 130}, Case{{SIGINT, SIGINT, SIGINT}, 130}, Case{{SIGTERM, SIGTERM}, 143}, Case{{SIGHUP}, 129},
+          Case{{SIGPIPE}, 141}, Case{{SIGTERM, SIGINT, SIGHUP}, 143}, Case{{SIGQUIT}, 131}, Case{{SIGXCPU}, 152},
+          Case{{SIGUSR1}, 138}, Case{{SIGUSR2}, 140}, Case{{SIGALRM}, 142}}) {
         for (int after_ms : {0, 100}) {
             test::Disturbance disturbance;
             disturbance.signals = c.signals;
@@ -597,6 +661,12 @@ TEST_F(Tool, PluginErrorsAndConformanceReports) {
     std::vector<std::string> crash = {"render", in("seq_#.png"), out("crash_#.png"), "--set", "mode=3", "--jobs", "1"};
     crash.insert(crash.end(), fake.begin(), fake.end());
     EXPECT_EQ(run(crash).status, -1);
+    EXPECT_EQ(outputs.entry_count(), 2u);
+    // So does a plug-in that calls exit(), at status 1 with a message of the tool's.
+    crash[4] = "mode=4";
+    test::Tool_Result exited = run(crash);
+    EXPECT_EQ(exited.status, 1);
+    EXPECT_THAT(exited.err, HasSubstr("the plug-in ended the process"));
     EXPECT_EQ(outputs.entry_count(), 2u);
 }
 

@@ -30,7 +30,8 @@ inline std::string file_text(const std::string& path) {
 }
 
 // How a run is disturbed: files it may write are limited in size (a full disk:
-// writes past the limit fail with "File too large"), standard output goes to a
+// the tool's writes past the limit fail with "File too large", or the signal
+// SIGXFSZ ends it), standard output goes to a
 // file such as /dev/full, or signals come after a delay.
 struct Disturbance {
     long file_size_limit = 0;       // bytes; 0: none
@@ -59,7 +60,6 @@ inline Tool_Result run_tool(const std::string& tool, const std::vector<std::stri
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         if (disturbance.file_size_limit > 0) {
-            signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{static_cast<rlim_t>(disturbance.file_size_limit),
                                static_cast<rlim_t>(disturbance.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 #include <OpenImageIO/imageio.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace qm::tool {
@@ -292,6 +295,7 @@ TEST_F(Video, BadClipsAndVideoOptionsAreRefusedWithoutTouchingTheOutput) {
         {{"render", good, target, "--pix-fmt", "gbrp"}, "codec \"libx264\" does not take it"},
         {{"render", good, target, "--codec", "prores_ks"}, "container cannot hold codec \"prores_ks\""},
         {{"render", good, out("kept.webm")}, "cannot hold the input's audio"},
+        {{"render", good, out("kept.mxf")}, "the mxf container does not take the input's audio"},
         {{"render", good, out("kept.mkv"), "--crf", "10"}, "codec \"ffv1\" has no constant quality"},
         {{"render", good, target, "--mask", short_mask}, "\": has no frame 3: it holds 3 frames"},
         {{"render", good, target, "--mask", short_mkv_mask}, "\": has no frame 3: it holds 3 frames"},
@@ -313,6 +317,126 @@ TEST_F(Video, BadClipsAndVideoOptionsAreRefusedWithoutTouchingTheOutput) {
         EXPECT_EQ(outputs.entry_count(), 1u) << c.message;
         std::filesystem::remove(output);
     }
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream whole(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+}
+
+// The first `percent` of a file's bytes, as a file of its own.
+std::string cut_copy(const std::string& path, int percent) {
+    const std::string bytes = file_bytes(path);
+    const std::string cut = path + ".cut" + std::to_string(percent) + path.substr(path.rfind('.'));
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * percent / 100);
+    return cut;
+}
+
+// Hostile clips and names: each run ends with its status and message, leaves nothing
+// in the output folder but what it was asked to write, and never hangs.
+TEST_F(Video, HostileClipsEndCleanly) {
+    Clip_Recipe ffv1;
+    ffv1.frames = 50;
+    const std::string mkv = clip(ffv1, "long.mkv");
+    ffv1.codec = "libvpx-vp9";
+    ffv1.pixel_format = AV_PIX_FMT_YUV420P;
+    const std::string webm = clip(ffv1, "long.webm");
+    ffv1.codec = "wrapped_avframe";
+    const std::string y4m = clip(ffv1, "long.y4m");
+    ffv1.codec = "mpeg2video";
+    const std::string mxf = clip(ffv1, "long.mxf");
+    Clip_Recipe small;
+    small.codec = "libx264";
+    small.pixel_format = AV_PIX_FMT_YUV420P;
+    const std::string mp4 = clip(small, "small.mp4");
+    // An mp4 whose time-to-sample table claims 2^31 - 1 frames.
+    {
+        std::string bytes = file_bytes(mp4);
+        const size_t stts = bytes.find("stts");
+        ASSERT_NE(stts, std::string::npos);
+        std::memcpy(&bytes[stts + 12], "\x7f\xff\xff\xff", 4);
+        std::ofstream(in("claims.mp4"), std::ios::binary) << bytes;
+    }
+    mkfifo(in("fifo.mp4").c_str(), 0600);
+    std::filesystem::create_symlink("/dev/zero", in("zero.h264"));
+    std::filesystem::create_symlink(in("loop.mp4"), in("loop.mp4"));
+    std::filesystem::copy_file(mp4, in("take1:final.mp4"));
+    std::filesystem::create_directory(out("pipe:"));
+    Clip_Recipe large = small;
+    large.width = 64;
+    large.height = 48;
+    const std::string big = clip(large, "big.mp4");
+    write_png(in("big.png"), 64, 48, std::vector<std::uint8_t>(64 * 48 * 4, 100), false);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+        std::vector<std::string> written;  // besides nothing
+    };
+    std::vector<Case> cases = {
+        {{"render", in("fifo.mp4"), out("o.mp4")}, 2, "FIFO", {}},
+        {{"render", mp4, out("o.mp4"), "--mask", in("fifo.mp4")}, 2, "mask", {}},
+        {{"render", in("zero.h264"), out("o.mp4")}, 2, "character device", {}},
+        {{"render", in("loop.mp4"), out("o.mp4")}, 2, "symbolic links", {}},
+        {{"render", in("claims.mp4"), out("o.mp4")}, 2, "declares 2147483647 frames", {}},
+        {{"render", big, out("o.mp4"), "--max-pixels", "3000"}, 2, "--max-pixels", {}},
+        {{"render", mp4, out("o.mp4"), "--mask", big, "--max-pixels", "1000"}, 2, "--max-pixels", {}},
+        {{"render", mp4, out("o.mp4"), "--mask", in("big.png"), "--max-pixels", "1000"}, 2, "--max-pixels", {}},
+        {{"render", mxf, out("o.mp4")}, 0, "", {"o.mp4"}},
+        {{"render", in("take1:final.mp4"), out("o.mp4")}, 0, "", {"o.mp4"}},
+        {{"render", mp4, out("out:2.mp4")}, 0, "", {"out:2.mp4"}},
+        {{"render", mp4, out("pipe:/o.mkv")}, 0, "", {"pipe:/o.mkv"}},
+        {{"render", mp4, out("o.y4m")}, 0, "", {"o.y4m"}},
+        {{"render", mkv, out("o.y4m")}, 0, "", {"o.y4m"}},  // from RGB frames
+    };
+    for (const std::string& source : {mkv, webm, y4m, mxf})
+        for (int percent : {10, 50, 90, 98})
+            cases.push_back({{"render", cut_copy(source, percent), out("o.mkv")}, 2, "truncated", {}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1] + " -> " + c.arguments[2]);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("-q");
+        test::Tool_Result result = run(arguments, false);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_THAT(result.err, HasSubstr(c.message));
+        size_t expected = 1;  // the folder "pipe:"
+        for (const std::string& name : c.written) {
+            EXPECT_TRUE(read_clip(out(name)).frame_count > 0) << name;
+            if (name.find('/') == std::string::npos) ++expected;
+        }
+        EXPECT_EQ(outputs.entry_count(), expected) << result.err;
+        EXPECT_EQ(result.out, "");
+        for (const std::string& name : c.written) std::filesystem::remove(out(name));
+        std::filesystem::remove(c.arguments[2]);
+    }
+}
+
+// A clip has one picture size: a frame of another is refused, naming both sizes and
+// the frame, large then small (the encoder would read past the small frame) and
+// small then large (it would be cropped); a sequence out keeps each frame's size.
+TEST_F(Video, FramesThatChangeSizeAreRefusedForAClip) {
+    const std::pair<int, int> sizes[] = {{640, 480}, {64, 48}, {640, 480}};
+    for (int frame = 0; frame < 3; ++frame) {
+        const auto [width, height] = sizes[frame];
+        write_png(in("a_" + std::to_string(frame + 1) + ".png"), width, height,
+                  std::vector<std::uint8_t>(static_cast<size_t>(width) * height * 4, 200), false);
+    }
+    for (const char* first : {"1", "2"})
+        for (const char* name : {"o.mkv", "o.mp4", "o.gif", "o.webp"}) {
+            SCOPED_TRACE(std::string(first) + " " + name);
+            test::Tool_Result result =
+                run({"render", in("a_#.png"), out(name), "--frames", std::string(first) + "-3", "-q"}, false);
+            EXPECT_EQ(result.status, 2) << result.err;
+            EXPECT_THAT(result.err, HasSubstr(first == std::string("1") ? "frame 2 (input \"" + in("a_2.png") +
+                                                                              "\"): renders 64x48 where the frames "
+                                                                              "before it in clip"
+                                                                        : "renders 640x480"));
+            EXPECT_EQ(outputs.entry_count(), 0u);
+        }
+    ASSERT_EQ(run({"render", in("a_#.png"), out("o_#.png"), "-q"}, false).status, 0);
+    EXPECT_EQ(test::read_raw(out("o_2.png")).width, 64);
+    EXPECT_EQ(test::read_raw(out("o_3.png")).width, 640);
 }
 
 TEST_F(Video, AFailedOrInterruptedClipKeepsTheOldFileAndLeavesNothing) {
