@@ -3,6 +3,7 @@
 #include "tool/commands.h"
 
 #include "tool/control_settings.h"
+#include "tool/existing_frames.h"
 #include "tool/ffmpeg_support.h"
 #include "tool/frame_pipeline.h"
 #include "tool/host_controls.h"
@@ -81,7 +82,11 @@ std::vector<Control_Setting> user_settings(const Render_Options& o) {
     return settings;
 }
 
-std::string written_note(const std::vector<Frame_Job>& frames, const std::string& output, bool clip) {
+std::string written_note(const std::vector<Frame_Job>& frames, const std::string& output, bool clip,
+                         std::size_t skipped) {
+    if (skipped)
+        return "wrote " + std::to_string(frames.size()) + (frames.size() == 1 ? " frame" : " frames") + ", skipped " +
+               std::to_string(skipped) + " that exist whole: " + output;
     if (clip)
         return "wrote " + std::to_string(frames.size()) + (frames.size() == 1 ? " frame: " : " frames: ") + output;
     if (frames.size() == 1 && frames.front().output == output) return "wrote " + output;
@@ -134,6 +139,8 @@ Media output_media(const std::string& output, Media input) {
 void check_media_options(const Render_Options& o, Media input, Media output) {
     auto refuse = [](const std::string& what, const std::string& why) { throw Bad_Input(what + ": " + why); };
     const std::string not_clip = "output " + in_quotes(o.output) + " is not a video clip";
+    if (output == Media::clip && o.skip_existing)
+        refuse("--skip-existing", "output " + in_quotes(o.output) + " is a video clip; allowed: an image sequence");
     if (output != Media::clip) {
         if (!o.codec.empty()) refuse("--codec", not_clip);
         if (!o.pix_fmt.empty()) refuse("--pix-fmt", not_clip);
@@ -174,6 +181,21 @@ std::vector<Frame_Job> clip_frames(const Render_Options& o, const Video_Reader& 
     for (long frame = range.first; frame <= range.last; ++frame)
         frames.push_back({frame, o.input, o.mask, output == Media::sequence ? pattern->path_of(frame) : ""});
     return frames;
+}
+
+// Throws again the failure `error` with `kept` (what of the render stays) added to
+// its message; an interruption says it in its own words.
+[[noreturn]] void rethrow_with(std::exception_ptr error, const std::string& kept) {
+    if (const int number = interruption_signal()) throw Interrupted(number, kept);
+    try {
+        std::rethrow_exception(error);
+    } catch (const Bad_Input& e) {
+        throw Bad_Input(e.what() + ("; " + kept));
+    } catch (const Render_Failed& e) {
+        throw Render_Failed(e.what() + ("; " + kept));
+    } catch (const Write_Failed& e) {
+        throw Write_Failed(e.what() + ("; " + kept));
+    }
 }
 
 // Host time for a frame rate: a frame lasts `step` units of `scale` per second, the
@@ -224,14 +246,30 @@ int run_render(const Options& options) {
     check_media_options(o, input_kind, output_kind);
     std::unique_ptr<Video_Reader> clip;
     std::vector<Frame_Job> frames;
-    Image_Header source;  // the first input's size, depth and alpha
     if (input_kind == Media::clip) {
         clip = std::make_unique<Video_Reader>(o.input, "input");
         frames = clip_frames(o, *clip, output_kind);
+    } else {
+        frames = plan_frames(o.input, output_kind == Media::clip ? "" : o.output, o.mask, o.frames);
+    }
+    // The place of each frame in the frames planned, which a mask clip follows.
+    std::vector<long> places;
+    for (std::size_t i = 0; i < frames.size(); ++i) places.push_back(static_cast<long>(i));
+    const std::size_t planned = frames.size();
+    if (o.skip_existing) {
+        places = drop_frames_that_exist(frames);
+        if (frames.empty()) {
+            if (!o.quiet)
+                std::fprintf(tool_stderr(), "nothing to render: the %zu frames of %s exist whole\n", planned,
+                             o.output.c_str());
+            return exit_ok;
+        }
+    }
+    Image_Header source;  // the first input's size, depth and alpha
+    if (clip) {
         const Video_Info& info = clip->info();
         source = {info.width, info.height, info.bits <= 8 ? 8 : 16, info.has_alpha};
     } else {
-        frames = plan_frames(o.input, output_kind == Media::clip ? "" : o.output, o.mask, o.frames);
         source = read_header(frames.front().input, "input", o.max_pixels);
     }
     std::optional<Video_Encoding> encoding;
@@ -259,7 +297,7 @@ int run_render(const Options& options) {
     std::unique_ptr<Video_Reader> mask_clip;
     if (!o.mask.empty() && o.mask != o.input && is_video_path(o.mask)) {
         mask_clip = std::make_unique<Video_Reader>(o.mask, "mask");
-        const long needed = clip ? frames.back().frame + 1 : static_cast<long>(frames.size());
+        const long needed = clip ? frames.back().frame + 1 : places.back() + 1;
         const long count = mask_clip->info().frame_count;
         if (mask_clip->info().frame_count_exact && count < needed) refuse_short_mask_clip(o.mask, count, count);
     }
@@ -298,12 +336,15 @@ int run_render(const Options& options) {
         mask.input = o.mask == o.input;
         if (!mask.input && !mask_clip) mask.still = o.mask;
         mask.clip = std::move(mask_clip);
-        reader = std::make_unique<Video_Frames_Reader>(*clip, frames.front().frame, std::move(mask), format,
+        std::vector<long> clip_frames;
+        for (const Frame_Job& frame : frames) clip_frames.push_back(frame.frame);
+        reader = std::make_unique<Video_Frames_Reader>(*clip, std::move(clip_frames), std::move(mask), format,
                                                        settings.row_padding);
     } else {
         images = std::make_unique<Image_Files_Reader>(images_without_mask, format, settings.row_padding, o.max_pixels);
         if (mask_clip)
-            reader = std::make_unique<Clip_Mask_Reader>(*images, std::move(mask_clip), format, settings.row_padding);
+            reader =
+                std::make_unique<Clip_Mask_Reader>(*images, std::move(mask_clip), places, format, settings.row_padding);
     }
     Frame_Reader& frame_reader = reader ? *reader : *images;
     std::unique_ptr<Frame_Writer> writer;
@@ -335,12 +376,16 @@ int run_render(const Options& options) {
                              static_cast<long long>(output.width) * output.height});
     };
     progress.begin();
-    // Outputs are put in place together once every frame has rendered, so a failure
-    // part way leaves none of them behind.
-    run_frames(frames.size(), in_flight, frame_reader, render, *writer, check_interruption);
-    session.stop();
-    writer->finish();
-    progress.finish(written_note(frames, o.output, output_kind == Media::clip));
+    try {
+        run_frames(frames.size(), in_flight, frame_reader, render, *writer, check_interruption);
+        session.stop();
+        writer->finish();
+    } catch (...) {
+        const std::string kept = writer->keep_after_failure(interruption_signal() != 0);
+        if (kept.empty()) throw;
+        rethrow_with(std::current_exception(), kept);
+    }
+    progress.finish(written_note(frames, o.output, output_kind == Media::clip, planned - frames.size()));
     return exit_ok;
 }
 
@@ -365,9 +410,9 @@ int run_about(const Options& options) {
 
 int run_tool(int argc, const char* const* argv) {
     catch_interruptions();
-    auto fail = [](std::string what, int status) {
+    auto fail = [](std::string what, int status, bool interruption = false) {
         // After a signal every failure is the interruption's, whatever it broke first.
-        if (const int number = interruption_signal()) {
+        if (const int number = interruption_signal(); number && !interruption) {
             const Interrupted interrupted(number);
             what = interrupted.what();
             status = interrupted.status();
@@ -392,7 +437,7 @@ int run_tool(int argc, const char* const* argv) {
     } catch (const Write_Failed& error) {
         return fail(error.what(), exit_write_failed);
     } catch (const Interrupted& error) {
-        return fail(error.what(), error.status());
+        return fail(error.what(), error.status(), true);
     } catch (const std::bad_alloc&) {
         return fail("out of memory", exit_render_failed);
     } catch (const std::exception& error) {

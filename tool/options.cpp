@@ -72,6 +72,8 @@ void add_render_options(CLI::App& render, Options& options) {
                       "Compression of the output: PNG level 0-9 (default 3); OpenEXR none, rle, zips, zip "
                       "(default), piz, pxr24, b44, b44a, dwaa, dwab; TIFF none, lzw, zip (default)");
     render.add_flag("--force", o.force, "Replace outputs that are read-only (where the folder allows it)");
+    render.add_flag("--skip-existing", o.skip_existing,
+                    "Render only the frames whose output is missing or not a whole image (resumes a sequence)");
     auto* quiet = render.add_flag("--quiet,-q", o.quiet, "Print no progress");
     render.add_flag("--verbose,-v", o.verbose, "Print each frame's time in the plug-in and its pixels per second")
         ->excludes(quiet);

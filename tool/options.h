@@ -29,7 +29,8 @@ struct Render_Options {
     std::optional<int> jobs;  // frames in flight; unset: from the processors and the free memory
     std::string compression;  // empty: the output format's default
     bool quiet = false, verbose = false;
-    bool force = false;  // replace read-only outputs
+    bool force = false;          // replace read-only outputs
+    bool skip_existing = false;  // leave out frames whose output exists whole
 };
 
 struct Options {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace qm::tool {
@@ -61,12 +62,12 @@ void refuse_short_mask_clip(const std::string& path, long frame, long frames) {
                     std::to_string(frames) + " frames; allowed: a mask clip at least as long as the input");
 }
 
-Video_Frames_Reader::Video_Frames_Reader(Video_Reader& input, long first, Mask mask,
+Video_Frames_Reader::Video_Frames_Reader(Video_Reader& input, std::vector<long> frames, Mask mask,
                                          const standalone::World_Format& format, int row_padding)
-    : input(input), first(first), mask(std::move(mask)), format(format), row_padding(row_padding) {}
+    : input(input), frames(std::move(frames)), mask(std::move(mask)), format(format), row_padding(row_padding) {}
 
 void Video_Frames_Reader::read(std::size_t index, Frame_Layers& into) {
-    const long frame = first + static_cast<long>(index);
+    const long frame = frames[index];
     while (input.frames_read() <= frame)
         if (!next_into(input, format, row_padding, *into.input))
             throw Bad_Input("input " + in_quotes(input.path()) + ": ends after frame " +
@@ -92,14 +93,17 @@ void Video_Frames_Reader::read(std::size_t index, Frame_Layers& into) {
 }
 
 Clip_Mask_Reader::Clip_Mask_Reader(Frame_Reader& images, std::unique_ptr<Video_Reader> mask,
-                                   const standalone::World_Format& format, int row_padding)
-    : images(images), mask(std::move(mask)), format(format), row_padding(row_padding) {}
+                                   std::vector<long> mask_frames, const standalone::World_Format& format,
+                                   int row_padding)
+    : images(images), mask(std::move(mask)), mask_frames(std::move(mask_frames)), format(format),
+      row_padding(row_padding) {}
 
 void Clip_Mask_Reader::read(std::size_t index, Frame_Layers& into) {
     images.read(index, into);
     if (!into.mask_buffer) into.mask_buffer = std::make_shared<standalone::World_Pixels>();
-    if (!next_into(*mask, format, row_padding, *into.mask_buffer))
-        refuse_short_mask_clip(mask->path(), static_cast<long>(index), mask->frames_read());
+    while (mask->frames_read() <= mask_frames[index])
+        if (!next_into(*mask, format, row_padding, *into.mask_buffer))
+            refuse_short_mask_clip(mask->path(), mask_frames[index], mask->frames_read());
     into.mask = into.mask_buffer;
 }
 
@@ -117,13 +121,17 @@ void Video_Frames_Writer::write(std::size_t, standalone::World_Pixels& pixels) {
         writer = std::make_unique<Video_Writer>(staged->temporary_path(), output, encoding, format,
                                                 rows_format_of(pixels.format), audio_source);
     }
+    auto encode = [&](const std::uint8_t* rows, std::size_t rows_bytes) {
+        writer->write_rows(rows, rows_bytes);
+        ++frames_written;
+    };
     if (bits == 8) {
-        writer->write_rows(pixels.bytes.data(), pixels.rowbytes);
+        encode(pixels.bytes.data(), pixels.rowbytes);
         return;
     }
     for_row_bands(pixels.height, [&](int first, int end) { file_rows_from_host(pixels, 4, first, end); });
     if (bits == 16) {
-        writer->write_rows(pixels.bytes.data(), pixels.rowbytes);
+        encode(pixels.bytes.data(), pixels.rowbytes);
         return;
     }
     const std::size_t scratch_rowbytes = static_cast<std::size_t>(pixels.width) * 8;
@@ -137,7 +145,7 @@ void Video_Frames_Writer::write(std::size_t, standalone::World_Pixels& pixels) {
             values[i] = static_cast<std::uint16_t>(unit * 65535.0f + 0.5f);
         }
     }
-    writer->write_rows(scratch.data(), scratch_rowbytes);
+    encode(scratch.data(), scratch_rowbytes);
 }
 
 void Video_Frames_Writer::finish() {
@@ -145,6 +153,31 @@ void Video_Frames_Writer::finish() {
     writer->finish();
     staged->close_written();
     Staged_File::commit_all({staged.get()}, check_interruption);
+}
+
+std::string Video_Frames_Writer::partial_path(const std::string& output) {
+    const std::filesystem::path path(output);
+    std::filesystem::path partial = path;
+    partial.replace_filename(path.stem().string() + ".partial" + path.extension().string());
+    return partial.string();
+}
+
+std::string Video_Frames_Writer::keep_after_failure(bool interrupted) {
+    if (!interrupted || !writer || frames_written == 0) return {};
+    const std::string partial = partial_path(output);
+    try {
+        Staged_File::hold_off_exit();
+        writer->finish(false);
+        staged->close_written();
+        staged->retarget(partial);
+        staged->commit_now([] {});
+    } catch (const std::exception&) {
+        return {};  // the interruption is the news; the temporary goes with the writer
+    }
+    return "output " + in_quotes(output) + " is as it was; the " +
+           (frames_written == 1 ? std::string("1 frame encoded so far is")
+                                : std::to_string(frames_written) + " frames encoded so far are") +
+           " in " + in_quotes(partial);
 }
 
 }  // namespace qm::tool

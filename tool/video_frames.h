@@ -11,15 +11,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qm::tool {
 
 // Raises Bad_Input for a mask clip of `frames` frames, which has no frame `frame`.
 [[noreturn]] void refuse_short_mask_clip(const std::string& path, long frame, long frames);
 
-// A clip's frames one after another: `first` is the first frame the pipeline's
-// index 0 stands for (frames before it are decoded and dropped). The mask is a
-// clip read in step, one still for every frame, or the input itself.
+// A clip's frames one after another: `frames` are the clip's frames the pipeline's
+// indexes stand for, rising (frames between them are decoded and dropped). The
+// mask is a clip read in step, one still for every frame, or the input itself.
 class Video_Frames_Reader : public Frame_Reader {
 public:
     struct Mask {
@@ -27,14 +28,14 @@ public:
         std::string still;                   // read once
         bool input = false;                  // the frame itself
     };
-    Video_Frames_Reader(Video_Reader& input, long first, Mask mask, const standalone::World_Format& format,
-                        int row_padding);
+    Video_Frames_Reader(Video_Reader& input, std::vector<long> frames, Mask mask,
+                        const standalone::World_Format& format, int row_padding);
     bool in_order() const override { return true; }
     void read(std::size_t index, Frame_Layers& into) override;
 
 private:
     Video_Reader& input;
-    long first;
+    std::vector<long> frames;
     Mask mask;
     standalone::World_Format format;
     int row_padding;
@@ -43,23 +44,26 @@ private:
 
 // Image frames with a mask clip read in step: the input (and nothing else) from
 // the image reader, the mask from the clip, frame i of the render getting the
-// clip's frame i.
+// clip's frame `mask_frames[i]` (rising).
 class Clip_Mask_Reader : public Frame_Reader {
 public:
-    Clip_Mask_Reader(Frame_Reader& images, std::unique_ptr<Video_Reader> mask, const standalone::World_Format& format,
-                     int row_padding);
+    Clip_Mask_Reader(Frame_Reader& images, std::unique_ptr<Video_Reader> mask, std::vector<long> mask_frames,
+                     const standalone::World_Format& format, int row_padding);
     bool in_order() const override { return true; }
     void read(std::size_t index, Frame_Layers& into) override;
 
 private:
     Frame_Reader& images;
     std::unique_ptr<Video_Reader> mask;
+    std::vector<long> mask_frames;
     standalone::World_Format format;
     int row_padding;
 };
 
 // Encodes every frame into one clip; the writer opens with the first frame, whose
-// size the clip takes. `finish` drains the encoder and puts the clip in place.
+// size the clip takes. `finish` drains the encoder and puts the clip in place. An
+// interrupted clip leaves the output as it was: the frames encoded so far become a
+// whole clip of their own beside it, "<name>.partial.<extension>".
 class Video_Frames_Writer : public Frame_Writer {
 public:
     Video_Frames_Writer(std::string output, Video_Encoding encoding, Video_Stream_Format format,
@@ -67,6 +71,10 @@ public:
     bool in_order() const override { return true; }
     void write(std::size_t index, standalone::World_Pixels& pixels) override;
     void finish() override;
+    std::string keep_after_failure(bool interrupted) override;
+
+    // Where an interrupted clip `output` keeps its frames.
+    static std::string partial_path(const std::string& output);
 
 private:
     std::string output;
@@ -75,6 +83,7 @@ private:
     std::string audio_source;
     std::unique_ptr<Staged_File> staged;
     std::unique_ptr<Video_Writer> writer;
+    long frames_written = 0;
 };
 
 }  // namespace qm::tool

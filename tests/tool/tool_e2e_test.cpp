@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -311,11 +312,12 @@ TEST_F(Tool, SequenceMasksComeFromAPatternOrOneFile) {
 }
 
 // A bad input: the arguments after "render" (with IN/ and OUT/ standing for the two
-// folders) and pieces of the message.
+// folders), pieces of the message and the outputs finished before it came up.
 struct Bad_Case {
     const char* name;
     std::vector<std::string> arguments;
     std::vector<std::string> said;
+    std::vector<std::string> kept = {};
 };
 
 class Tool_Bad_Input : public Tool, public ::testing::WithParamInterface<Bad_Case> {
@@ -382,7 +384,8 @@ TEST_P(Tool_Bad_Input, SaysWhatIsWrongOnOneLineAndWritesNothing) {
     for (std::string line; std::getline(before, line);)
         EXPECT_THAT(line, ::testing::MatchesRegex("[0-9]+/[0-9]+ frames.*")) << result.err;
     for (const std::string& piece : GetParam().said) EXPECT_THAT(last, HasSubstr(expand(piece)));
-    EXPECT_EQ(outputs.entry_count(), 0u);
+    for (const std::string& kept : GetParam().kept) EXPECT_EQ(read_raw(expand(kept)).width, 16) << kept;
+    EXPECT_EQ(outputs.entry_count(), GetParam().kept.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -415,7 +418,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"256 bytes", "at most 255"}},
         Bad_Case{"pattern_only_in_output", {"IN/picture.png", "OUT/r_#.png"}, {"pattern", "IN/picture.png"}},
         Bad_Case{"pattern_only_in_input", {"IN/s#.png", "OUT/r.png"}, {"pattern", "OUT/r.png"}},
-        Bad_Case{"corrupt_frame_of_a_sequence", {"IN/s#.png", "OUT/r#.png"}, {"IN/s2.png", "cannot be read"}},
+        Bad_Case{"corrupt_frame_of_a_sequence",
+                 {"IN/s#.png", "OUT/r#.png", "--jobs", "1"},
+                 {"IN/s2.png", "cannot be read", "1 of 3 frames are done", "OUT/r1.png", "--skip-existing"},
+                 {"OUT/r1.png"}},
+        Bad_Case{"skip_existing_into_a_clip",
+                 {"IN/s#.png", "OUT/r.mp4", "--skip-existing"},
+                 {"--skip-existing", "OUT/r.mp4", "video clip"}},
         Bad_Case{"truncated_jpeg", {"IN/cut.jpg", "OUT/r.png"}, {"IN/cut.jpg", "truncated", "Premature end"}},
         Bad_Case{"truncated_zip_tiff", {"IN/cut.tif", "OUT/r.png"}, {"IN/cut.tif", "truncated"}},
         Bad_Case{"heic_decoding_smaller_than_its_header",
@@ -533,10 +542,13 @@ TEST_F(Tool, TemporariesOfAGoneProcessAreRemoved) {
 }
 
 // Every catchable signal that ends a run, once or repeatedly, ends it as Ctrl-C
-// does: status 128 + the signal, nothing written and no temporary.
-TEST_F(Tool, SignalsEndARunWithNothingLeft) {
+// does: status 128 + the signal, no temporary, and the frames finished before it
+// in place, whole, the first ones of the sequence, as many as the message says.
+// --skip-existing then renders the rest.
+TEST_F(Tool, SignalsEndARunKeepingTheFramesDone) {
     write_picture(in("picture.png"), 640, 480, 3, OIIO::TypeDesc::UINT8);
-    for (int frame = 1; frame <= 200; ++frame)
+    const int frames = 200;
+    for (int frame = 1; frame <= frames; ++frame)
         std::filesystem::create_symlink(in("picture.png"), in("seq_" + std::to_string(frame) + ".png"));
     struct Case {
         std::vector<int> signals;
@@ -545,15 +557,75 @@ TEST_F(Tool, SignalsEndARunWithNothingLeft) {
     for (const Case& c : {Case{{SIGINT}, 130}, Case{{SIGINT, SIGINT, SIGINT}, 130}, Case{{SIGTERM, SIGTERM}, 143},
                           Case{{SIGHUP}, 129}, Case{{SIGPIPE}, 141}, Case{{SIGTERM, SIGINT, SIGHUP}, 143}}) {
         for (int after_ms : {0, 100}) {
+            SCOPED_TRACE(std::to_string(c.signals[0]) + " after " + std::to_string(after_ms) + " ms");
+            std::filesystem::remove_all(outputs.path());
+            std::filesystem::create_directory(outputs.path());
             test::Disturbance disturbance;
             disturbance.signals = c.signals;
             disturbance.first_signal_after_ms = after_ms;
             test::Tool_Result result =
                 run({"render", in("seq_#.png"), out("o_#.png"), "--compression", "9"}, disturbance);
-            EXPECT_EQ(result.status, c.status) << c.signals[0] << " after " << after_ms << " ms: " << result.err;
-            EXPECT_EQ(outputs.entry_count(), 0u) << c.signals[0] << " after " << after_ms << " ms";
+            EXPECT_EQ(result.status, c.status) << result.err;
+            const std::size_t done = outputs.entry_count();
+            for (std::size_t frame = 1; frame <= done; ++frame)
+                EXPECT_EQ(read_raw(out("o_" + std::to_string(frame) + ".png")).width, 640) << frame;
+            // A tool that does not end in time is ended by its watcher, which says nothing.
+            if (result.err.find("morvane: error:") == std::string::npos) continue;
+            if (done > 0)
+                EXPECT_THAT(result.err, AllOf(HasSubstr(std::to_string(done) + " of 200 frames are done"),
+                                              HasSubstr(out("o_" + std::to_string(done) + ".png"))));
+            else EXPECT_THAT(result.err, HasSubstr("nothing was written"));
         }
     }
+    test::Tool_Result resumed = run({"render", in("seq_#.png"), out("o_#.png"), "--skip-existing"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(outputs.entry_count(), static_cast<std::size_t>(frames));
+    EXPECT_TRUE(read_raw(out("o_1.png")) == read_raw(out("o_200.png")));
+}
+
+// --skip-existing renders a frame again unless its output reads whole, with or
+// without --frames; with nothing left to do it does nothing and says so.
+TEST_F(Tool, SkipExistingRendersOnlyWhatIsMissingOrBroken) {
+    write_picture(in("picture.png"), 24, 18, 3, OIIO::TypeDesc::UINT8);
+    for (int frame = 1; frame <= 6; ++frame)
+        std::filesystem::copy_file(in("picture.png"), in("s" + std::to_string(frame) + ".png"));
+    ASSERT_EQ(run({"render", in("s#.png"), out("fresh_#.png"), "-q"}).status, 0);
+    // A frame that is left alone is told apart by its other look.
+    ASSERT_EQ(run({"render", in("picture.png"), out("other.png"), "--set", "Maximum Circle Size=0", "-q"}).status, 0);
+    const Raw_Image fresh = read_raw(out("fresh_1.png")), other = read_raw(out("other.png"));
+    ASSERT_FALSE(fresh == other);
+
+    struct Case {
+        const char* state;
+        std::function<void(const std::string&)> make;  // empty: no file
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"whole", [&](const std::string& path) { std::filesystem::copy_file(out("other.png"), path); }, true},
+        {"missing", {}, false},
+        {"truncated",
+         [&](const std::string& path) {
+             std::filesystem::copy_file(out("other.png"), path);
+             std::filesystem::resize_file(path, std::filesystem::file_size(path) - 20);
+         },
+         false},
+        {"empty", [](const std::string& path) { std::ofstream{path}; }, false},
+        {"not an image", [](const std::string& path) { std::ofstream(path) << "not a picture"; }, false},
+        {"whole, outside --frames",
+         [&](const std::string& path) { std::filesystem::copy_file(out("other.png"), path); }, true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        if (cases[i].make) cases[i].make(out("r_" + std::to_string(i + 1) + ".png"));
+    test::Tool_Result result = run({"render", in("s#.png"), out("r_#.png"), "--skip-existing", "--frames", "1-5"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("wrote 4 frames, skipped 1 that exist whole"));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_TRUE(read_raw(out("r_" + std::to_string(i + 1) + ".png")) == (cases[i].kept ? other : fresh))
+            << cases[i].state;
+
+    test::Tool_Result nothing = run({"render", in("s#.png"), out("r_#.png"), "--skip-existing"});
+    ASSERT_EQ(nothing.status, 0) << nothing.err;
+    EXPECT_THAT(nothing.err, HasSubstr("nothing to render: the 6 frames"));
 }
 
 TEST_F(Tool, PluginErrorsAndConformanceReports) {
@@ -591,13 +663,15 @@ TEST_F(Tool, PluginErrorsAndConformanceReports) {
     EXPECT_FALSE(std::filesystem::exists(out("strict.png")));
     EXPECT_EQ(outputs.entry_count(), 2u);  // copy.png and warned.png, no temporary files
 
-    // A crash of the plug-in in frame 3 ends the tool as a crash, and leaves nothing.
+    // A crash of the plug-in in frame 3 ends the tool as a crash, and leaves the two
+    // frames before it and no temporary.
     for (int frame = 1; frame <= 5; ++frame)
         std::filesystem::copy_file(in("picture.png"), in("seq_" + std::to_string(frame) + ".png"));
     std::vector<std::string> crash = {"render", in("seq_#.png"), out("crash_#.png"), "--set", "mode=3", "--jobs", "1"};
     crash.insert(crash.end(), fake.begin(), fake.end());
     EXPECT_EQ(run(crash).status, -1);
-    EXPECT_EQ(outputs.entry_count(), 2u);
+    EXPECT_TRUE(read_raw(out("crash_2.png")) == read_raw(in("picture.png")));
+    EXPECT_EQ(outputs.entry_count(), 4u);
 }
 
 }  // namespace

@@ -315,18 +315,22 @@ TEST_F(Video, BadClipsAndVideoOptionsAreRefusedWithoutTouchingTheOutput) {
     }
 }
 
-TEST_F(Video, AFailedOrInterruptedClipKeepsTheOldFileAndLeavesNothing) {
+// A failed clip leaves the old output as it was and nothing else; an interrupted
+// one too, and the frames encoded before the interruption become a clip of their
+// own beside it, with the audio of their time, named in the last line.
+TEST_F(Video, AFailedOrInterruptedClipKeepsTheOldFileAndFinishesWhatItEncoded) {
     Clip_Recipe recipe;
-    recipe.frames = 24;
+    recipe.frames = 100;
     recipe.audio = true;
     recipe.codec = "libx264";
     recipe.pixel_format = AV_PIX_FMT_YUV420P;
     const std::string source = clip(recipe, "long.mp4");
-    const std::string target = out("kept.mov");
+    const std::string target = out("kept.mov"), partial = out("kept.partial.mov");
     test::Disturbance full_disk;
     full_disk.file_size_limit = 4096;
     test::Disturbance interrupt;
     interrupt.signals = {SIGINT};
+    interrupt.first_signal_after_ms = 100;
     struct Case {
         const char* name;
         test::Disturbance disturbance;
@@ -341,7 +345,22 @@ TEST_F(Video, AFailedOrInterruptedClipKeepsTheOldFileAndLeavesNothing) {
         EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
         EXPECT_THAT(result.err, HasSubstr(c.message)) << c.name;
         EXPECT_TRUE(test::file_text(target) == "keep") << c.name;
-        EXPECT_EQ(outputs.entry_count(), 1u) << c.name;
+        const std::size_t said = result.err.find(" frames encoded so far are in \"" + partial + "\"");
+        if (said == std::string::npos) {
+            EXPECT_EQ(outputs.entry_count(), 1u) << c.name << ": " << result.err;
+            continue;
+        }
+        const std::size_t count_at = result.err.rfind(' ', said - 1) + 1;
+        const long encoded = std::stol(result.err.substr(count_at, said - count_at));
+        EXPECT_EQ(result.err.find('\n', said), result.err.size() - 1) << "not the last line";
+        const Clip_Contents kept = read_clip(partial);
+        ASSERT_TRUE(kept.opened) << c.name;
+        EXPECT_EQ(kept.frame_count, encoded);
+        EXPECT_LT(encoded, 100);
+        ASSERT_FALSE(kept.audio.empty());
+        EXPECT_LT(kept.audio.back().seconds, (encoded + 1) / 25.0 + 0.1);
+        EXPECT_EQ(outputs.entry_count(), 2u);
+        std::filesystem::remove(partial);
     }
 }
 
