@@ -10,6 +10,7 @@
 #include "tool/image_frames.h"
 #include "tool/image_io.h"
 #include "tool/interruption.h"
+#include "tool/output_conflicts.h"
 #include "tool/output_path.h"
 #include "tool/plugin_session.h"
 #include "tool/progress.h"
@@ -265,6 +266,17 @@ int run_render(const Options& options) {
             return exit_ok;
         }
     }
+    std::vector<std::string> reads, writes;
+    if (output_kind == Media::clip) writes.push_back(o.output);
+    for (const Frame_Job& frame : frames) {
+        if (output_kind != Media::clip) writes.push_back(frame.output);
+        if (!clip) reads.push_back(frame.input);
+        if (!frame.mask.empty()) reads.push_back(frame.mask);
+    }
+    if (clip) reads.push_back(o.input);
+    if (!o.mask.empty()) reads.push_back(literal_path(o.mask));
+    if (o.no_clobber) refuse_existing_outputs(writes);
+    refuse_outputs_that_are_inputs(reads, writes, o.force);
     Image_Header source;  // the first input's size, depth and alpha
     if (clip) {
         const Video_Info& info = clip->info();
@@ -302,7 +314,8 @@ int run_render(const Options& options) {
         if (mask_clip->info().frame_count_exact && count < needed) refuse_short_mask_clip(o.mask, count, count);
     }
 
-    Progress progress(progress_style_for_stderr(o.quiet), o.verbose, static_cast<long>(frames.size()), tool_stderr());
+    Progress progress(progress_style_for_stderr(o.quiet, o.progress == "json"), o.verbose,
+                      static_cast<long>(frames.size()), tool_stderr());
     auto warn = [&progress](const std::string& text) {
         progress.interrupt();
         print_warning(text);
@@ -408,6 +421,26 @@ int run_about(const Options& options) {
     return exit_ok;
 }
 
+// The tool's version, then the plug-in's (or why it cannot be told), in the form
+// help2man reads.
+int run_version(const Options& options) {
+    std::cout << "morvane " << MORVANE_TOOL_VERSION << "\n";
+    try {
+        Plugin_Session session(plugin_path(options), standalone::Settings(), false, [](const std::string&) {});
+        std::optional<PF_OutData> answer = session.host().global_setup_answer();
+        session.stop();
+        const A_u_long word = answer ? answer->my_version : 0;
+        const unsigned major = ((word >> PF_Vers_VERS_HIGH_SHIFT) & PF_Vers_VERS_HIGH_BITS) << PF_Vers_VERS_LOW_SHIFT |
+                               ((word >> PF_Vers_VERS_SHIFT) & PF_Vers_VERS_BITS);
+        std::cout << "plug-in " << major << "." << ((word >> PF_Vers_SUBVERS_SHIFT) & PF_Vers_SUBVERS_BITS) << "."
+                  << ((word >> PF_Vers_BUGFIX_SHIFT) & PF_Vers_BUGFIX_BITS) << ": " << plugin_path(options) << "\n";
+    } catch (const std::exception& error) {
+        std::cout << "plug-in: " << error.what() << "\n";
+    }
+    check_standard_output();
+    return exit_ok;
+}
+
 int run_tool(int argc, const char* const* argv) {
     catch_interruptions();
     auto fail = [](std::string what, int status, bool interruption = false) {
@@ -428,6 +461,7 @@ int run_tool(int argc, const char* const* argv) {
             case Command::render: return run_render(options);
             case Command::controls: return run_controls(options);
             case Command::about: return run_about(options);
+            case Command::version: return run_version(options);
             case Command::done: return exit_ok;
         }
     } catch (const Bad_Input& error) {

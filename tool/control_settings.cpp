@@ -3,6 +3,7 @@
 #include "tool/control_settings.h"
 
 #include "tool/input_checks.h"
+#include "tool/suggestion.h"
 #include "tool/tool_error.h"
 
 #include <nlohmann/json.hpp>
@@ -116,9 +117,14 @@ std::map<int, Animated_Value> resolve_settings(const std::vector<Control_Info>& 
     std::map<int, Animated_Value> values;
     for (const Control_Setting& setting : settings) {
         const Control_Info* control = find_control(controls, setting.name);
-        if (!control)
+        if (!control) {
+            std::vector<std::string> names;
+            for (const Control_Info& known : controls)
+                if (known.kind != Control_Kind::other) names.push_back(known.name);
+            const std::string suggestion = did_you_mean(setting.name, names);
             throw Bad_Input(setting.source + ": unknown control " + in_quotes(setting.name) +
-                            "; controls: " + control_names(controls));
+                            (suggestion.empty() ? "; controls: " + control_names(controls) : suggestion));
+        }
         try {
             values.insert_or_assign(control->slot, parse_animated_value(*control, setting.text, rate));
         } catch (const Bad_Input& error) {

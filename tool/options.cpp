@@ -2,6 +2,7 @@
 
 #include "tool/options.h"
 
+#include "tool/suggestion.h"
 #include "tool/tool_error.h"
 
 #include <CLI/CLI.hpp>
@@ -72,12 +73,42 @@ void add_render_options(CLI::App& render, Options& options) {
                       "Compression of the output: PNG level 0-9 (default 3); OpenEXR none, rle, zips, zip "
                       "(default), piz, pxr24, b44, b44a, dwaa, dwab; TIFF none, lzw, zip (default)");
     render.add_flag("--force", o.force, "Replace outputs that are read-only (where the folder allows it)");
+    render.add_flag("--no-clobber,-n", o.no_clobber, "Replace no output that exists: refuse the render instead");
     render.add_flag("--skip-existing", o.skip_existing,
                     "Render only the frames whose output is missing or not a whole image (resumes a sequence)");
     auto* quiet = render.add_flag("--quiet,-q", o.quiet, "Print no progress");
+    render
+        .add_option("--progress", o.progress,
+                    "Progress on standard error: auto (a bar on a terminal, else a line every few seconds) or json "
+                    "(a JSON object per frame: frame, done, total, fps, seconds_left, output)")
+        ->check(CLI::IsMember({"auto", "json"}))
+        ->capture_default_str()
+        ->excludes(quiet);
     render.add_flag("--verbose,-v", o.verbose, "Print each frame's time in the plug-in and its pixels per second")
         ->excludes(quiet);
     add_plugin_options(render, options);
+}
+
+// "; did you mean ..." for the first unknown option of the command line, from the
+// options of the command it follows.
+std::string misspelt_option(const CLI::App& app, int argc, const char* const* argv) {
+    const CLI::App* command = &app;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+            if (sub->get_name() == word) command = sub;
+        if (word.size() < 3 || word.compare(0, 2, "--") != 0) continue;
+        const std::string name = word.substr(0, word.find('='));
+        std::vector<std::string> names;
+        bool known = false;
+        for (const CLI::Option* option : command->get_options())
+            for (const std::string& long_name : option->get_lnames()) {
+                names.push_back("--" + long_name);
+                known = known || names.back() == name;
+            }
+        if (!known) return did_you_mean(name, names);
+    }
+    return {};
 }
 
 }  // namespace
@@ -86,6 +117,7 @@ Options parse_options(int argc, const char* const* argv) {
     Options options;
     CLI::App app("Renders images and clips through the Morvane plug-in inside a standalone host.", "morvane");
     app.require_subcommand(1, 1);
+    app.set_version_flag("--version", std::string(), "Print the tool's and the plug-in's versions");
 
     CLI::App* render = app.add_subcommand("render", "Render a still, an image sequence or a video clip");
     add_render_options(*render, options);
@@ -103,6 +135,11 @@ Options parse_options(int argc, const char* const* argv) {
     } catch (const CLI::CallForAllHelp& e) {
         app.exit(e, std::cout, std::cerr);
         return options;
+    } catch (const CLI::CallForVersion&) {
+        options.command = Command::version;
+        return options;
+    } catch (const CLI::ExtrasError& e) {
+        throw Bad_Input(std::string(e.what()) + misspelt_option(app, argc, argv) + " (see morvane --help)");
     } catch (const CLI::ParseError& e) {
         // CLI11 only says that a subcommand is required when the first word names none.
         const std::string first = argc > 1 ? argv[1] : "";

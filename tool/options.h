@@ -10,7 +10,7 @@
 
 namespace qm::tool {
 
-enum class Command { render, controls, about, done };  // done: help was printed
+enum class Command { render, controls, about, version, done };  // done: help was printed
 
 struct Render_Options {
     std::string input, output, mask;  // mask empty: none
@@ -29,8 +29,10 @@ struct Render_Options {
     std::optional<int> jobs;  // frames in flight; unset: from the processors and the free memory
     std::string compression;  // empty: the output format's default
     bool quiet = false, verbose = false;
+    std::string progress = "auto";  // auto (a bar on a terminal, else lines) or json
     bool force = false;          // replace read-only outputs
     bool skip_existing = false;  // leave out frames whose output exists whole
+    bool no_clobber = false;     // refuse any output that exists
 };
 
 struct Options {

@@ -356,6 +356,8 @@ protected:
             std::ofstream(in(name), std::ios::binary) << source.rdbuf();
         }
         std::filesystem::create_directory(in("folder.json"));
+        std::filesystem::create_symlink(in("picture.png"), in("link.png"));
+        std::filesystem::create_hard_link(in("picture.png"), in("hard.png"));
     }
     // A 69-byte PNG whose header claims 18000 x 18000 pixels.
     static constexpr unsigned char bomb_png[] = {
@@ -460,6 +462,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {"IN/picture.png", "OUT/r.png", "--compression", "piz"},
                  {"--compression", "allowed: 0, 1"}},
         Bad_Case{"unknown_depth", {"IN/picture.png", "OUT/r.png", "--depth", "24"}, {"--depth"}},
+        Bad_Case{"no_clobber", {"IN/picture.png", "IN/s1.png", "-n"}, {"IN/s1.png", "exists", "--no-clobber"}},
+        Bad_Case{"no_clobber_of_a_sequence_frame",
+                 {"IN/s#.png", "IN/s#.png", "--no-clobber", "--frames", "3"},
+                 {"IN/s3.png", "--no-clobber"}},
+        Bad_Case{"onto_the_input", {"IN/picture.png", "IN/picture.png"}, {"IN/picture.png", "reads", "--force"}},
+        Bad_Case{"onto_the_input_through_a_link", {"IN/picture.png", "IN/link.png"}, {"IN/link.png", "--force"}},
+        Bad_Case{"onto_the_input_by_a_hard_link", {"IN/picture.png", "IN/hard.png"}, {"IN/hard.png", "--force"}},
+        Bad_Case{
+            "onto_the_mask", {"IN/picture.png", "IN/s1.png", "--mask", "IN/s1.png"}, {"IN/s1.png", "reads", "--force"}},
+        Bad_Case{"onto_a_frame_of_the_input_sequence", {"IN/s#.png", "IN/s#.png"}, {"IN/s1.png", "reads"}},
+        Bad_Case{
+            "misspelt_option", {"IN/picture.png", "OUT/r.png", "--forse"}, {"--forse", "did you mean \"--force\"?"}},
+        Bad_Case{
+            "option_cut_short", {"IN/picture.png", "OUT/r.png", "--skip-exist"}, {"did you mean \"--skip-existing\"?"}},
+        Bad_Case{"misspelt_control",
+                 {"IN/picture.png", "OUT/r.png", "--set", "Maximum Cirle Size=3"},
+                 {"unknown control \"Maximum Cirle Size\"; did you mean \"Maximum Circle Size\"?"}},
         Bad_Case{"float_on_the_classic_path",
                  {"IN/picture.png", "OUT/r.png", "--path", "classic", "--depth", "32"},
                  {"classic", "8 or 16"}}),
@@ -522,6 +541,33 @@ TEST_F(Tool, OutputsKeepTheirProtectionAndLinks) {
     ASSERT_EQ(run({"render", in("picture.png"), link, "-q"}).status, 0);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
     EXPECT_EQ(read_raw(target).width, 16);
+}
+
+// --version names both versions, first the tool's as help2man reads it; --force
+// renders onto the input; --progress=json gives one object a frame.
+TEST_F(Tool, VersionForceAndJsonProgress) {
+    test::Tool_Result version = run({"--version"});
+    ASSERT_EQ(version.status, 0) << version.err;
+    EXPECT_THAT(version.out, ::testing::MatchesRegex("morvane [0-9]+\\.[0-9]+\\.[0-9]+\nplug-in [0-9.]+: .+\n"));
+
+    write_picture(in("picture.png"), 16, 12, 3, OIIO::TypeDesc::UINT8);
+    const Raw_Image before = read_raw(in("picture.png"));
+    ASSERT_EQ(run({"render", in("picture.png"), in("picture.png"), "--force", "-q"}).status, 0);
+    EXPECT_FALSE(read_raw(in("picture.png")) == before);
+
+    for (int frame = 1; frame <= 3; ++frame)
+        std::filesystem::copy_file(in("picture.png"), in("s" + std::to_string(frame) + ".png"));
+    test::Tool_Result json = run({"render", in("s#.png"), out("r#.png"), "--progress", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::istringstream lines(json.err);
+    std::vector<long> frames;
+    for (std::string line; std::getline(lines, line) && line[0] == '{';) {
+        const nlohmann::json progress = nlohmann::json::parse(line);
+        EXPECT_EQ(progress["total"], 3);
+        EXPECT_TRUE(progress["fps"].is_number());
+        frames.push_back(progress["frame"]);
+    }
+    EXPECT_THAT(frames, ::testing::ElementsAre(1, 2, 3));
 }
 
 // Temporaries carry their process id; those of a process that is gone (killed
