@@ -15,6 +15,7 @@
 #include "tool/plugin_session.h"
 #include "tool/progress.h"
 #include "tool/sequence.h"
+#include "tool/standard_streams.h"
 #include "tool/stderr_capture.h"
 #include "tool/tool_error.h"
 #include "tool/video_codec_choice.h"
@@ -236,7 +237,8 @@ Video_Stream_Format clip_format(const Video_Reader* clip, AVRational rate, int b
 }  // namespace
 
 int run_render(const Options& options) {
-    const Render_Options& o = options.render;
+    const Standard_Streams streams(options.render);
+    const Render_Options& o = streams.options();
     standalone::Settings settings;
     settings.kind = o.host == "premiere" ? standalone::Host_Kind::Premiere : standalone::Host_Kind::After_Effects;
     standalone::Render_Path path = render_path(o, settings.kind);
@@ -398,7 +400,10 @@ int run_render(const Options& options) {
         if (kept.empty()) throw;
         rethrow_with(std::current_exception(), kept);
     }
-    progress.finish(written_note(frames, o.output, output_kind == Media::clip, planned - frames.size()));
+    streams.send_output();
+    progress.finish(o.output == options.render.output
+                        ? written_note(frames, o.output, output_kind == Media::clip, planned - frames.size())
+                        : "wrote " + streams.output_name());
     return exit_ok;
 }
 

@@ -29,8 +29,16 @@ const CLI::Validator non_empty_file_name(
 
 void add_render_options(CLI::App& render, Options& options) {
     Render_Options& o = options.render;
-    render.add_option("INPUT", o.input, "Input image, sequence pattern with %0Nd or ####, or video clip")->required();
-    render.add_option("OUTPUT", o.output, "Output image, sequence pattern or video clip")->required();
+    render
+        .add_option(
+            "INPUT", o.input,
+            "Input image, sequence pattern with %0Nd or ####, or video clip; - reads an image from standard input")
+        ->required();
+    render
+        .add_option("OUTPUT", o.output,
+                    "Output image, sequence pattern or video clip; - writes an image to standard output")
+        ->required();
+    render.add_option("--format", o.format, "Image format of a - input or output by its extension: png, tif, exr, ...");
     render
         .add_option("--mask", o.mask,
                     "Image, sequence or clip connected to the control \"mask layer\" (may be INPUT itself)")

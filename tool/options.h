@@ -28,6 +28,7 @@ struct Render_Options {
     std::string bitrate;
     std::optional<int> jobs;  // frames in flight; unset: from the processors and the free memory
     std::string compression;  // empty: the output format's default
+    std::string format;       // of a "-" input or output, by file name extension
     bool quiet = false, verbose = false;
     std::string progress = "auto";  // auto (a bar on a terminal, else lines) or json
     bool force = false;          // replace read-only outputs

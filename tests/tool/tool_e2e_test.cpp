@@ -472,6 +472,19 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{
             "onto_the_mask", {"IN/picture.png", "IN/s1.png", "--mask", "IN/s1.png"}, {"IN/s1.png", "reads", "--force"}},
         Bad_Case{"onto_a_frame_of_the_input_sequence", {"IN/s#.png", "IN/s#.png"}, {"IN/s1.png", "reads"}},
+        Bad_Case{"standard_input_into_a_clip",
+                 {"-", "OUT/r.mp4", "--format", "png"},
+                 {"input \"-\"", "one still image", "OUT/r.mp4"}},
+        Bad_Case{"sequence_to_standard_output",
+                 {"IN/s#.png", "-", "--format", "png"},
+                 {"output \"-\"", "one still image", "IN/s#.png"}},
+        Bad_Case{"standard_input_without_a_format", {"-", "OUT/r.png"}, {"input \"-\"", "--format"}},
+        Bad_Case{"standard_output_as_a_clip",
+                 {"IN/picture.png", "-", "--format", "mp4"},
+                 {"--format \"mp4\"", "one still image"}},
+        Bad_Case{"format_without_a_stream",
+                 {"IN/picture.png", "OUT/r.png", "--format", "png"},
+                 {"--format \"png\"", "\"-\" only"}},
         Bad_Case{
             "misspelt_option", {"IN/picture.png", "OUT/r.png", "--forse"}, {"--forse", "did you mean \"--force\"?"}},
         Bad_Case{
@@ -544,8 +557,9 @@ TEST_F(Tool, OutputsKeepTheirProtectionAndLinks) {
 }
 
 // --version names both versions, first the tool's as help2man reads it; --force
-// renders onto the input; --progress=json gives one object a frame.
-TEST_F(Tool, VersionForceAndJsonProgress) {
+// renders onto the input; --progress=json gives one object a frame; "-" is
+// standard input and output.
+TEST_F(Tool, VersionForceJsonProgressAndStandardStreams) {
     test::Tool_Result version = run({"--version"});
     ASSERT_EQ(version.status, 0) << version.err;
     EXPECT_THAT(version.out, ::testing::MatchesRegex("morvane [0-9]+\\.[0-9]+\\.[0-9]+\nplug-in [0-9.]+: .+\n"));
@@ -568,6 +582,15 @@ TEST_F(Tool, VersionForceAndJsonProgress) {
         frames.push_back(progress["frame"]);
     }
     EXPECT_THAT(frames, ::testing::ElementsAre(1, 2, 3));
+
+    // "-" reads a still from standard input and writes one to standard output.
+    ASSERT_EQ(run({"render", in("s1.png"), out("file.png"), "-q"}).status, 0);
+    test::Disturbance piped;
+    piped.standard_input = in("s1.png");
+    test::Tool_Result streamed = run({"render", "-", "-", "--format", "png", "-q"}, piped);
+    ASSERT_EQ(streamed.status, 0) << streamed.err;
+    std::ofstream(out("streamed.png"), std::ios::binary) << streamed.out;
+    EXPECT_TRUE(read_raw(out("streamed.png")) == read_raw(out("file.png")));
 }
 
 // Temporaries carry their process id; those of a process that is gone (killed
