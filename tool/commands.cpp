@@ -149,8 +149,11 @@ void check_media_options(const Render_Options& o, Media input, Media output) {
         if (o.crf) refuse("--crf", not_clip);
         if (!o.bitrate.empty()) refuse("--bitrate", not_clip);
         if (o.fps) refuse("--fps", not_clip + "; allowed: --fps only for images into a clip");
-    } else if (!o.compression.empty()) {
-        refuse("--compression", "output " + in_quotes(o.output) + " is a video clip; allowed: --crf, --bitrate");
+    } else {
+        for (const auto& [name, given] :
+             {std::pair{"--compression", !o.compression.empty()}, std::pair{"--quality", o.quality.has_value()},
+              std::pair{"--chroma", !o.chroma.empty()}})
+            if (given) refuse(name, "output " + in_quotes(o.output) + " is a video clip; allowed: --crf, --bitrate");
     }
     if (input != Media::clip) return;
     if (output == Media::still)
@@ -294,6 +297,7 @@ int run_render(const Options& options) {
     } else {
         for (const Frame_Job& frame : frames) check_output_path(frame.output, o.force);
         check_compression(o.output, o.compression);
+        check_image_quality(o.output, {o.quality, o.chroma});
     }
     const AVRational rate = clip ? clip->info().frame_rate : parse_frame_rate(o.fps.value_or("25"), "--fps");
     settings.bits = render_depth(o, source.bits, o.input, settings.kind, path);
@@ -366,7 +370,7 @@ int run_render(const Options& options) {
     if (output_kind == Media::clip)
         writer = std::make_unique<Video_Frames_Writer>(
             o.output, *encoding, clip_format(clip.get(), rate, settings.bits), clip ? o.input : std::string());
-    else writer = std::make_unique<Image_Files_Writer>(frames, o.compression);
+    else writer = std::make_unique<Image_Files_Writer>(frames, o.compression, Image_Quality{o.quality, o.chroma});
 
     auto render = [&](std::size_t index, const Frame_Layers& layers, standalone::World_Pixels& output) {
         const Frame_Job& frame = frames[index];

@@ -37,12 +37,13 @@ void Image_Files_Reader::read(std::size_t index, Frame_Layers& into) {
     }
 }
 
-Image_Files_Writer::Image_Files_Writer(const std::vector<Frame_Job>& frames, std::string compression)
-    : frames(frames), compression(std::move(compression)), staged(frames.size()) {}
+Image_Files_Writer::Image_Files_Writer(const std::vector<Frame_Job>& frames, std::string compression,
+                                       Image_Quality quality)
+    : frames(frames), compression(std::move(compression)), quality(std::move(quality)), staged(frames.size()) {}
 
 void Image_Files_Writer::write(std::size_t index, standalone::World_Pixels& pixels) {
     auto file = std::make_unique<Staged_File>(frames[index].output);
-    write_frame(pixels, *file, frames[index].output, compression);
+    write_frame(pixels, *file, frames[index].output, compression, quality);
     check_interruption();  // a frame that cannot go in place is not worth syncing
     file->close_written();
     std::lock_guard<std::mutex> lock(placing);

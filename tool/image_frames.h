@@ -41,7 +41,7 @@ private:
 // that stops part way keeps them. Dropped unfinished, it removes the rest.
 class Image_Files_Writer : public Frame_Writer {
 public:
-    Image_Files_Writer(const std::vector<Frame_Job>& frames, std::string compression);
+    Image_Files_Writer(const std::vector<Frame_Job>& frames, std::string compression, Image_Quality quality = {});
     bool in_order() const override { return false; }
     void write(std::size_t index, standalone::World_Pixels& pixels) override;
     void finish() override;
@@ -50,6 +50,7 @@ public:
 private:
     const std::vector<Frame_Job>& frames;
     std::string compression;
+    Image_Quality quality;
     std::mutex placing;
     std::vector<std::unique_ptr<Staged_File>> staged;  // one per frame written and not yet in place
     std::size_t in_place = 0;                          // the frames before this one are

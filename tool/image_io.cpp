@@ -214,7 +214,7 @@ void check_compression(const std::string& path, const std::string& compression) 
     if (!choice)
         throw Bad_Input("--compression " + in_quotes(compression) + ": output " + in_quotes(path) +
                         " is written as \"" + format +
-                        "\", which has no compression choice; allowed: PNG, OpenEXR, TIFF");
+                        "\", which has no compression choice; allowed: PNG, OpenEXR, TIFF (JPEG, WebP: --quality)");
     if (std::find(choice->values.begin(), choice->values.end(), compression) == choice->values.end())
         throw Bad_Input("--compression " + in_quotes(compression) + ": not a compression of " + format +
                         "; allowed: " + joined(choice->values));
@@ -330,7 +330,7 @@ std::string system_reason(int descriptor) {
 }  // namespace
 
 void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, const std::string& format_path,
-                 const std::string& compression) {
+                 const std::string& compression, const Image_Quality& quality) {
     auto output = OIIO::ImageOutput::create(format_path);
     if (!output) throw Bad_Input("output " + in_quotes(format_path) + ": no image format for this file name extension");
     const int bits = pixels.format.bits;
@@ -343,6 +343,9 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
         if (std::string(choice->attribute) == "compression") image_format.attribute("compression", value);
         else image_format.attribute(choice->attribute, std::stoi(value));
     }
+    for (const auto& attribute :
+         {quality_attribute(output->format_name(), quality), chroma_attribute(output->format_name(), quality)})
+        if (attribute) image_format.attribute(attribute->name, attribute->value);
 
     // The values in file units of the render depth; OIIO converts them to the depth
     // the file is opened in.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "standalone_host/world_pixels.h"
+#include "tool/image_quality.h"
 #include "tool/input_checks.h"
 #include "tool/staged_file.h"
 
@@ -44,7 +45,8 @@ void check_compression(const std::string& path, const std::string& compression);
 // it, else at the nearest depth it holds; alpha is dropped for formats without it.
 // Every write is checked; a failure raises Write_Failed naming `format_path` with
 // the system's reason (a full disk) or the codec's, and what the codec printed.
+// `quality` sets the quality of JPEG and WebP, and JPEG's chroma subsampling.
 void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, const std::string& format_path,
-                 const std::string& compression);
+                 const std::string& compression, const Image_Quality& quality = {});
 
 }  // namespace qm::tool

@@ -80,6 +80,10 @@ void add_render_options(CLI::App& render, Options& options) {
     render.add_option("--compression", o.compression,
                       "Compression of the output: PNG level 0-9 (default 3); OpenEXR none, rle, zips, zip "
                       "(default), piz, pxr24, b44, b44a, dwaa, dwab; TIFF none, lzw, zip (default)");
+    render.add_option("--quality", o.quality, "Quality of JPEG (default 98) and WebP (default 100) output, 1 to 100")
+        ->check(CLI::Range(1, 100));
+    render.add_option("--chroma", o.chroma, "Chroma subsampling of JPEG output: 444, 422 or 420 (default)")
+        ->check(CLI::IsMember({"444", "422", "420"}));
     render.add_flag("--force", o.force, "Replace outputs that are read-only (where the folder allows it)");
     render.add_flag("--no-clobber,-n", o.no_clobber, "Replace no output that exists: refuse the render instead");
     render.add_flag("--skip-existing", o.skip_existing,

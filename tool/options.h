@@ -29,6 +29,8 @@ struct Render_Options {
     std::optional<int> jobs;  // frames in flight; unset: from the processors and the free memory
     std::string compression;  // empty: the output format's default
     std::string format;       // of a "-" input or output, by file name extension
+    std::optional<int> quality;  // JPEG and WebP
+    std::string chroma;          // JPEG: 444, 422 or 420
     bool quiet = false, verbose = false;
     std::string progress = "auto";  // auto (a bar on a terminal, else lines) or json
     bool force = false;          // replace read-only outputs

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -472,6 +473,14 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{
             "onto_the_mask", {"IN/picture.png", "IN/s1.png", "--mask", "IN/s1.png"}, {"IN/s1.png", "reads", "--force"}},
         Bad_Case{"onto_a_frame_of_the_input_sequence", {"IN/s#.png", "IN/s#.png"}, {"IN/s1.png", "reads"}},
+        Bad_Case{"quality_of_a_lossless_format",
+                 {"IN/picture.png", "OUT/r.png", "--quality", "80"},
+                 {"--quality 80", "OUT/r.png", "--compression"}},
+        Bad_Case{"chroma_of_webp", {"IN/picture.png", "OUT/r.webp", "--chroma", "444"}, {"--chroma", "JPEG only"}},
+        Bad_Case{"quality_of_a_clip", {"IN/s#.png", "OUT/r.mp4", "--quality", "80"}, {"--quality", "--crf"}},
+        Bad_Case{"compression_of_jpeg",
+                 {"IN/picture.png", "OUT/r.jpg", "--compression", "95"},
+                 {"--compression", "--quality"}},
         Bad_Case{"standard_input_into_a_clip",
                  {"-", "OUT/r.mp4", "--format", "png"},
                  {"input \"-\"", "one still image", "OUT/r.mp4"}},
@@ -591,6 +600,42 @@ TEST_F(Tool, VersionForceJsonProgressAndStandardStreams) {
     ASSERT_EQ(streamed.status, 0) << streamed.err;
     std::ofstream(out("streamed.png"), std::ios::binary) << streamed.out;
     EXPECT_TRUE(read_raw(out("streamed.png")) == read_raw(out("file.png")));
+}
+
+// --quality sets JPEG's and WebP's quality, --chroma JPEG's subsampling: lower
+// quality or more subsampling gives a smaller file, and the file says which.
+TEST_F(Tool, JpegAndWebpTakeQualityAndChroma) {
+    write_picture(in("picture.png"), 96, 64, 3, OIIO::TypeDesc::UINT8);
+    struct Case {
+        const char* output;
+        std::vector<std::string> options;
+        const char* subsampling;  // as the JPEG says; empty: not a JPEG
+    };
+    const Case cases[] = {
+        {"default.jpg", {}, "4:2:0"},
+        {"q60.jpg", {"--quality", "60"}, "4:2:0"},
+        {"q60_444.jpg", {"--quality", "60", "--chroma", "444"}, "4:4:4"},
+        {"q60_422.jpg", {"--quality", "60", "--chroma", "422"}, "4:2:2"},
+        {"default.webp", {}, ""},
+        {"q40.webp", {"--quality", "40"}, ""},
+    };
+    std::map<std::string, std::uintmax_t> sizes;
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"render", in("picture.png"), out(c.output), "-q"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        test::Tool_Result result = run(arguments);
+        ASSERT_EQ(result.status, 0) << c.output << ": " << result.err;
+        sizes[c.output] = std::filesystem::file_size(out(c.output));
+        if (*c.subsampling) {
+            auto file = OIIO::ImageInput::open(out(c.output));
+            ASSERT_TRUE(file);
+            EXPECT_EQ(file->spec().get_string_attribute("jpeg:subsampling"), c.subsampling) << c.output;
+        }
+    }
+    EXPECT_LT(sizes["q60.jpg"], sizes["default.jpg"]);
+    EXPECT_LT(sizes["q60.jpg"], sizes["q60_422.jpg"]);
+    EXPECT_LT(sizes["q60_422.jpg"], sizes["q60_444.jpg"]);
+    EXPECT_LT(sizes["q40.webp"], sizes["default.webp"]);
 }
 
 // Temporaries carry their process id; those of a process that is gone (killed
