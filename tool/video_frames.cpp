@@ -7,6 +7,10 @@
 #include "tool/pixel_conversion.h"
 #include "tool/tool_error.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -112,9 +116,29 @@ Video_Frames_Writer::Video_Frames_Writer(std::string output, Video_Encoding enco
     : output(std::move(output)), encoding(std::move(encoding)), format(std::move(format)),
       audio_source(std::move(audio_source)) {}
 
+namespace {
+
+// Chroma kept at half width or height needs whole pairs of pixels: said in our
+// words, with the ways out, before an encoder says it in its own.
+void refuse_odd_size(const std::string& output, const Video_Encoding& encoding, int width, int height) {
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(encoding.pixel_format);
+    if (!layout) return;
+    const int across = 1 << layout->log2_chroma_w, down = 1 << layout->log2_chroma_h;
+    if (width % across == 0 && height % down == 0) return;
+    throw Bad_Input("output " + in_quotes(output) + ": the frames are " + std::to_string(width) + "x" +
+                    std::to_string(height) + ", but pixel format " + av_get_pix_fmt_name(encoding.pixel_format) +
+                    " of codec " + in_quotes(encoding.codec->name) + " takes only sizes whose " +
+                    (width % across ? "width" : "height") + " is a multiple of " +
+                    std::to_string(width % across ? across : down) +
+                    "; allowed: --pix-fmt yuv444p, a .mkv or .mov output, or an input of even size");
+}
+
+}  // namespace
+
 void Video_Frames_Writer::write(std::size_t, standalone::World_Pixels& pixels) {
     const int bits = pixels.format.bits;
     if (!writer) {
+        refuse_odd_size(output, encoding, pixels.width, pixels.height);
         format.width = pixels.width;
         format.height = pixels.height;
         staged = std::make_unique<Staged_File>(output);

@@ -357,6 +357,7 @@ protected:
             std::ofstream(in(name), std::ios::binary) << source.rdbuf();
         }
         std::filesystem::create_directory(in("folder.json"));
+        write_picture(in("odd.png"), 15, 11, 3, OIIO::TypeDesc::UINT8);
         std::filesystem::create_symlink(in("picture.png"), in("link.png"));
         std::filesystem::create_hard_link(in("picture.png"), in("hard.png"));
     }
@@ -481,6 +482,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"compression_of_jpeg",
                  {"IN/picture.png", "OUT/r.jpg", "--compression", "95"},
                  {"--compression", "--quality"}},
+        Bad_Case{"odd_size_into_the_default_codec",
+                 {"IN/odd.png", "OUT/r.mp4"},
+                 {"OUT/r.mp4", "15x11", "yuv420p", "multiple of 2", "--pix-fmt yuv444p"}},
         Bad_Case{"standard_input_into_a_clip",
                  {"-", "OUT/r.mp4", "--format", "png"},
                  {"input \"-\"", "one still image", "OUT/r.mp4"}},
