@@ -23,6 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -341,7 +343,8 @@ int run_render(const Options& options) {
         render_depth(o, source.bits, o.input, settings.kind, path);
     }
     apply_control_values(session.host(), session.controls(),
-                         resolve_settings(session.controls(), wanted, Frame_Rate{rate.num, rate.den}), frame_duration);
+                         resolve_settings(session.controls(), wanted, Frame_Rate{rate.num, rate.den}), frame_duration,
+                         {source.width, source.height});
 
     const standalone::World_Format format{settings.kind, settings.bits};
     const std::size_t in_flight = frames_in_flight(o, frames, source, format, warn);
@@ -430,6 +433,27 @@ int run_about(const Options& options) {
     return exit_ok;
 }
 
+int run_preset_save(const Options& options) {
+    Plugin_Session session(plugin_path(options), standalone::Settings(), options.strict, print_warning);
+    const std::vector<Control_Info>& controls = session.controls();
+    const std::string text = preset_json(controls, resolve_settings(controls, user_settings(options.render))).dump(2);
+    session.stop();
+    Staged_File file(options.preset_file);
+    const std::string written = text + "\n";
+    for (std::size_t at = 0; at < written.size();) {
+        const ssize_t bytes = ::write(file.descriptor(), written.data() + at, written.size() - at);
+        if (bytes < 0 && errno == EINTR) continue;
+        if (bytes < 0)
+            throw Write_Failed("preset " + in_quotes(options.preset_file) +
+                               ": cannot be written: " + std::strerror(errno));
+        at += static_cast<std::size_t>(bytes);
+    }
+    file.close_written();
+    Staged_File::commit_all({&file}, check_interruption);
+    std::fprintf(tool_stderr(), "wrote preset %s\n", options.preset_file.c_str());
+    return exit_ok;
+}
+
 // The tool's version, then the plug-in's (or why it cannot be told), in the form
 // help2man reads.
 int run_version(const Options& options) {
@@ -471,6 +495,7 @@ int run_tool(int argc, const char* const* argv) {
             case Command::controls: return run_controls(options);
             case Command::about: return run_about(options);
             case Command::version: return run_version(options);
+            case Command::preset_save: return run_preset_save(options);
             case Command::done: return exit_ok;
         }
     } catch (const Bad_Input& error) {

@@ -27,6 +27,16 @@ const CLI::Validator non_empty_file_name(
     },
     "FILE");
 
+// --set and --preset, which render and preset save share.
+void add_control_options(CLI::App& command, Render_Options& o) {
+    command.add_option("--set", o.sets, "Control value NAME=VALUE or NAME=VALUE@FRAME,... (repeatable)")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command.add_option("--preset", o.preset, "JSON object of control values by name; --set wins")
+        ->check(non_empty_file_name);
+}
+
 void add_render_options(CLI::App& render, Options& options) {
     Render_Options& o = options.render;
     render
@@ -43,12 +53,7 @@ void add_render_options(CLI::App& render, Options& options) {
         .add_option("--mask", o.mask,
                     "Image, sequence or clip connected to the control \"mask layer\" (may be INPUT itself)")
         ->check(non_empty_file_name);
-    render.add_option("--set", o.sets, "Control value NAME=VALUE or NAME=VALUE@FRAME,... (repeatable)")
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    render.add_option("--preset", o.preset, "JSON object of control values by name; --set wins")
-        ->check(non_empty_file_name);
+    add_control_options(render, o);
     render.add_option("--host", o.host, "Host to play: ae or premiere")
         ->check(CLI::IsMember({"ae", "premiere"}))
         ->capture_default_str();
@@ -138,6 +143,15 @@ Options parse_options(int argc, const char* const* argv) {
     add_plugin_options(*controls, options);
     CLI::App* about = app.add_subcommand("about", "Print the plug-in's about text");
     add_plugin_options(*about, options);
+    CLI::App* preset = app.add_subcommand("preset", "Presets of control values");
+    preset->require_subcommand(1, 1);
+    CLI::App* save =
+        preset->add_subcommand("save", "Write the control values in effect (defaults, --preset, --set) as a preset");
+    save->add_option("FILE", options.preset_file, "The preset to write, a JSON file")
+        ->required()
+        ->check(non_empty_file_name);
+    add_control_options(*save, options.render);
+    add_plugin_options(*save, options);
 
     try {
         app.parse(argc, argv);
@@ -168,6 +182,7 @@ Options parse_options(int argc, const char* const* argv) {
     if (render->parsed()) options.command = Command::render;
     if (controls->parsed()) options.command = Command::controls;
     if (about->parsed()) options.command = Command::about;
+    if (save->parsed()) options.command = Command::preset_save;
     return options;
 }
 

@@ -10,7 +10,7 @@
 
 namespace qm::tool {
 
-enum class Command { render, controls, about, version, done };  // done: help was printed
+enum class Command { render, controls, about, version, preset_save, done };  // done: help was printed
 
 struct Render_Options {
     std::string input, output, mask;  // mask empty: none
@@ -42,7 +42,8 @@ struct Options {
     Command command = Command::done;
     std::string plugin;  // empty: the library built beside the tool
     bool strict = false;
-    bool json = false;  // controls
+    bool json = false;        // controls
+    std::string preset_file;  // preset save: the file written
     Render_Options render;
 };
 

@@ -74,7 +74,7 @@ TEST_F(Tool, ControlsAndAboutComeFromThePlugin) {
     for (const nlohmann::json& control : controls) ids.push_back(control["id"]);
     EXPECT_THAT(ids, ::testing::ElementsAre(1, 2, 3, 4, 5, 6, 11, 27, 12, 15, 28, 16, 19, 29, 20, 7, 8, 9, 23, 24, 25));
     for (size_t i = 0; i < controls.size(); ++i) EXPECT_EQ(controls[i]["slot"], i + 1);
-    EXPECT_EQ(controls[0]["default"], nlohmann::json::parse("[0.5, 0.5]"));
+    EXPECT_EQ(controls[0]["default"], nlohmann::json::parse(R"({"fraction": [0.5, 0.5]})"));
     EXPECT_EQ(controls[4]["name"], "Border thickness");
     EXPECT_EQ(controls[4]["default"], 0.1);
     EXPECT_EQ(controls[4]["valid_max"], 1.0);
@@ -327,6 +327,7 @@ protected:
         write_picture(in("picture.png"), 16, 12, 3, OIIO::TypeDesc::UINT8);
         std::ofstream(in("garbage.png")) << "not a picture";
         std::ofstream(in("preset.json")) << R"({"distance": "far"})";
+        std::ofstream(in("doubtful.json")) << R"({"origin": [0.5, 0.25]})";
         std::ofstream(in("not_a_library.so")) << "text";
         for (int frame : {1, 2, 3})
             std::filesystem::copy_file(in("picture.png"), in("s" + std::to_string(frame) + ".png"));
@@ -411,6 +412,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"preset_value",
                  {"IN/picture.png", "OUT/r.png", "--preset", "IN/preset.json"},
                  {"IN/preset.json", "\"distance\"", "\"far\""}},
+        Bad_Case{"preset_point_of_two_readings",
+                 {"IN/picture.png", "OUT/r.png", "--preset", "IN/doubtful.json"},
+                 {"IN/doubtful.json", "\"origin\"", "0.5,0.25 pixels", "50%,25% of the layer", "\"fraction\""}},
         Bad_Case{"missing_input", {"IN/missing.png", "OUT/r.png"}, {"IN/missing.png", "no such file"}},
         Bad_Case{"corrupt_input", {"IN/garbage.png", "OUT/r.png"}, {"IN/garbage.png", "cannot be read"}},
         Bad_Case{"corrupt_mask", {"IN/picture.png", "OUT/r.png", "--mask", "IN/garbage.png"}, {"mask", "garbage.png"}},
@@ -640,6 +644,41 @@ TEST_F(Tool, JpegAndWebpTakeQualityAndChroma) {
     EXPECT_LT(sizes["q60.jpg"], sizes["q60_422.jpg"]);
     EXPECT_LT(sizes["q60_422.jpg"], sizes["q60_444.jpg"]);
     EXPECT_LT(sizes["q40.webp"], sizes["default.webp"]);
+}
+
+// The defaults `controls --json` prints, written as a preset, render the very
+// pixels of no preset; `preset save` writes the values in effect, which render as
+// the options that gave them.
+TEST_F(Tool, PresetsRoundTripFromTheToolsOwnOutput) {
+    write_picture(in("picture.png"), 61, 47, 3, OIIO::TypeDesc::UINT8);
+    const test::Tool_Result listing = run({"controls", "--json"});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    nlohmann::json defaults = nlohmann::json::object();
+    for (const nlohmann::json& control : nlohmann::json::parse(listing.out))
+        if (!control["default"].is_null()) defaults[control["name"].get<std::string>()] = control["default"];
+    std::ofstream(in("defaults.json")) << defaults.dump(2);
+    ASSERT_EQ(run({"render", in("picture.png"), out("plain.png"), "-q"}).status, 0);
+    test::Tool_Result with_defaults =
+        run({"render", in("picture.png"), out("defaults.png"), "--preset", in("defaults.json"), "-q"});
+    ASSERT_EQ(with_defaults.status, 0) << with_defaults.err;
+    EXPECT_TRUE(read_raw(out("defaults.png")) == read_raw(out("plain.png")));
+
+    const std::vector<std::string> look = {"--set",          "Direction=30", "--set",
+                                           "origin=20%,70%", "--set",        "distance=1@0,3@4"};
+    std::vector<std::string> save = {"preset", "save", in("saved.json"), "--preset", in("defaults.json")};
+    save.insert(save.end(), look.begin(), look.end());
+    test::Tool_Result saved = run(save);
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const nlohmann::json preset = nlohmann::json::parse(test::file_text(in("saved.json")));
+    EXPECT_EQ(preset["origin"], nlohmann::json::parse(R"({"fraction": [0.2, 0.7]})"));
+    EXPECT_EQ(preset["distance"][1], nlohmann::json::parse(R"({"frame": 4, "value": 3.0})"));
+    EXPECT_EQ(preset.size(), defaults.size());
+    std::vector<std::string> by_options = {"render", in("picture.png"), out("options.png"), "-q"};
+    by_options.insert(by_options.end(), look.begin(), look.end());
+    ASSERT_EQ(run(by_options).status, 0);
+    ASSERT_EQ(run({"render", in("picture.png"), out("saved.png"), "--preset", in("saved.json"), "-q"}).status, 0);
+    EXPECT_TRUE(read_raw(out("saved.png")) == read_raw(out("options.png")));
+    EXPECT_FALSE(read_raw(out("saved.png")) == read_raw(out("plain.png")));
 }
 
 // Temporaries carry their process id; those of a process that is gone (killed
