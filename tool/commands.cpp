@@ -157,7 +157,10 @@ void check_media_options(const Render_Options& o, Media input, Media output) {
               std::pair{"--chroma", !o.chroma.empty()}})
             if (given) refuse(name, "output " + in_quotes(o.output) + " is a video clip; allowed: --crf, --bitrate");
     }
-    if (input != Media::clip) return;
+    if (input != Media::clip) {
+        if (o.fps_mode) refuse("--fps-mode " + *o.fps_mode, "input " + in_quotes(o.input) + " is not a video clip");
+        return;
+    }
     if (output == Media::still)
         refuse("output " + in_quotes(o.output),
                "input " + in_quotes(o.input) +
@@ -256,6 +259,7 @@ int run_render(const Options& options) {
     std::vector<Frame_Job> frames;
     if (input_kind == Media::clip) {
         clip = std::make_unique<Video_Reader>(o.input, "input");
+        if (o.fps_mode) clip->keep_nominal_rate();
         frames = clip_frames(o, *clip, output_kind);
     } else {
         frames = plan_frames(o.input, output_kind == Media::clip ? "" : o.output, o.mask, o.frames);
@@ -317,6 +321,7 @@ int run_render(const Options& options) {
     std::unique_ptr<Video_Reader> mask_clip;
     if (!o.mask.empty() && o.mask != o.input && is_video_path(o.mask)) {
         mask_clip = std::make_unique<Video_Reader>(o.mask, "mask");
+        if (o.fps_mode) mask_clip->keep_nominal_rate();
         const long needed = clip ? frames.back().frame + 1 : places.back() + 1;
         const long count = mask_clip->info().frame_count;
         if (mask_clip->info().frame_count_exact && count < needed) refuse_short_mask_clip(o.mask, count, count);

@@ -72,6 +72,11 @@ void add_render_options(CLI::App& render, Options& options) {
     render.add_option("--frames", o.frames,
                       "Frames A-B of a sequence, or of a clip into a sequence (default: every input frame)");
     render.add_option("--fps", o.fps, "Frame rate of images into a clip: 25, 29.97, 30000/1001 (default: 25)");
+    render
+        .add_option("--fps-mode", o.fps_mode,
+                    "cfr: render a clip with dropped or doubled frames at its nominal rate, repeating or dropping "
+                    "frames as ffmpeg's -fps_mode cfr does")
+        ->check(CLI::IsMember({"cfr"}));
     render.add_option("--codec", o.codec, "Video encoder by FFmpeg's name (default: the output extension's)");
     render.add_option("--crf", o.crf, "Constant quality of the video encoder (libx264 default 18)")
         ->check(CLI::Range(0.0, 63.0));

@@ -23,6 +23,7 @@ struct Render_Options {
     std::optional<std::string> frames;
     std::int64_t max_pixels = default_max_pixels;  // the largest input or mask
     std::optional<std::string> fps;                // of an image input into a clip; unset: 25
+    std::optional<std::string> fps_mode;           // cfr: a clip's frames repeated or dropped to its nominal rate
     std::string codec, pix_fmt;                    // of a clip output; empty: the extension's default
     std::optional<double> crf;
     std::string bitrate;

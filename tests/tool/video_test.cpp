@@ -315,6 +315,30 @@ TEST_F(Video, BadClipsAndVideoOptionsAreRefusedWithoutTouchingTheOutput) {
     }
 }
 
+// --fps-mode cfr renders a clip with dropped frames at its nominal rate: a missing
+// frame's place shows the frame before it again, and the rest keep their places.
+TEST_F(Video, FpsModeCfrRepeatsFramesToTheNominalRate) {
+    Clip_Recipe variable;
+    variable.frame_numbers = {0, 1, 2, 5, 6, 7};
+    const std::string vfr = clip(variable, "variable.mkv");
+    Clip_Recipe constant;
+    constant.frames = 8;
+    const std::string cfr = clip(constant, "constant.mkv");  // frame i: the picture of the variable clip's frame i
+    test::Tool_Result result = run({"render", vfr, out("v_#.png"), "--fps-mode", "cfr", "-q"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(run({"render", cfr, out("c_#.png"), "-q"}).status, 0);
+    const int shows[] = {0, 1, 2, 2, 2, 3, 4, 5};  // the frame of the variable clip each place shows
+    for (int place = 0; place < 8; ++place)
+        EXPECT_EQ(png_rgba(out("v_" + std::to_string(place) + ".png")),
+                  png_rgba(out("c_" + std::to_string(shows[place]) + ".png")))
+            << place;
+    EXPECT_FALSE(std::filesystem::exists(out("v_8.png")));
+
+    test::Tool_Result into_clip = run({"render", vfr, out("v.mkv"), "--fps-mode", "cfr", "-q"});
+    ASSERT_EQ(into_clip.status, 0) << into_clip.err;
+    EXPECT_EQ(read_clip(out("v.mkv")).frame_count, 8);
+}
+
 // A failed clip leaves the old output as it was and nothing else; an interrupted
 // one too, and the frames encoded before the interruption become a clip of their
 // own beside it, with the audio of their time, named in the last line.
