@@ -339,6 +339,25 @@ TEST_F(Video, FpsModeCfrRepeatsFramesToTheNominalRate) {
     EXPECT_EQ(read_clip(out("v.mkv")).frame_count, 8);
 }
 
+// A clip into a sequence resumed with --skip-existing renders the frames that are
+// missing or cut short, each from its own place in the clip.
+TEST_F(Video, SkipExistingResumesAClipIntoASequence) {
+    Clip_Recipe recipe;
+    recipe.frames = 8;
+    const std::string source = clip(recipe, "source.mkv");
+    ASSERT_EQ(run({"render", source, out("whole_#.png"), "-q"}).status, 0);
+    ASSERT_EQ(run({"render", source, out("part_#.png"), "--frames", "1-6", "-q"}).status, 0);
+    std::filesystem::remove(out("part_2.png"));
+    std::filesystem::resize_file(out("part_5.png"), 60);
+    test::Tool_Result resumed = run({"render", source, out("part_#.png"), "--frames", "1-6", "--skip-existing"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_THAT(resumed.err, HasSubstr("wrote 2 frames, skipped 4"));
+    for (int frame = 1; frame <= 6; ++frame)
+        EXPECT_EQ(png_rgba(out("part_" + std::to_string(frame) + ".png")),
+                  png_rgba(out("whole_" + std::to_string(frame) + ".png")))
+            << frame;
+}
+
 // A failed clip leaves the old output as it was and nothing else; an interrupted
 // one too, and the frames encoded before the interruption become a clip of their
 // own beside it, with the audio of their time, named in the last line.
