@@ -4,6 +4,7 @@
 
 #include "tool/color_management.h"
 #include "tool/control_settings.h"
+#include "tool/existing_frames.h"
 #include "tool/ffmpeg_support.h"
 #include "tool/frame_pipeline.h"
 #include "tool/host_controls.h"
@@ -11,11 +12,13 @@
 #include "tool/image_io.h"
 #include "tool/image_metadata.h"
 #include "tool/interruption.h"
+#include "tool/output_conflicts.h"
 #include "tool/output_path.h"
 #include "tool/pixel_conversion.h"
 #include "tool/plugin_session.h"
 #include "tool/progress.h"
 #include "tool/sequence.h"
+#include "tool/standard_streams.h"
 #include "tool/stderr_capture.h"
 #include "tool/tool_error.h"
 #include "tool/video_codec_choice.h"
@@ -27,6 +30,8 @@
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -86,7 +91,11 @@ std::vector<Control_Setting> user_settings(const Render_Options& o) {
     return settings;
 }
 
-std::string written_note(const std::vector<Frame_Job>& frames, const std::string& output, bool clip) {
+std::string written_note(const std::vector<Frame_Job>& frames, const std::string& output, bool clip,
+                         std::size_t skipped) {
+    if (skipped)
+        return "wrote " + std::to_string(frames.size()) + (frames.size() == 1 ? " frame" : " frames") + ", skipped " +
+               std::to_string(skipped) + " that exist whole: " + output;
     if (clip)
         return "wrote " + std::to_string(frames.size()) + (frames.size() == 1 ? " frame: " : " frames: ") + output;
     if (frames.size() == 1 && frames.front().output == output) return "wrote " + output;
@@ -141,16 +150,24 @@ Media output_media(const std::string& output, Media input) {
 void check_media_options(const Render_Options& o, Media input, Media output) {
     auto refuse = [](const std::string& what, const std::string& why) { throw Bad_Input(what + ": " + why); };
     const std::string not_clip = "output " + in_quotes(o.output) + " is not a video clip";
+    if (output == Media::clip && o.skip_existing)
+        refuse("--skip-existing", "output " + in_quotes(o.output) + " is a video clip; allowed: an image sequence");
     if (output != Media::clip) {
         if (!o.codec.empty()) refuse("--codec", not_clip);
         if (!o.pix_fmt.empty()) refuse("--pix-fmt", not_clip);
         if (o.crf) refuse("--crf", not_clip);
         if (!o.bitrate.empty()) refuse("--bitrate", not_clip);
         if (o.fps) refuse("--fps", not_clip + "; allowed: --fps only for images into a clip");
-    } else if (!o.compression.empty()) {
-        refuse("--compression", "output " + in_quotes(o.output) + " is a video clip; allowed: --crf, --bitrate");
+    } else {
+        for (const auto& [name, given] :
+             {std::pair{"--compression", !o.compression.empty()}, std::pair{"--quality", o.quality.has_value()},
+              std::pair{"--chroma", !o.chroma.empty()}})
+            if (given) refuse(name, "output " + in_quotes(o.output) + " is a video clip; allowed: --crf, --bitrate");
     }
-    if (input != Media::clip) return;
+    if (input != Media::clip) {
+        if (o.fps_mode) refuse("--fps-mode " + *o.fps_mode, "input " + in_quotes(o.input) + " is not a video clip");
+        return;
+    }
     if (output == Media::still)
         refuse("output " + in_quotes(o.output),
                "input " + in_quotes(o.input) +
@@ -181,6 +198,21 @@ std::vector<Frame_Job> clip_frames(const Render_Options& o, const Video_Reader& 
     for (long frame = range.first; frame <= range.last; ++frame)
         frames.push_back({frame, o.input, o.mask, output == Media::sequence ? pattern->path_of(frame) : ""});
     return frames;
+}
+
+// Throws again the failure `error` with `kept` (what of the render stays) added to
+// its message; an interruption says it in its own words.
+[[noreturn]] void rethrow_with(std::exception_ptr error, const std::string& kept) {
+    if (const int number = interruption_signal()) throw Interrupted(number, kept);
+    try {
+        std::rethrow_exception(error);
+    } catch (const Bad_Input& e) {
+        throw Bad_Input(e.what() + ("; " + kept));
+    } catch (const Render_Failed& e) {
+        throw Render_Failed(e.what() + ("; " + kept));
+    } catch (const Write_Failed& e) {
+        throw Write_Failed(e.what() + ("; " + kept));
+    }
 }
 
 // Host time for a frame rate: a frame lasts `step` units of `scale` per second, the
@@ -250,7 +282,8 @@ Frame_Encoding colour_encoding(const std::string& input_space, const std::string
 }  // namespace
 
 int run_render(const Options& options) {
-    const Render_Options& o = options.render;
+    const Standard_Streams streams(options.render);
+    const Render_Options& o = streams.options();
     standalone::Settings settings;
     settings.kind = o.host == "premiere" ? standalone::Host_Kind::Premiere : standalone::Host_Kind::After_Effects;
     standalone::Render_Path path = render_path(o, settings.kind);
@@ -275,10 +308,39 @@ int run_render(const Options& options) {
         throw Bad_Input("--output-space: output " + in_quotes(o.output) + clip_kept);
     std::unique_ptr<Video_Reader> clip;
     std::vector<Frame_Job> frames;
-    Image_Header source;  // the first input's size, depth and alpha
     if (input_kind == Media::clip) {
         clip = std::make_unique<Video_Reader>(o.input, "input", o.max_pixels);
+        if (o.fps_mode) clip->keep_nominal_rate();
         frames = clip_frames(o, *clip, output_kind);
+    } else {
+        frames = plan_frames(o.input, output_kind == Media::clip ? "" : o.output, o.mask, o.frames);
+    }
+    // The place of each frame in the frames planned, which a mask clip follows.
+    std::vector<long> places;
+    for (std::size_t i = 0; i < frames.size(); ++i) places.push_back(static_cast<long>(i));
+    const std::size_t planned = frames.size();
+    if (o.skip_existing) {
+        places = drop_frames_that_exist(frames);
+        if (frames.empty()) {
+            if (!o.quiet)
+                std::fprintf(tool_stderr(), "nothing to render: the %zu frames of %s exist whole\n", planned,
+                             o.output.c_str());
+            return exit_ok;
+        }
+    }
+    std::vector<std::string> reads, writes;
+    if (output_kind == Media::clip) writes.push_back(o.output);
+    for (const Frame_Job& frame : frames) {
+        if (output_kind != Media::clip) writes.push_back(frame.output);
+        if (!clip) reads.push_back(frame.input);
+        if (!frame.mask.empty()) reads.push_back(frame.mask);
+    }
+    if (clip) reads.push_back(o.input);
+    if (!o.mask.empty()) reads.push_back(literal_path(o.mask));
+    if (o.no_clobber) refuse_existing_outputs(writes);
+    refuse_outputs_that_are_inputs(reads, writes, o.force);
+    Image_Header source;  // the first input's size, depth and alpha
+    if (clip) {
         const Video_Info& info = clip->info();
         source.width = info.width;
         source.height = info.height;
@@ -287,12 +349,12 @@ int run_render(const Options& options) {
         source.colour_space =
             decoding.input_space.empty() ? video_colour_space(info.colour.transfer) : decoding.input_space;
     } else {
-        frames = plan_frames(o.input, output_kind == Media::clip ? "" : o.output, o.mask, o.frames);
         source = read_header(frames.front().input, "input", o.max_pixels, decoding);
     }
     Frame_Encoding file_encoding = colour_encoding(source.colour_space, decoding.working_space, output_space);
     file_encoding.half = source.half && !o.depth;
     file_encoding.metadata = source.metadata;
+    file_encoding.quality = {o.quality, o.chroma};
     const bool audio = clip && clip->info().audio_streams > 0 && !o.no_audio && container_holds_audio(o.output);
     std::optional<Video_Encoding> encoding;
     const Video_Codec_Request codec_request{o.codec, o.pix_fmt, o.crf, o.bitrate};
@@ -303,6 +365,7 @@ int run_render(const Options& options) {
     } else {
         for (const Frame_Job& frame : frames) check_output_path(frame.output, o.force);
         check_compression(o.output, o.compression);
+        check_image_quality(o.output, {o.quality, o.chroma});
     }
     const AVRational rate = clip ? clip->info().frame_rate : parse_frame_rate(o.fps.value_or("25"), "--fps");
     // Linear values in 8 bits would lose their shadows: a linear working space
@@ -324,12 +387,14 @@ int run_render(const Options& options) {
     std::unique_ptr<Video_Reader> mask_clip;
     if (!o.mask.empty() && o.mask != o.input && is_video_path(o.mask)) {
         mask_clip = std::make_unique<Video_Reader>(o.mask, "mask", o.max_pixels);
-        const long needed = clip ? frames.back().frame + 1 : static_cast<long>(frames.size());
+        if (o.fps_mode) mask_clip->keep_nominal_rate();
+        const long needed = clip ? frames.back().frame + 1 : places.back() + 1;
         const long count = mask_clip->info().frame_count;
         if (mask_clip->info().frame_count_exact && count < needed) refuse_short_mask_clip(o.mask, count, count);
     }
 
-    Progress progress(progress_style_for_stderr(o.quiet), o.verbose, static_cast<long>(frames.size()), tool_stderr());
+    Progress progress(progress_style_for_stderr(o.quiet, o.progress == "json"), o.verbose,
+                      static_cast<long>(frames.size()), tool_stderr());
     auto warn = [&progress](const std::string& text) {
         progress.interrupt();
         print_warning(text);
@@ -350,7 +415,8 @@ int run_render(const Options& options) {
     }
     const std::map<int, Animated_Value> control_values =
         resolve_settings(session.controls(), wanted, Frame_Rate{rate.num, rate.den});
-    apply_control_values(session.host(), session.controls(), control_values, frame_duration);
+    apply_control_values(session.host(), session.controls(), control_values, frame_duration,
+                         {source.width, source.height});
     if (!is_valid_orientation(source.orientation))
         warn("input " + in_quotes(frames.front().input) + ": its EXIF orientation " +
              std::to_string(source.orientation) + " is none of 1 to 8, so it is ignored");
@@ -377,13 +443,16 @@ int run_render(const Options& options) {
         if (!mask.input && !mask_clip) mask.still = o.mask;
         mask.auto_orient = !o.no_auto_orient;
         mask.clip = std::move(mask_clip);
-        reader = std::make_unique<Video_Frames_Reader>(*clip, frames.front().frame, std::move(mask), format,
+        std::vector<long> clip_frames;
+        for (const Frame_Job& frame : frames) clip_frames.push_back(frame.frame);
+        reader = std::make_unique<Video_Frames_Reader>(*clip, std::move(clip_frames), std::move(mask), format,
                                                        settings.row_padding, o.max_pixels);
     } else {
         images = std::make_unique<Image_Files_Reader>(images_without_mask, format, settings.row_padding, o.max_pixels,
                                                       decoding);
         if (mask_clip)
-            reader = std::make_unique<Clip_Mask_Reader>(*images, std::move(mask_clip), format, settings.row_padding);
+            reader =
+                std::make_unique<Clip_Mask_Reader>(*images, std::move(mask_clip), places, format, settings.row_padding);
     }
     Frame_Reader& frame_reader = reader ? *reader : *images;
     std::unique_ptr<Frame_Writer> writer;
@@ -442,12 +511,19 @@ int run_render(const Options& options) {
                              static_cast<long long>(output.width) * output.height});
     };
     progress.begin();
-    // Outputs are put in place together once every frame has rendered, so a failure
-    // part way leaves none of them behind.
-    run_frames(frames.size(), in_flight, frame_reader, render, *writer, check_interruption);
-    session.stop();
-    writer->finish();
-    progress.finish(written_note(frames, o.output, output_kind == Media::clip));
+    try {
+        run_frames(frames.size(), in_flight, frame_reader, render, *writer, check_interruption);
+        session.stop();
+        writer->finish();
+    } catch (...) {
+        const std::string kept = writer->keep_after_failure(interruption_signal() != 0);
+        if (kept.empty()) throw;
+        rethrow_with(std::current_exception(), kept);
+    }
+    streams.send_output();
+    progress.finish(o.output == options.render.output
+                        ? written_note(frames, o.output, output_kind == Media::clip, planned - frames.size())
+                        : "wrote " + streams.output_name());
     return exit_ok;
 }
 
@@ -476,11 +552,52 @@ int run_about(const Options& options) {
     return exit_ok;
 }
 
+int run_preset_save(const Options& options) {
+    Plugin_Session session(plugin_path(options), standalone::Settings(), options.strict, print_warning);
+    const std::vector<Control_Info>& controls = session.controls();
+    const std::string text = preset_json(controls, resolve_settings(controls, user_settings(options.render))).dump(2);
+    session.stop();
+    Staged_File file(options.preset_file);
+    const std::string written = text + "\n";
+    for (std::size_t at = 0; at < written.size();) {
+        const ssize_t bytes = ::write(file.descriptor(), written.data() + at, written.size() - at);
+        if (bytes < 0 && errno == EINTR) continue;
+        if (bytes < 0)
+            throw Write_Failed("preset " + in_quotes(options.preset_file) +
+                               ": cannot be written: " + std::strerror(errno));
+        at += static_cast<std::size_t>(bytes);
+    }
+    file.close_written();
+    Staged_File::commit_all({&file}, check_interruption);
+    std::fprintf(tool_stderr(), "wrote preset %s\n", options.preset_file.c_str());
+    return exit_ok;
+}
+
+// The tool's version, then the plug-in's (or why it cannot be told), in the form
+// help2man reads.
+int run_version(const Options& options) {
+    std::cout << "morvane " << MORVANE_TOOL_VERSION << "\n";
+    try {
+        Plugin_Session session(plugin_path(options), standalone::Settings(), false, [](const std::string&) {});
+        std::optional<PF_OutData> answer = session.host().global_setup_answer();
+        session.stop();
+        const A_u_long word = answer ? answer->my_version : 0;
+        const unsigned major = ((word >> PF_Vers_VERS_HIGH_SHIFT) & PF_Vers_VERS_HIGH_BITS) << PF_Vers_VERS_LOW_SHIFT |
+                               ((word >> PF_Vers_VERS_SHIFT) & PF_Vers_VERS_BITS);
+        std::cout << "plug-in " << major << "." << ((word >> PF_Vers_SUBVERS_SHIFT) & PF_Vers_SUBVERS_BITS) << "."
+                  << ((word >> PF_Vers_BUGFIX_SHIFT) & PF_Vers_BUGFIX_BITS) << ": " << plugin_path(options) << "\n";
+    } catch (const std::exception& error) {
+        std::cout << "plug-in: " << error.what() << "\n";
+    }
+    check_standard_output();
+    return exit_ok;
+}
+
 int run_tool(int argc, const char* const* argv) {
     catch_interruptions();
-    auto fail = [](std::string what, int status) {
+    auto fail = [](std::string what, int status, bool interruption = false) {
         // After a signal every failure is the interruption's, whatever it broke first.
-        if (const int number = interruption_signal()) {
+        if (const int number = interruption_signal(); number && !interruption) {
             const Interrupted interrupted(number);
             what = interrupted.what();
             status = interrupted.status();
@@ -497,6 +614,8 @@ int run_tool(int argc, const char* const* argv) {
             case Command::controls: return run_controls(options);
             case Command::about: return run_about(options);
             case Command::colorspaces: return run_colorspaces();
+            case Command::version: return run_version(options);
+            case Command::preset_save: return run_preset_save(options);
             case Command::done: check_standard_output(); return exit_ok;
         }
     } catch (const Bad_Input& error) {
@@ -506,7 +625,7 @@ int run_tool(int argc, const char* const* argv) {
     } catch (const Write_Failed& error) {
         return fail(error.what(), exit_write_failed);
     } catch (const Interrupted& error) {
-        return fail(error.what(), error.status());
+        return fail(error.what(), error.status(), true);
     } catch (const std::bad_alloc&) {
         return fail("out of memory", exit_render_failed);
     } catch (const std::exception& error) {

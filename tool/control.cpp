@@ -67,10 +67,24 @@ Color_Value parse_color(const Control_Info& control, std::string_view text) {
     return {component[0], component[1], component[2]};
 }
 
+// "x,y" in pixels, or "x%,y%" (as `controls` prints a default, " of the layer"
+// after it allowed) in percent of the layer's size.
 Point_Value parse_point(const Control_Info& control, std::string_view text) {
-    std::vector<std::string> parts = split_commas(text);
+    std::string_view numbers = text;
+    const std::string_view of_layer = " of the layer";
+    if (numbers.size() > of_layer.size() && numbers.substr(numbers.size() - of_layer.size()) == of_layer)
+        numbers.remove_suffix(of_layer.size());
+    std::vector<std::string> parts = split_commas(numbers);
     if (parts.size() != 2) reject(control, text, "is not of the form x,y");
+    int percentages = 0;
+    for (std::string& part : parts)
+        if (!part.empty() && part.back() == '%') {
+            part.pop_back();
+            ++percentages;
+        }
+    if (percentages == 1) reject(control, text, "mixes a percentage and pixels");
     Point_Value point{number_or_reject(control, text, parts[0]), number_or_reject(control, text, parts[1])};
+    if (percentages == 2) return {point.x / 100, point.y / 100, true};
     if (std::fabs(point.x) >= fixed_limit || std::fabs(point.y) >= fixed_limit)
         reject(control, text, "is out of range");
     return point;
@@ -178,7 +192,8 @@ std::string allowed_values(const Control_Info& control) {
         case Control_Kind::angle: return "an angle in degrees, a decimal number between -32768 and 32768";
         case Control_Kind::checkbox: return "on/off, true/false, yes/no or 1/0";
         case Control_Kind::color: return "r,g,b with components from 0 to 1, or #rrggbb";
-        case Control_Kind::point: return "x,y in pixels of the full-resolution layer, each between -32768 and 32768";
+        case Control_Kind::point:
+            return "x,y in pixels of the full-resolution layer, each between -32768 and 32768, or x%,y% of its size";
         case Control_Kind::popup: {
             std::string entries;
             for (size_t i = 0; i < control.choices.size(); ++i)
@@ -200,7 +215,10 @@ std::string format_control_value(const Control_Info& control, const Control_Valu
             return v.index >= 0 && static_cast<size_t>(v.index) < control.choices.size() ? control.choices[v.index]
                                                                                          : std::to_string(v.index);
         }
-        std::string operator()(Point_Value v) const { return format_number(v.x) + "," + format_number(v.y); }
+        std::string operator()(Point_Value v) const {
+            if (v.of_layer) return format_number(v.x * 100) + "%," + format_number(v.y * 100) + "%";
+            return format_number(v.x) + "," + format_number(v.y);
+        }
         std::string operator()(Color_Value v) const {
             return format_number(v.r) + "," + format_number(v.g) + "," + format_number(v.b);
         }

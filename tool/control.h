@@ -15,7 +15,8 @@ enum class Control_Kind { layer, float_slider, angle, checkbox, color, point, po
 
 struct Point_Value {
     double x = 0, y = 0;
-    bool operator==(const Point_Value& o) const { return x == o.x && y == o.y; }
+    bool of_layer = false;  // x and y are fractions of the layer's full-resolution size, not pixels
+    bool operator==(const Point_Value& o) const { return x == o.x && y == o.y && of_layer == o.of_layer; }
 };
 
 struct Color_Value {
@@ -30,7 +31,7 @@ struct Choice_Value {
 };
 
 // double: float sliders (also the opacity of a colour) and angles in degrees.
-// Points are in pixels of the full-resolution layer.
+// Points are in pixels of the full-resolution layer, or fractions of its size.
 using Control_Value = std::variant<double, bool, Choice_Value, Point_Value, Color_Value>;
 
 // A control as the plug-in registered it with the host.

@@ -3,6 +3,7 @@
 #include "tool/control_settings.h"
 
 #include "tool/input_checks.h"
+#include "tool/suggestion.h"
 #include "tool/tool_error.h"
 
 #include <nlohmann/json.hpp>
@@ -28,9 +29,26 @@ std::string number_text(const nlohmann::json& value) {
     return format_number(value.get<double>());
 }
 
+bool is_number_pair(const nlohmann::json& value) {
+    return value.is_array() && value.size() == 2 && value[0].is_number() && value[1].is_number();
+}
+
+// A point as {"fraction": [x, y]} or {"pixels": [x, y]} in the text form of --set.
+std::optional<std::string> point_text(const nlohmann::json& value) {
+    if (!value.is_object() || value.size() != 1) return std::nullopt;
+    const std::string unit = value.begin().key();
+    const nlohmann::json& pair = value.begin().value();
+    if (!is_number_pair(pair)) return std::nullopt;
+    if (unit == "pixels") return number_text(pair[0]) + "," + number_text(pair[1]);
+    if (unit == "fraction")
+        return format_number(pair[0].get<double>() * 100) + "%," + format_number(pair[1].get<double>() * 100) + "%";
+    return std::nullopt;
+}
+
 // A JSON value in the text form that --set takes; null when it has none.
 std::optional<std::string> value_text(const nlohmann::json& value, bool allow_keyframes) {
     if (value.is_number()) return number_text(value);
+    if (value.is_object()) return point_text(value);
     if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
     if (value.is_string()) return value.get<std::string>();
     if (!value.is_array() || value.empty()) return std::nullopt;
@@ -72,6 +90,22 @@ int nesting_depth(const std::string& text) {
         }
     }
     return deepest;
+}
+
+// A bare [x, y] inside the layer's first pixel reads as pixels or as fractions of
+// the layer (the form `controls --json` printed defaults in); [0, 0] is the same
+// either way. Answers a value of `value` in that doubt, or null.
+const nlohmann::json* doubtful_point(const nlohmann::json& value) {
+    auto doubtful = [](const nlohmann::json& v) {
+        if (!is_number_pair(v)) return false;
+        const double x = v[0].get<double>(), y = v[1].get<double>();
+        return x >= 0 && x <= 1 && y >= 0 && y <= 1 && (x != 0 || y != 0);
+    };
+    if (doubtful(value)) return &value;
+    if (value.is_array())
+        for (const nlohmann::json& key : value)
+            if (key.is_object() && key.contains("value") && doubtful(key["value"])) return &key["value"];
+    return nullptr;
 }
 
 std::string control_names(const std::vector<Control_Info>& controls) {
@@ -123,11 +157,20 @@ std::vector<Control_Setting> read_preset(const std::string& path) {
         if (!fresh)
             reject_preset(path, "control " + in_quotes(name) + " is given twice (also as " +
                                     in_quotes(earlier->second) + "); allowed: each control once");
+        if (const nlohmann::json* point = doubtful_point(value)) {
+            const std::string x = number_text((*point)[0]), y = number_text((*point)[1]);
+            reject_preset(path, "control " + in_quotes(name) + ": point " + point->dump() + " reads as " + x + "," + y +
+                                    " pixels or as " + format_number((*point)[0].get<double>() * 100) + "%," +
+                                    format_number((*point)[1].get<double>() * 100) +
+                                    "% of the layer; allowed: {\"pixels\": [" + x + ", " + y +
+                                    "]} or {\"fraction\": [" + x + ", " + y + "]}");
+        }
         std::optional<std::string> text = value_text(value, true);
         if (!text)
             reject_preset(path, "control " + in_quotes(name) + ": value " + excerpt(value.dump()) +
-                                    " has no meaning; allowed: a number, true/false, a string, an array of numbers "
-                                    "or an array of {\"frame\": F, \"value\": V}");
+                                    " has no meaning; allowed: a number, true/false, a string, an array of numbers, "
+                                    "{\"pixels\": [x, y]}, {\"fraction\": [x, y]} or an array of {\"frame\": F, "
+                                    "\"value\": V}");
         settings.push_back({name, *text, "preset " + in_quotes(path)});
     }
     return settings;
@@ -138,9 +181,14 @@ std::map<int, Animated_Value> resolve_settings(const std::vector<Control_Info>& 
     std::map<int, Animated_Value> values;
     for (const Control_Setting& setting : settings) {
         const Control_Info* control = find_control(controls, setting.name);
-        if (!control)
+        if (!control) {
+            std::vector<std::string> names;
+            for (const Control_Info& known : controls)
+                if (known.kind != Control_Kind::other) names.push_back(known.name);
+            const std::string suggestion = did_you_mean(setting.name, names);
             throw Bad_Input(setting.source + ": unknown control " + in_quotes(setting.name) +
-                            "; controls: " + control_names(controls));
+                            (suggestion.empty() ? "; controls: " + control_names(controls) : suggestion));
+        }
         try {
             values.insert_or_assign(control->slot, parse_animated_value(*control, setting.text, rate));
         } catch (const Bad_Input& error) {

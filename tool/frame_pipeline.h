@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace qm::tool {
 
@@ -33,8 +34,8 @@ public:
     virtual void read(std::size_t index, Frame_Layers& into) = 0;
 };
 
-// Where rendered frames go. Nothing may be seen at the destination before
-// `finish`; dropped unfinished, a writer leaves nothing behind.
+// Where rendered frames go. What a writer puts in place before `finish` is whole
+// (image files, one by one); dropped unfinished, it leaves no temporary behind.
 class Frame_Writer {
 public:
     virtual ~Frame_Writer() = default;
@@ -44,6 +45,10 @@ public:
     virtual void write(std::size_t index, standalone::World_Pixels& pixels) = 0;
     // Puts every frame in place, after the last one was written.
     virtual void finish() = 0;
+    // After a run that failed or was `interrupted`, with no write under way: keeps
+    // what can be kept of the frames written and says what, to end the failure's
+    // message (empty: nothing was kept).
+    virtual std::string keep_after_failure(bool /*interrupted*/) { return {}; }
 };
 
 // Renders one frame on the calling thread, its output into `output`.

@@ -66,8 +66,8 @@ Control_Info control_from_record(const Parameter_Record& record) {
             control.kind = Control_Kind::point;
             control.type = "point";
             // Registered as 16.16 percentages of the layer.
-            control.default_value =
-                Point_Value{fixed_to_double(def.u.td.x_dephault) / 100, fixed_to_double(def.u.td.y_dephault) / 100};
+            control.default_value = Point_Value{fixed_to_double(def.u.td.x_dephault) / 100,
+                                                fixed_to_double(def.u.td.y_dephault) / 100, true};
             break;
         case PF_Param_POPUP:
             control.kind = Control_Kind::popup;
@@ -89,14 +89,7 @@ nlohmann::json bound(double value) { return std::isfinite(value) ? nlohmann::jso
 
 nlohmann::json default_json(const Control_Info& control) {
     if (!control.default_value) return nullptr;
-    struct To_Json {
-        nlohmann::json operator()(double v) const { return v; }
-        nlohmann::json operator()(bool v) const { return v; }
-        nlohmann::json operator()(Choice_Value v) const { return v.index; }
-        nlohmann::json operator()(Point_Value v) const { return {v.x, v.y}; }
-        nlohmann::json operator()(Color_Value v) const { return {v.r, v.g, v.b}; }
-    };
-    return std::visit(To_Json{}, *control.default_value);
+    return value_json(*control.default_value);
 }
 
 std::string default_text(const Control_Info& control) {
@@ -118,21 +111,26 @@ std::string range_text(double low, double high) {
 }
 
 void set_value(standalone::Standalone_Host& host, const Control_Info& control, const Control_Value& value,
-               std::optional<A_long> time) {
+               std::optional<A_long> time, Layer_Size layer) {
     struct Setter {
         standalone::Standalone_Host& host;
         const Control_Info& control;
         std::optional<A_long> time;
+        Layer_Size layer;
         void operator()(double v) const {
             if (control.kind == Control_Kind::angle) host.set_angle(control.slot, v, time);
             else host.set_float(control.slot, v, time);
         }
         void operator()(bool v) const { host.set_checkbox(control.slot, v, time); }
         void operator()(Choice_Value v) const { host.set_popup(control.slot, v.index + 1, time); }
-        void operator()(Point_Value v) const { host.set_point(control.slot, v.x, v.y, time); }
+        void operator()(Point_Value v) const {
+            // As the host turns a default of the layer into pixels, so the two agree.
+            if (v.of_layer) host.set_point(control.slot, v.x * layer.width, v.y * layer.height, time);
+            else host.set_point(control.slot, v.x, v.y, time);
+        }
         void operator()(Color_Value v) const { host.set_color(control.slot, v.r, v.g, v.b, time); }
     };
-    std::visit(Setter{host, control, time}, value);
+    std::visit(Setter{host, control, time, layer}, value);
 }
 
 }  // namespace
@@ -181,8 +179,42 @@ std::string controls_table(const std::vector<Control_Info>& controls) {
     return table.str();
 }
 
+nlohmann::json value_json(const Control_Value& value) {
+    struct To_Json {
+        nlohmann::json operator()(double v) const { return v; }
+        nlohmann::json operator()(bool v) const { return v; }
+        nlohmann::json operator()(Choice_Value v) const { return v.index; }
+        nlohmann::json operator()(Point_Value v) const { return point_json(v); }
+        nlohmann::json operator()(Color_Value v) const { return {v.r, v.g, v.b}; }
+    };
+    return std::visit(To_Json{}, value);
+}
+
+nlohmann::json preset_json(const std::vector<Control_Info>& controls, const std::map<int, Animated_Value>& values) {
+    nlohmann::json preset = nlohmann::json::object();
+    for (const Control_Info& control : controls) {
+        if (control.kind == Control_Kind::other || control.kind == Control_Kind::layer) continue;
+        const auto set = values.find(control.slot);
+        if (set == values.end()) {
+            if (control.default_value) preset[control.name] = value_json(*control.default_value);
+        } else if (set->second.is_constant()) {
+            preset[control.name] = value_json(set->second.keyframes().front().value);
+        } else {
+            nlohmann::json keys = nlohmann::json::array();
+            for (const Keyframe& key : set->second.keyframes())
+                keys.push_back({{"frame", key.frame}, {"value", value_json(key.value)}});
+            preset[control.name] = std::move(keys);
+        }
+    }
+    return preset;
+}
+
+nlohmann::json point_json(const Point_Value& point) {
+    return {{point.of_layer ? "fraction" : "pixels", {point.x, point.y}}};
+}
+
 void apply_control_values(standalone::Standalone_Host& host, const std::vector<Control_Info>& controls,
-                          const std::map<int, Animated_Value>& values, A_long frame_duration) {
+                          const std::map<int, Animated_Value>& values, A_long frame_duration, Layer_Size layer) {
     for (const Control_Info& control : controls) {
         auto found = values.find(control.slot);
         if (found == values.end()) continue;
@@ -190,7 +222,7 @@ void apply_control_values(standalone::Standalone_Host& host, const std::vector<C
         for (const Keyframe& key : animated.keyframes()) {
             std::optional<A_long> time;
             if (!animated.is_constant()) time = static_cast<A_long>(key.frame) * frame_duration;
-            set_value(host, control, key.value, time);
+            set_value(host, control, key.value, time, layer);
         }
     }
 }

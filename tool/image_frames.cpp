@@ -3,6 +3,7 @@
 #include "tool/image_frames.h"
 
 #include "tool/interruption.h"
+#include "tool/tool_error.h"
 
 namespace qm::tool {
 
@@ -43,14 +44,26 @@ Image_Files_Writer::Image_Files_Writer(const std::vector<Frame_Job>& frames, std
 void Image_Files_Writer::write(std::size_t index, standalone::World_Pixels& pixels) {
     auto file = std::make_unique<Staged_File>(frames[index].output);
     write_frame(pixels, *file, frames[index].output, compression, encoding);
+    check_interruption();  // a frame that cannot go in place is not worth syncing
     file->close_written();
+    std::lock_guard<std::mutex> lock(placing);
     staged[index] = std::move(file);
+    for (; in_place < staged.size() && staged[in_place]; ++in_place) {
+        staged[in_place]->commit_now(check_interruption);
+        staged[in_place].reset();
+    }
 }
 
 void Image_Files_Writer::finish() {
-    std::vector<Staged_File*> files;
-    for (const auto& file : staged) files.push_back(file.get());
-    Staged_File::commit_all(files, check_interruption);
+    // Every frame is in place: an interruption from here on lets the run end as done.
+    Staged_File::commit_all({}, check_interruption);
+}
+
+std::string Image_Files_Writer::keep_after_failure(bool) {
+    std::lock_guard<std::mutex> lock(placing);
+    if (frames.size() < 2 || in_place == 0) return {};
+    return std::to_string(in_place) + " of " + std::to_string(frames.size()) + " frames are done and in place, up to " +
+           in_quotes(frames[in_place - 1].output) + " (--skip-existing renders the rest)";
 }
 
 }  // namespace qm::tool

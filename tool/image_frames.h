@@ -36,20 +36,25 @@ private:
     std::shared_ptr<const standalone::World_Pixels> shared_mask;
 };
 
-// Writes each frame to a temporary file beside its output; `finish` renames them
-// all into place. Dropped unfinished, it removes them.
+// Writes each frame to a temporary file beside its output, any frames at once,
+// and renames each into place as soon as it and every frame before it are written:
+// the frames in place are always whole and the first ones of the render, so a run
+// that stops part way keeps them. Dropped unfinished, it removes the rest.
 class Image_Files_Writer : public Frame_Writer {
 public:
     Image_Files_Writer(const std::vector<Frame_Job>& frames, std::string compression, Frame_Encoding encoding = {});
     bool in_order() const override { return false; }
     void write(std::size_t index, standalone::World_Pixels& pixels) override;
     void finish() override;
+    std::string keep_after_failure(bool interrupted) override;
 
 private:
     const std::vector<Frame_Job>& frames;
     std::string compression;
     Frame_Encoding encoding;
-    std::vector<std::unique_ptr<Staged_File>> staged;  // one per frame, each set by the task of its frame
+    std::mutex placing;
+    std::vector<std::unique_ptr<Staged_File>> staged;  // one per frame written and not yet in place
+    std::size_t in_place = 0;                          // the frames before this one are
 };
 
 }  // namespace qm::tool

@@ -246,7 +246,7 @@ void check_compression(const std::string& path, const std::string& compression) 
     if (!choice)
         throw Bad_Input("--compression " + in_quotes(compression) + ": output " + in_quotes(path) +
                         " is written as \"" + format +
-                        "\", which has no compression choice; allowed: PNG, OpenEXR, TIFF");
+                        "\", which has no compression choice; allowed: PNG, OpenEXR, TIFF (JPEG, WebP: --quality)");
     if (std::find(choice->values.begin(), choice->values.end(), compression) == choice->values.end())
         throw Bad_Input("--compression " + in_quotes(compression) + ": not a compression of " + format +
                         "; allowed: " + joined(choice->values));
@@ -395,6 +395,9 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
         if (std::string(choice->attribute) == "compression") image_format.attribute("compression", value);
         else image_format.attribute(choice->attribute, std::stoi(value));
     }
+    for (const auto& attribute :
+         {quality_attribute(output->format_name(), encoding.quality), chroma_attribute(output->format_name(), encoding.quality)})
+        if (attribute) image_format.attribute(attribute->name, attribute->value);
     const bool premultiplies = channels == 4 && writes_premultiplied_alpha(format_name);
 
     // The values in file units of the render depth; OIIO converts them to the depth

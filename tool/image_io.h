@@ -2,6 +2,7 @@
 #pragma once
 
 #include "standalone_host/world_pixels.h"
+#include "tool/image_quality.h"
 #include "tool/input_checks.h"
 #include "tool/staged_file.h"
 
@@ -60,11 +61,13 @@ void check_compression(const std::string& path, const std::string& compression);
 // How a render's values become a file's: floats written as half where the format
 // holds them; converted from the working space into the output's (one space for
 // float files, one for integer ones; empty: no conversion), the space tagged; the
-// input's metadata carried (its ICC profile only into its own space).
+// input's metadata carried (its ICC profile only into its own space); JPEG's and
+// WebP's quality, JPEG's chroma subsampling.
 struct Frame_Encoding {
     bool half = false;
     std::string input_space, working_space, float_space, integer_space;
     OIIO::ParamValueList metadata;
+    Image_Quality quality;
 };
 
 // True when the format that `path`'s extension names holds alpha.

@@ -10,7 +10,7 @@
 
 namespace qm::tool {
 
-enum class Command { render, controls, about, colorspaces, done };  // done: help was printed
+enum class Command { render, controls, about, colorspaces, version, preset_save, done };  // done: help was printed
 
 struct Render_Options {
     std::string input, output, mask;  // mask empty: none
@@ -23,13 +23,20 @@ struct Render_Options {
     std::optional<std::string> frames;
     std::int64_t max_pixels = default_max_pixels;  // the largest input or mask
     std::optional<std::string> fps;                // of an image input into a clip; unset: 25
+    std::optional<std::string> fps_mode;           // cfr: a clip's frames repeated or dropped to its nominal rate
     std::string codec, pix_fmt;                    // of a clip output; empty: the extension's default
     std::optional<double> crf;
     std::string bitrate;
     std::optional<int> jobs;  // frames in flight; unset: from the processors and the free memory
     std::string compression;  // empty: the output format's default
+    std::string format;       // of a "-" input or output, by file name extension
+    std::optional<int> quality;  // JPEG and WebP
+    std::string chroma;          // JPEG: 444, 422 or 420
     bool quiet = false, verbose = false;
-    bool force = false;  // replace read-only outputs
+    std::string progress = "auto";  // auto (a bar on a terminal, else lines) or json
+    bool force = false;          // replace read-only outputs
+    bool skip_existing = false;  // leave out frames whose output exists whole
+    bool no_clobber = false;     // refuse any output that exists
     // Colour spaces by OpenColorIO name; empty: the input's own (input, working)
     // and the output format's (output).
     std::string input_space, working_space, output_space;
@@ -41,7 +48,8 @@ struct Options {
     Command command = Command::done;
     std::string plugin;  // empty: the library built beside the tool
     bool strict = false;
-    bool json = false;  // controls
+    bool json = false;        // controls
+    std::string preset_file;  // preset save: the file written
     Render_Options render;
 };
 

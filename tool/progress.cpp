@@ -2,6 +2,8 @@
 
 #include "tool/progress.h"
 
+#include <nlohmann/json.hpp>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +23,9 @@ std::string printf_text(const char* format, double a, double b = 0) {
 
 }  // namespace
 
-Progress_Style progress_style_for_stderr(bool quiet) {
+Progress_Style progress_style_for_stderr(bool quiet, bool json) {
     if (quiet) return Progress_Style::quiet;
+    if (json) return Progress_Style::json;
     return isatty(STDERR_FILENO) ? Progress_Style::bar : Progress_Style::lines;
 }
 
@@ -70,15 +73,33 @@ void Progress::frame_done(const Frame_Timing& timing, double elapsed) {
                  printf_text("%.3f s in the plug-in, %.3g pixels/s", timing.plugin_seconds, rate) + " (" +
                  timing.output + ")";
     }
-    if (style == Progress_Style::lines) {
+    if (style == Progress_Style::json) {
+        std::fprintf(stream, "%s\n", json_line(timing, elapsed).c_str());
+    } else if (style == Progress_Style::lines) {
         if (!detail.empty()) std::fprintf(stream, "%s\n", detail.c_str());
-        std::fprintf(stream, "%s\n", status_text(elapsed).c_str());
+        // A log or a pipe gets a line now and then, and one for the last frame.
+        if (done == 1 || done == total || elapsed - last_line >= line_interval_seconds) {
+            std::fprintf(stream, "%s\n", status_text(elapsed).c_str());
+            last_line = elapsed;
+        }
     } else {
         // The verbose line goes above the bar: clear the bar's line, write, redraw.
         if (!detail.empty()) std::fprintf(stream, "\r\033[K%s\n", detail.c_str());
         draw_bar(elapsed);
     }
     std::fflush(stream);
+}
+
+std::string Progress::json_line(const Frame_Timing& timing, double elapsed) const {
+    const double fps = elapsed > 0 ? done / elapsed : 0;
+    nlohmann::json line = {{"frame", timing.frame},   {"done", done},           {"total", nullptr}, {"fps", fps},
+                           {"seconds_left", nullptr}, {"output", timing.output}};
+    if (total > 0 && done <= total) {
+        line["total"] = total;
+        if (fps > 0) line["seconds_left"] = (total - done) / fps;
+    }
+    if (verbose) line["plugin_seconds"] = timing.plugin_seconds;
+    return line.dump();
 }
 
 void Progress::draw_bar(double elapsed) {

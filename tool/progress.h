@@ -10,11 +10,13 @@ namespace qm::tool {
 enum class Progress_Style {
     quiet,  // nothing
     bar,    // a bar redrawn in place, for a terminal
-    lines,  // one plain line per frame, no control characters
+    lines,  // a plain line every few seconds and after the last frame, no control characters
+    json,   // a JSON object per frame: frame, done, total, fps, seconds_left
 };
 
-// The style for standard error: quiet when asked, a bar on a terminal, else lines.
-Progress_Style progress_style_for_stderr(bool quiet);
+// The style for standard error: quiet when asked, JSON when asked, a bar on a
+// terminal, else lines.
+Progress_Style progress_style_for_stderr(bool quiet, bool json = false);
 
 // What one frame took: the wall time of its commands inside the plug-in and the
 // pixels it rendered.
@@ -48,12 +50,16 @@ public:
     // For tests: the time since the start is given instead of measured.
     void frame_done(const Frame_Timing& timing, double elapsed_seconds);
 
+    // Seconds between two plain lines.
+    static constexpr double line_interval_seconds = 5;
+
     // The pieces, exposed for tests.
     static std::string format_duration(double seconds);
     std::string status_text(double elapsed_seconds) const;
 
 private:
     void draw_bar(double elapsed_seconds);
+    std::string json_line(const Frame_Timing& timing, double elapsed_seconds) const;
 
     Progress_Style style;
     bool verbose;
@@ -62,6 +68,7 @@ private:
     std::FILE* stream;
     Clock::time_point start = Clock::now();
     bool bar_open = false;
+    double last_line = 0;  // when the last plain line was printed, in seconds since the start
 };
 
 }  // namespace qm::tool

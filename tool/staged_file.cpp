@@ -214,6 +214,40 @@ void Staged_File::commit() {
     registry().temporaries.erase(temporary);
 }
 
+namespace {
+
+// The renames themselves reach the disk with their folder.
+void sync_folder(const std::string& folder) {
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) return;
+    fsync(descriptor);
+    close(descriptor);
+}
+
+std::string folder_of(const std::string& path) {
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? "." : folder.string();
+}
+
+}  // namespace
+
+void Staged_File::commit_now(const std::function<void()>& check) {
+    {
+        std::lock_guard<std::mutex> lock(registry().mutex);
+        check();
+        commit();
+    }
+    sync_folder(folder_of(target));
+}
+
+void Staged_File::retarget(const std::string& path) { target = target_of(path); }
+
+void Staged_File::hold_off_exit() {
+    Registry& shared = registry();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.committing = true;
+}
+
 void Staged_File::commit_all(const std::vector<Staged_File*>& files, const std::function<void()>& check) {
     Registry& shared = registry();
     std::set<std::string> folders;
@@ -223,17 +257,10 @@ void Staged_File::commit_all(const std::vector<Staged_File*>& files, const std::
         shared.committing = true;
         for (Staged_File* staged : files) {
             staged->commit();
-            const fs::path folder = fs::path(staged->target).parent_path();
-            folders.insert(folder.empty() ? "." : folder.string());
+            folders.insert(folder_of(staged->target));
         }
     }
-    // The renames themselves reach the disk with their folders.
-    for (const std::string& folder : folders) {
-        const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-        if (descriptor < 0) continue;
-        fsync(descriptor);
-        close(descriptor);
-    }
+    for (const std::string& folder : folders) sync_folder(folder);
 }
 
 void remove_temporaries_after_crash() noexcept {

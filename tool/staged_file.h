@@ -41,6 +41,21 @@ public:
     // Write_Failed.
     static void commit_all(const std::vector<Staged_File*>& files, const std::function<void()>& check);
 
+    // Renames this one file into place while the run goes on (a frame of a
+    // sequence), its folder synced: `check` runs first, with no interruption able
+    // to end the process between it and the rename; one after it still may, and
+    // then leaves this file in place. Raises Write_Failed.
+    void commit_now(const std::function<void()>& check);
+
+    // Puts the file in place, when committed, as `path` instead (a partial result
+    // beside the target).
+    void retarget(const std::string& path);
+
+    // From now on an exit on a signal removes nothing and lets the run end as it
+    // would have, as once a commit began: for work that must end once started
+    // (finishing a partial clip after an interruption).
+    static void hold_off_exit();
+
 private:
     void commit();
 

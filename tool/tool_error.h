@@ -37,10 +37,11 @@ public:
 };
 
 // The render was interrupted by a signal; the status is 128 plus its number.
+// `kept` says what of the render stays.
 class Interrupted : public std::runtime_error {
 public:
-    explicit Interrupted(int signal_number)
-        : std::runtime_error("interrupted; nothing was written"), signal_number(signal_number) {}
+    explicit Interrupted(int signal_number, const std::string& kept = "nothing was written")
+        : std::runtime_error("interrupted; " + kept), signal_number(signal_number) {}
     int status() const { return 128 + signal_number; }
 
 private:

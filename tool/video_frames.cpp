@@ -7,8 +7,13 @@
 #include "tool/pixel_conversion.h"
 #include "tool/tool_error.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace qm::tool {
@@ -61,14 +66,14 @@ void refuse_short_mask_clip(const std::string& path, long frame, long frames) {
                     std::to_string(frames) + " frames; allowed: a mask clip at least as long as the input");
 }
 
-Video_Frames_Reader::Video_Frames_Reader(Video_Reader& input, long first, Mask mask,
+Video_Frames_Reader::Video_Frames_Reader(Video_Reader& input, std::vector<long> frames, Mask mask,
                                          const standalone::World_Format& format, int row_padding,
                                          std::int64_t max_pixels)
-    : input(input), first(first), mask(std::move(mask)), format(format), row_padding(row_padding),
+    : input(input), frames(std::move(frames)), mask(std::move(mask)), format(format), row_padding(row_padding),
       max_pixels(max_pixels) {}
 
 void Video_Frames_Reader::read(std::size_t index, Frame_Layers& into) {
-    const long frame = first + static_cast<long>(index);
+    const long frame = frames[index];
     while (input.frames_read() <= frame)
         if (!next_into(input, format, row_padding, *into.input))
             throw Bad_Input("input " + in_quotes(input.path()) + ": ends after frame " +
@@ -94,14 +99,17 @@ void Video_Frames_Reader::read(std::size_t index, Frame_Layers& into) {
 }
 
 Clip_Mask_Reader::Clip_Mask_Reader(Frame_Reader& images, std::unique_ptr<Video_Reader> mask,
-                                   const standalone::World_Format& format, int row_padding)
-    : images(images), mask(std::move(mask)), format(format), row_padding(row_padding) {}
+                                   std::vector<long> mask_frames, const standalone::World_Format& format,
+                                   int row_padding)
+    : images(images), mask(std::move(mask)), mask_frames(std::move(mask_frames)), format(format),
+      row_padding(row_padding) {}
 
 void Clip_Mask_Reader::read(std::size_t index, Frame_Layers& into) {
     images.read(index, into);
     if (!into.mask_buffer) into.mask_buffer = std::make_shared<standalone::World_Pixels>();
-    if (!next_into(*mask, format, row_padding, *into.mask_buffer))
-        refuse_short_mask_clip(mask->path(), static_cast<long>(index), mask->frames_read());
+    while (mask->frames_read() <= mask_frames[index])
+        if (!next_into(*mask, format, row_padding, *into.mask_buffer))
+            refuse_short_mask_clip(mask->path(), mask_frames[index], mask->frames_read());
     into.mask = into.mask_buffer;
 }
 
@@ -110,9 +118,29 @@ Video_Frames_Writer::Video_Frames_Writer(std::string output, Video_Encoding enco
     : output(std::move(output)), encoding(std::move(encoding)), format(std::move(format)),
       audio_source(std::move(audio_source)), frame_name(std::move(frame_name)) {}
 
+namespace {
+
+// Chroma kept at half width or height needs whole pairs of pixels: said in our
+// words, with the ways out, before an encoder says it in its own.
+void refuse_odd_size(const std::string& output, const Video_Encoding& encoding, int width, int height) {
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(encoding.pixel_format);
+    if (!layout) return;
+    const int across = 1 << layout->log2_chroma_w, down = 1 << layout->log2_chroma_h;
+    if (width % across == 0 && height % down == 0) return;
+    throw Bad_Input("output " + in_quotes(output) + ": the frames are " + std::to_string(width) + "x" +
+                    std::to_string(height) + ", but pixel format " + av_get_pix_fmt_name(encoding.pixel_format) +
+                    " of codec " + in_quotes(encoding.codec->name) + " takes only sizes whose " +
+                    (width % across ? "width" : "height") + " is a multiple of " +
+                    std::to_string(width % across ? across : down) +
+                    "; allowed: --pix-fmt yuv444p, a .mkv or .mov output, or an input of even size");
+}
+
+}  // namespace
+
 void Video_Frames_Writer::write(std::size_t index, standalone::World_Pixels& pixels) {
     const int bits = pixels.format.bits;
     if (!writer) {
+        refuse_odd_size(output, encoding, pixels.width, pixels.height);
         format.width = pixels.width;
         format.height = pixels.height;
         staged = std::make_unique<Staged_File>(output);
@@ -125,13 +153,17 @@ void Video_Frames_Writer::write(std::size_t index, standalone::World_Pixels& pix
                         std::to_string(pixels.height) + " where the frames before it in clip " + in_quotes(output) +
                         " are " + std::to_string(format.width) + "x" + std::to_string(format.height) +
                         "; allowed: frames of one size in a clip (an image sequence output keeps each frame's size)");
+    auto encode = [&](const std::uint8_t* rows, std::size_t rows_bytes) {
+        writer->write_rows(rows, rows_bytes);
+        ++frames_written;
+    };
     if (bits == 8) {
-        writer->write_rows(pixels.bytes.data(), pixels.rowbytes);
+        encode(pixels.bytes.data(), pixels.rowbytes);
         return;
     }
     for_row_bands(pixels.height, [&](int first, int end) { file_rows_from_host(pixels, 4, first, end); });
     if (bits == 16) {
-        writer->write_rows(pixels.bytes.data(), pixels.rowbytes);
+        encode(pixels.bytes.data(), pixels.rowbytes);
         return;
     }
     const std::size_t scratch_rowbytes = static_cast<std::size_t>(pixels.width) * 8;
@@ -145,7 +177,7 @@ void Video_Frames_Writer::write(std::size_t index, standalone::World_Pixels& pix
             values[i] = static_cast<std::uint16_t>(unit * 65535.0f + 0.5f);
         }
     }
-    writer->write_rows(scratch.data(), scratch_rowbytes);
+    encode(scratch.data(), scratch_rowbytes);
 }
 
 void Video_Frames_Writer::finish() {
@@ -153,6 +185,31 @@ void Video_Frames_Writer::finish() {
     writer->finish();
     staged->close_written();
     Staged_File::commit_all({staged.get()}, check_interruption);
+}
+
+std::string Video_Frames_Writer::partial_path(const std::string& output) {
+    const std::filesystem::path path(output);
+    std::filesystem::path partial = path;
+    partial.replace_filename(path.stem().string() + ".partial" + path.extension().string());
+    return partial.string();
+}
+
+std::string Video_Frames_Writer::keep_after_failure(bool interrupted) {
+    if (!interrupted || !writer || frames_written == 0) return {};
+    const std::string partial = partial_path(output);
+    try {
+        Staged_File::hold_off_exit();
+        writer->finish(false);
+        staged->close_written();
+        staged->retarget(partial);
+        staged->commit_now([] {});
+    } catch (const std::exception&) {
+        return {};  // the interruption is the news; the temporary goes with the writer
+    }
+    return "output " + in_quotes(output) + " is as it was; the " +
+           (frames_written == 1 ? std::string("1 frame encoded so far is")
+                                : std::to_string(frames_written) + " frames encoded so far are") +
+           " in " + in_quotes(partial);
 }
 
 }  // namespace qm::tool

@@ -251,6 +251,7 @@ bool Video_Reader::next_frame() {
     // A host gives each frame of footage one frame duration; a clip whose frames
     // stray from that by half a frame or more has no such duration to give.
     const std::int64_t pts = decoded->best_effort_timestamp;
+    if (nominal_rate) return true;
     if (pts != AV_NOPTS_VALUE) {
         const AVRational frame_duration = av_inv_q(video.frame_rate);
         const double at = (pts - video.start_pts) * av_q2d(video.time_base);
@@ -260,19 +261,60 @@ bool Video_Reader::next_frame() {
                     " is not its place at " + rate_text(video.frame_rate) + " (" + seconds_text(expected) +
                     "), as in a file cut before its index");
         if (std::abs(at - expected) >= 0.5 * av_q2d(frame_duration))
-            throw Bad_Input(role + " " + in_quotes(file) + ": has a variable frame rate: " + frame_name + " is at " +
-                            seconds_text(at) + " where " + rate_text(video.frame_rate) + " puts it at " +
-                            seconds_text(expected) +
-                            "; allowed: a clip at a constant frame rate (ffmpeg -i IN -fps_mode cfr OUT makes one)");
+            throw Bad_Input(
+                role + " " + in_quotes(file) + ": has a variable frame rate: " + frame_name + " is at " +
+                seconds_text(at) + " where " + rate_text(video.frame_rate) + " puts it at " + seconds_text(expected) +
+                "; allowed: --fps-mode cfr, which repeats or drops frames to keep " + rate_text(video.frame_rate));
     }
     ++returned;
     return true;
 }
 
+void Video_Reader::keep_nominal_rate() {
+    nominal_rate = true;
+    const AVStream& stream = *container->streams[stream_index];
+    double seconds = 0;
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) seconds = stream.duration * av_q2d(stream.time_base);
+    else if (container->duration > 0) seconds = container->duration / double(AV_TIME_BASE);
+    if (seconds <= 0) return;
+    video.frame_count = std::lround(seconds * av_q2d(video.frame_rate));
+    video.frame_count_exact = false;
+}
+
+const AVFrame* Video_Reader::next_nominal_frame() {
+    for (;;) {
+        if (!pending) {
+            if (!next_frame()) {
+                if (returned == 0 || returned >= video.frame_count) return nullptr;
+                ++returned;  // the last frame lasts to the clip's end
+                return shown.get();
+            }
+            pending = true;
+        }
+        const std::int64_t pts = decoded->best_effort_timestamp;
+        const long place =
+            pts == AV_NOPTS_VALUE
+                ? returned
+                : std::lround((pts - video.start_pts) * av_q2d(video.time_base) * av_q2d(video.frame_rate));
+        if (returned > 0 && place < returned) {
+            pending = false;  // its place is taken
+            continue;
+        }
+        if (returned == 0 || place == returned) {
+            av_frame_unref(shown.get());
+            av_frame_move_ref(shown.get(), decoded.get());
+            pending = false;
+        }
+        ++returned;
+        return shown.get();
+    }
+}
+
 bool Video_Reader::next_rows(AVPixelFormat rows_format, std::uint8_t* rows, std::size_t rows_bytes) {
-    if (!next_frame()) return false;
+    const AVFrame* frame = nominal_rate ? next_nominal_frame() : next_frame() ? decoded.get() : nullptr;
+    if (!frame) return false;
     if (!converter) converter.emplace(video.width, video.height, rows_format, video.colour);
-    converter->to_rows(*decoded, rows, rows_bytes);
+    converter->to_rows(*frame, rows, rows_bytes);
     return true;
 }
 

@@ -51,9 +51,17 @@ public:
     // Frames returned so far.
     long frames_read() const { return returned; }
 
+    // Gives a clip with dropped or doubled frames at its nominal rate, as ffmpeg's
+    // -fps_mode cfr does: frame n is the one nearest n frame durations on, the one
+    // before repeated where none is, one of two in the same place dropped, the last
+    // held to the clip's duration, which now gives the frame count. Call before
+    // the first frame.
+    void keep_nominal_rate();
+
 private:
     bool receive();
     bool next_frame();  // decodes and checks the next frame into `decoded`
+    const AVFrame* next_nominal_frame();  // the next frame at the nominal rate, or null
     [[noreturn]] void corrupt(const std::string& what) const;
 
     std::string file, role;
@@ -66,6 +74,9 @@ private:
     Frame_Ptr decoded = new_frame();
     bool draining = false, ended = false;
     long returned = 0;
+    bool nominal_rate = false;
+    bool pending = false;           // `decoded` holds a frame not yet shown
+    Frame_Ptr shown = new_frame();  // at the nominal rate, the frame shown last
     std::optional<Video_Frame_Converter> converter;
 };
 

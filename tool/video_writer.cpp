@@ -249,10 +249,13 @@ void Video_Writer::send(AVFrame& frame) {
     ++frames_written;
 }
 
-void Video_Writer::finish() {
+void Video_Writer::finish(bool all_audio) {
     if (finished) return;
     encode(nullptr);
-    copy_audio_until(AV_NOPTS_VALUE, AVRational{1, 1});
+    if (all_audio) copy_audio_until(AV_NOPTS_VALUE, AVRational{1, 1});
+    else
+        copy_audio_until(av_rescale_q(format.start_pts, format.time_base, encoder->time_base) + frames_written,
+                         encoder->time_base);
     if (int code = av_write_trailer(container.get()); code < 0) fail_write("cannot be finished", code);
     if (container->pb && !(container->oformat->flags & AVFMT_NOFILE))
         if (int code = avio_closep(&container->pb); code < 0) fail_write("cannot be written", code);

@@ -43,8 +43,9 @@ public:
     // Frame after frame, in order, each the next frame duration on: rows of the
     // `rows_format` the writer was made with, `rows_bytes` apart.
     void write_rows(const std::uint8_t* rows, std::size_t rows_bytes);
-    // Drains the encoder, copies the rest of the audio and closes the file.
-    void finish();
+    // Drains the encoder, copies the rest of the audio (`all_audio`) or the audio up
+    // to the end of the last frame written (a clip cut short), and closes the file.
+    void finish(bool all_audio = true);
 
 private:
     void open_audio(const std::string& audio_source);

@@ -39,6 +39,8 @@ TEST(ControlValue, EachKindReadsItsForms) {
         {"Border thickness", "0", 0.0},
         {"Direction", "-405.5", -405.5},
         {"origin", "10.5, -3", Point_Value{10.5, -3}},
+        {"origin", "50%,25%", Point_Value{0.5, 0.25, true}},
+        {"origin", "50%,50% of the layer", Point_Value{0.5, 0.5, true}},
         {"border color", "1,0,0.25", Color_Value{1, 0, 0.25}},
         {"border color", "#FF8000", Color_Value{1, 128 / 255.0, 0}},
         {"use for border", "input image", Choice_Value{1}},
@@ -74,6 +76,8 @@ TEST(ControlValue, WrongFormsNameControlValueAndWhatIsAllowed) {
         {"Direction", "40000", "out of range"},
         {"origin", "10", "x,y"},
         {"origin", "1,2,3", "x,y"},
+        {"origin", "50%,3", "mixes a percentage and pixels"},
+        {"origin", "50%,x%", "not a finite"},
         {"border color", "1,0", "three components"},
         {"border color", "1,0,2", "outside 0 to 1"},
         {"border color", "#12345", "#rrggbb"},
@@ -187,6 +191,41 @@ TEST_F(Preset_File, ValuesOfEveryJsonFormAndSetWins) {
     // --set comes after the preset and wins.
     EXPECT_EQ(values.at(3).keyframes()[0].value, Control_Value(9.0));
     EXPECT_EQ(values.at(1).keyframes()[0].value, Control_Value(Point_Value{5, 6}));
+}
+
+// A point in a preset: each JSON form and the point it means, or the words that
+// refuse it (a bare pair inside the first pixel reads two ways).
+TEST_F(Preset_File, PointsAreToldApartAsPixelsOrFractionsOfTheLayer) {
+    const auto controls = sample_controls();
+    struct Case {
+        const char* json;
+        Point_Value expected;
+        std::vector<std::string> refused = {};  // pieces of the message
+    };
+    const Case cases[] = {
+        {R"({"fraction": [0.5, 0.25]})", {0.5, 0.25, true}},
+        {R"({"pixels": [0.5, 0.25]})", {0.5, 0.25}},
+        {R"({"pixels": [120, 80.5]})", {120, 80.5}},
+        {R"([120, 80.5])", {120, 80.5}},
+        {R"([0, 0])", {0, 0}},
+        {R"("50%,25%")", {0.5, 0.25, true}},
+        {R"("3,4")", {3, 4}},
+        {R"([0.5, 0.5])", {}, {"reads as 0.5,0.5 pixels or as 50%,50% of the layer", R"({"fraction": [0.5, 0.5]})"}},
+        {R"([{"frame": 0, "value": [1, 0.25]}])", {}, {"1,0.25 pixels or as 100%,25% of the layer"}},
+        {R"({"fraction": [0.5]})", {}, {"has no meaning"}},
+        {R"({"inches": [1, 2]})", {}, {"has no meaning"}},
+    };
+    for (const Case& c : cases) {
+        write(std::string(R"({"origin": )") + c.json + "}");
+        try {
+            const std::map<int, Animated_Value> values = resolve_settings(controls, read_preset(path.string()));
+            EXPECT_TRUE(c.refused.empty()) << c.json;
+            EXPECT_EQ(values.at(1).keyframes()[0].value, Control_Value(c.expected)) << c.json;
+        } catch (const Bad_Input& error) {
+            EXPECT_FALSE(c.refused.empty()) << c.json << ": " << error.what();
+            for (const std::string& piece : c.refused) EXPECT_THAT(error.what(), HasSubstr(piece)) << c.json;
+        }
+    }
 }
 
 TEST_F(Preset_File, BadPresetsNameTheFileAndTheControl) {

@@ -60,7 +60,7 @@ TEST(HostControls, RegisteredRecordsBecomeTheJsonListing) {
     const std::vector<Control_Info> controls = controls_from_records(registered());
     const nlohmann::json listing = controls_json(controls);
     const nlohmann::json expected = nlohmann::json::parse(R"([
-      {"slot": 1, "id": 1, "type": "point", "name": "origin", "default": [0.5, 0.5]},
+      {"slot": 1, "id": 1, "type": "point", "name": "origin", "default": {"fraction": [0.5, 0.5]}},
       {"slot": 2, "id": 2, "type": "angle", "name": "Direction", "default": 90.0},
       {"slot": 3, "id": 3, "type": "float slider", "name": "Maximum Circle Size", "default": 20.0,
        "valid_min": null, "valid_max": null, "slider_min": 0.0, "slider_max": 100.0},

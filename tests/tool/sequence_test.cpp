@@ -8,9 +8,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 namespace qm::tool {
 namespace {
@@ -143,6 +145,42 @@ TEST(Progress, PlainLinesCarryNoControlCharactersAndVerboseAddsRates) {
     }
     std::fclose(stream);
     std::free(text);
+}
+
+// What a render prints of each frame, by style: the frame times (seconds since
+// the start) of a 6-frame render and what each style prints of them.
+TEST(Progress, PlainLinesComeEveryFewSecondsAndJsonLinesEveryFrame) {
+    const std::vector<double> times = {0.2, 1, 2, 5.3, 6, 11.5};
+    auto printed = [&](Progress_Style style) {
+        char* text = nullptr;
+        size_t size = 0;
+        std::FILE* stream = open_memstream(&text, &size);
+        {
+            Progress progress(style, false, 6, stream);
+            for (std::size_t i = 0; i < times.size(); ++i)
+                progress.frame_done({static_cast<long>(i + 10), "out_" + std::to_string(i + 10) + ".png", 0, 0},
+                                    times[i]);
+        }
+        std::fclose(stream);
+        std::string lines(text, size);
+        std::free(text);
+        return lines;
+    };
+    EXPECT_EQ(printed(Progress_Style::lines),
+              "1/6 frames, 5.00 fps, 0:01 left\n"
+              "4/6 frames, 0.75 fps, 0:03 left\n"
+              "6/6 frames, 0.52 fps\n");
+    std::istringstream json(printed(Progress_Style::json));
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(json, line);) objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 6u);
+    EXPECT_EQ(objects[3]["frame"], 13);
+    EXPECT_EQ(objects[3]["done"], 4);
+    EXPECT_EQ(objects[3]["total"], 6);
+    EXPECT_NEAR(objects[3]["fps"].get<double>(), 4 / 5.3, 1e-9);
+    EXPECT_NEAR(objects[3]["seconds_left"].get<double>(), 2 / (4 / 5.3), 1e-9);
+    EXPECT_EQ(objects[3]["output"], "out_13.png");
+    EXPECT_EQ(objects[5]["seconds_left"], 0.0);
 }
 
 }  // namespace

@@ -69,5 +69,22 @@ TEST(StagedFile, AReadOnlyTargetsPermissionsComeAsItGoesIntoPlace) {
               std::filesystem::perms(0444));
 }
 
+// One file put in place at once, under its own name or another beside it; a check
+// that raises keeps it staged, and then nothing stays behind.
+TEST(StagedFile, CommitNowPutsOneFileInPlaceUnderItsNameOrAnother) {
+    Temp_Folder folder;
+    {
+        Staged_File frame(folder.file("frame_1.png")), partial(folder.file("clip.mp4")), late(folder.file("late.png"));
+        for (Staged_File* file : {&frame, &partial, &late}) std::ofstream(file->temporary_path()) << "whole";
+        frame.commit_now([] {});
+        partial.retarget(folder.file("clip.partial.mp4"));
+        partial.commit_now([] {});
+        EXPECT_THROW(late.commit_now([] { throw std::runtime_error("interrupted"); }), std::runtime_error);
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder.file("frame_1.png")));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("clip.partial.mp4")));
+    EXPECT_EQ(folder.entry_count(), 2u);
+}
+
 }  // namespace
 }  // namespace qm::tool

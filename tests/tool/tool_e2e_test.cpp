@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -74,7 +76,7 @@ TEST_F(Tool, ControlsAndAboutComeFromThePlugin) {
     for (const nlohmann::json& control : controls) ids.push_back(control["id"]);
     EXPECT_THAT(ids, ::testing::ElementsAre(1, 2, 3, 4, 5, 6, 11, 27, 12, 15, 28, 16, 19, 29, 20, 7, 8, 9, 23, 24, 25));
     for (size_t i = 0; i < controls.size(); ++i) EXPECT_EQ(controls[i]["slot"], i + 1);
-    EXPECT_EQ(controls[0]["default"], nlohmann::json::parse("[0.5, 0.5]"));
+    EXPECT_EQ(controls[0]["default"], nlohmann::json::parse(R"({"fraction": [0.5, 0.5]})"));
     EXPECT_EQ(controls[4]["name"], "Border thickness");
     EXPECT_EQ(controls[4]["default"], 0.1);
     EXPECT_EQ(controls[4]["valid_max"], 1.0);
@@ -313,11 +315,12 @@ TEST_F(Tool, SequenceMasksComeFromAPatternOrOneFile) {
 }
 
 // A bad input: the arguments after "render" (with IN/ and OUT/ standing for the two
-// folders) and pieces of the message.
+// folders), pieces of the message and the outputs finished before it came up.
 struct Bad_Case {
     const char* name;
     std::vector<std::string> arguments;
     std::vector<std::string> said;
+    std::vector<std::string> kept = {};
 };
 
 class Tool_Bad_Input : public Tool, public ::testing::WithParamInterface<Bad_Case> {
@@ -326,6 +329,7 @@ protected:
         write_picture(in("picture.png"), 16, 12, 3, OIIO::TypeDesc::UINT8);
         std::ofstream(in("garbage.png")) << "not a picture";
         std::ofstream(in("preset.json")) << R"({"distance": "far"})";
+        std::ofstream(in("doubtful.json")) << R"({"origin": [0.5, 0.25]})";
         std::ofstream(in("not_a_library.so")) << "text";
         for (int frame : {1, 2, 3})
             std::filesystem::copy_file(in("picture.png"), in("s" + std::to_string(frame) + ".png"));
@@ -356,6 +360,9 @@ protected:
             std::ofstream(in(name), std::ios::binary) << source.rdbuf();
         }
         std::filesystem::create_directory(in("folder.json"));
+        write_picture(in("odd.png"), 15, 11, 3, OIIO::TypeDesc::UINT8);
+        std::filesystem::create_symlink(in("picture.png"), in("link.png"));
+        std::filesystem::create_hard_link(in("picture.png"), in("hard.png"));
     }
     // A 69-byte PNG whose header claims 18000 x 18000 pixels.
     static constexpr unsigned char bomb_png[] = {
@@ -384,7 +391,8 @@ TEST_P(Tool_Bad_Input, SaysWhatIsWrongOnOneLineAndWritesNothing) {
     for (std::string line; std::getline(before, line);)
         EXPECT_THAT(line, ::testing::MatchesRegex("[0-9]+/[0-9]+ frames.*")) << result.err;
     for (const std::string& piece : GetParam().said) EXPECT_THAT(last, HasSubstr(expand(piece)));
-    EXPECT_EQ(outputs.entry_count(), 0u);
+    for (const std::string& kept : GetParam().kept) EXPECT_EQ(read_raw(expand(kept)).width, 16) << kept;
+    EXPECT_EQ(outputs.entry_count(), GetParam().kept.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -406,6 +414,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"preset_value",
                  {"IN/picture.png", "OUT/r.png", "--preset", "IN/preset.json"},
                  {"IN/preset.json", "\"distance\"", "\"far\""}},
+        Bad_Case{"preset_point_of_two_readings",
+                 {"IN/picture.png", "OUT/r.png", "--preset", "IN/doubtful.json"},
+                 {"IN/doubtful.json", "\"origin\"", "0.5,0.25 pixels", "50%,25% of the layer", "\"fraction\""}},
         Bad_Case{"missing_input", {"IN/missing.png", "OUT/r.png"}, {"IN/missing.png", "no such file"}},
         Bad_Case{"corrupt_input", {"IN/garbage.png", "OUT/r.png"}, {"IN/garbage.png", "cannot be read"}},
         Bad_Case{"corrupt_mask", {"IN/picture.png", "OUT/r.png", "--mask", "IN/garbage.png"}, {"mask", "garbage.png"}},
@@ -417,7 +428,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"256 bytes", "at most 255"}},
         Bad_Case{"pattern_only_in_output", {"IN/picture.png", "OUT/r_#.png"}, {"pattern", "IN/picture.png"}},
         Bad_Case{"pattern_only_in_input", {"IN/s#.png", "OUT/r.png"}, {"pattern", "OUT/r.png"}},
-        Bad_Case{"corrupt_frame_of_a_sequence", {"IN/s#.png", "OUT/r#.png"}, {"IN/s2.png", "cannot be read"}},
+        Bad_Case{"corrupt_frame_of_a_sequence",
+                 {"IN/s#.png", "OUT/r#.png", "--jobs", "1"},
+                 {"IN/s2.png", "cannot be read", "1 of 3 frames are done", "OUT/r1.png", "--skip-existing"},
+                 {"OUT/r1.png"}},
+        Bad_Case{"skip_existing_into_a_clip",
+                 {"IN/s#.png", "OUT/r.mp4", "--skip-existing"},
+                 {"--skip-existing", "OUT/r.mp4", "video clip"}},
         Bad_Case{"truncated_jpeg", {"IN/cut.jpg", "OUT/r.png"}, {"IN/cut.jpg", "truncated", "Premature end"}},
         Bad_Case{"truncated_zip_tiff", {"IN/cut.tif", "OUT/r.png"}, {"IN/cut.tif", "truncated"}},
         Bad_Case{"heic_decoding_smaller_than_its_header",
@@ -453,6 +470,50 @@ INSTANTIATE_TEST_SUITE_P(
                  {"IN/picture.png", "OUT/r.png", "--compression", "piz"},
                  {"--compression", "allowed: 0, 1"}},
         Bad_Case{"unknown_depth", {"IN/picture.png", "OUT/r.png", "--depth", "24"}, {"--depth"}},
+        Bad_Case{"no_clobber", {"IN/picture.png", "IN/s1.png", "-n"}, {"IN/s1.png", "exists", "--no-clobber"}},
+        Bad_Case{"no_clobber_of_a_sequence_frame",
+                 {"IN/s#.png", "IN/s#.png", "--no-clobber", "--frames", "3"},
+                 {"IN/s3.png", "--no-clobber"}},
+        Bad_Case{"onto_the_input", {"IN/picture.png", "IN/picture.png"}, {"IN/picture.png", "reads", "--force"}},
+        Bad_Case{"onto_the_input_through_a_link", {"IN/picture.png", "IN/link.png"}, {"IN/link.png", "--force"}},
+        Bad_Case{"onto_the_input_by_a_hard_link", {"IN/picture.png", "IN/hard.png"}, {"IN/hard.png", "--force"}},
+        Bad_Case{
+            "onto_the_mask", {"IN/picture.png", "IN/s1.png", "--mask", "IN/s1.png"}, {"IN/s1.png", "reads", "--force"}},
+        Bad_Case{"onto_a_frame_of_the_input_sequence", {"IN/s#.png", "IN/s#.png"}, {"IN/s1.png", "reads"}},
+        Bad_Case{"quality_of_a_lossless_format",
+                 {"IN/picture.png", "OUT/r.png", "--quality", "80"},
+                 {"--quality 80", "OUT/r.png", "--compression"}},
+        Bad_Case{"chroma_of_webp", {"IN/picture.png", "OUT/r.webp", "--chroma", "444"}, {"--chroma", "JPEG only"}},
+        Bad_Case{"quality_of_a_clip", {"IN/s#.png", "OUT/r.mp4", "--quality", "80"}, {"--quality", "--crf"}},
+        Bad_Case{"compression_of_jpeg",
+                 {"IN/picture.png", "OUT/r.jpg", "--compression", "95"},
+                 {"--compression", "--quality"}},
+        Bad_Case{"odd_size_into_the_default_codec",
+                 {"IN/odd.png", "OUT/r.mp4"},
+                 {"OUT/r.mp4", "15x11", "yuv420p", "multiple of 2", "--pix-fmt yuv444p"}},
+        Bad_Case{"fps_mode_of_images",
+                 {"IN/s#.png", "OUT/r.mp4", "--fps-mode", "cfr"},
+                 {"--fps-mode cfr", "IN/s#.png", "not a video clip"}},
+        Bad_Case{"standard_input_into_a_clip",
+                 {"-", "OUT/r.mp4", "--format", "png"},
+                 {"input \"-\"", "one still image", "OUT/r.mp4"}},
+        Bad_Case{"sequence_to_standard_output",
+                 {"IN/s#.png", "-", "--format", "png"},
+                 {"output \"-\"", "one still image", "IN/s#.png"}},
+        Bad_Case{"standard_input_without_a_format", {"-", "OUT/r.png"}, {"input \"-\"", "--format"}},
+        Bad_Case{"standard_output_as_a_clip",
+                 {"IN/picture.png", "-", "--format", "mp4"},
+                 {"--format \"mp4\"", "one still image"}},
+        Bad_Case{"format_without_a_stream",
+                 {"IN/picture.png", "OUT/r.png", "--format", "png"},
+                 {"--format \"png\"", "\"-\" only"}},
+        Bad_Case{
+            "misspelt_option", {"IN/picture.png", "OUT/r.png", "--forse"}, {"--forse", "did you mean \"--force\"?"}},
+        Bad_Case{
+            "option_cut_short", {"IN/picture.png", "OUT/r.png", "--skip-exist"}, {"did you mean \"--skip-existing\"?"}},
+        Bad_Case{"misspelt_control",
+                 {"IN/picture.png", "OUT/r.png", "--set", "Maximum Cirle Size=3"},
+                 {"unknown control \"Maximum Cirle Size\"; did you mean \"Maximum Circle Size\"?"}},
         Bad_Case{"float_on_the_classic_path",
                  {"IN/picture.png", "OUT/r.png", "--path", "classic", "--depth", "32"},
                  {"classic", "8 or 16"}}),
@@ -569,6 +630,114 @@ TEST_F(Tool, OutputsKeepTheirProtectionAndLinks) {
     EXPECT_EQ(read_raw(target).width, 16);
 }
 
+// --version names both versions, first the tool's as help2man reads it; --force
+// renders onto the input; --progress=json gives one object a frame; "-" is
+// standard input and output.
+TEST_F(Tool, VersionForceJsonProgressAndStandardStreams) {
+    test::Tool_Result version = run({"--version"});
+    ASSERT_EQ(version.status, 0) << version.err;
+    EXPECT_THAT(version.out, ::testing::MatchesRegex("morvane [0-9]+\\.[0-9]+\\.[0-9]+\nplug-in [0-9.]+: .+\n"));
+
+    write_picture(in("picture.png"), 16, 12, 3, OIIO::TypeDesc::UINT8);
+    const Raw_Image before = read_raw(in("picture.png"));
+    ASSERT_EQ(run({"render", in("picture.png"), in("picture.png"), "--force", "-q"}).status, 0);
+    EXPECT_FALSE(read_raw(in("picture.png")) == before);
+
+    for (int frame = 1; frame <= 3; ++frame)
+        std::filesystem::copy_file(in("picture.png"), in("s" + std::to_string(frame) + ".png"));
+    test::Tool_Result json = run({"render", in("s#.png"), out("r#.png"), "--progress", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::istringstream lines(json.err);
+    std::vector<long> frames;
+    for (std::string line; std::getline(lines, line) && line[0] == '{';) {
+        const nlohmann::json progress = nlohmann::json::parse(line);
+        EXPECT_EQ(progress["total"], 3);
+        EXPECT_TRUE(progress["fps"].is_number());
+        frames.push_back(progress["frame"]);
+    }
+    EXPECT_THAT(frames, ::testing::ElementsAre(1, 2, 3));
+
+    // "-" reads a still from standard input and writes one to standard output.
+    ASSERT_EQ(run({"render", in("s1.png"), out("file.png"), "-q"}).status, 0);
+    test::Disturbance piped;
+    piped.standard_input = in("s1.png");
+    test::Tool_Result streamed = run({"render", "-", "-", "--format", "png", "-q"}, piped);
+    ASSERT_EQ(streamed.status, 0) << streamed.err;
+    std::ofstream(out("streamed.png"), std::ios::binary) << streamed.out;
+    EXPECT_TRUE(read_raw(out("streamed.png")) == read_raw(out("file.png")));
+}
+
+// --quality sets JPEG's and WebP's quality, --chroma JPEG's subsampling: lower
+// quality or more subsampling gives a smaller file, and the file says which.
+TEST_F(Tool, JpegAndWebpTakeQualityAndChroma) {
+    write_picture(in("picture.png"), 96, 64, 3, OIIO::TypeDesc::UINT8);
+    struct Case {
+        const char* output;
+        std::vector<std::string> options;
+        const char* subsampling;  // as the JPEG says; empty: not a JPEG
+    };
+    const Case cases[] = {
+        {"default.jpg", {}, "4:2:0"},
+        {"q60.jpg", {"--quality", "60"}, "4:2:0"},
+        {"q60_444.jpg", {"--quality", "60", "--chroma", "444"}, "4:4:4"},
+        {"q60_422.jpg", {"--quality", "60", "--chroma", "422"}, "4:2:2"},
+        {"default.webp", {}, ""},
+        {"q40.webp", {"--quality", "40"}, ""},
+    };
+    std::map<std::string, std::uintmax_t> sizes;
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"render", in("picture.png"), out(c.output), "-q"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        test::Tool_Result result = run(arguments);
+        ASSERT_EQ(result.status, 0) << c.output << ": " << result.err;
+        sizes[c.output] = std::filesystem::file_size(out(c.output));
+        if (*c.subsampling) {
+            auto file = OIIO::ImageInput::open(out(c.output));
+            ASSERT_TRUE(file);
+            EXPECT_EQ(file->spec().get_string_attribute("jpeg:subsampling"), c.subsampling) << c.output;
+        }
+    }
+    EXPECT_LT(sizes["q60.jpg"], sizes["default.jpg"]);
+    EXPECT_LT(sizes["q60.jpg"], sizes["q60_422.jpg"]);
+    EXPECT_LT(sizes["q60_422.jpg"], sizes["q60_444.jpg"]);
+    EXPECT_LT(sizes["q40.webp"], sizes["default.webp"]);
+}
+
+// The defaults `controls --json` prints, written as a preset, render the very
+// pixels of no preset; `preset save` writes the values in effect, which render as
+// the options that gave them.
+TEST_F(Tool, PresetsRoundTripFromTheToolsOwnOutput) {
+    write_picture(in("picture.png"), 61, 47, 3, OIIO::TypeDesc::UINT8);
+    const test::Tool_Result listing = run({"controls", "--json"});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    nlohmann::json defaults = nlohmann::json::object();
+    for (const nlohmann::json& control : nlohmann::json::parse(listing.out))
+        if (!control["default"].is_null()) defaults[control["name"].get<std::string>()] = control["default"];
+    std::ofstream(in("defaults.json")) << defaults.dump(2);
+    ASSERT_EQ(run({"render", in("picture.png"), out("plain.png"), "-q"}).status, 0);
+    test::Tool_Result with_defaults =
+        run({"render", in("picture.png"), out("defaults.png"), "--preset", in("defaults.json"), "-q"});
+    ASSERT_EQ(with_defaults.status, 0) << with_defaults.err;
+    EXPECT_TRUE(read_raw(out("defaults.png")) == read_raw(out("plain.png")));
+
+    const std::vector<std::string> look = {"--set",          "Direction=30", "--set",
+                                           "origin=20%,70%", "--set",        "distance=1@0,3@4"};
+    std::vector<std::string> save = {"preset", "save", in("saved.json"), "--preset", in("defaults.json")};
+    save.insert(save.end(), look.begin(), look.end());
+    test::Tool_Result saved = run(save);
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const nlohmann::json preset = nlohmann::json::parse(test::file_text(in("saved.json")));
+    EXPECT_EQ(preset["origin"], nlohmann::json::parse(R"({"fraction": [0.2, 0.7]})"));
+    EXPECT_EQ(preset["distance"][1], nlohmann::json::parse(R"({"frame": 4, "value": 3.0})"));
+    EXPECT_EQ(preset.size(), defaults.size());
+    std::vector<std::string> by_options = {"render", in("picture.png"), out("options.png"), "-q"};
+    by_options.insert(by_options.end(), look.begin(), look.end());
+    ASSERT_EQ(run(by_options).status, 0);
+    ASSERT_EQ(run({"render", in("picture.png"), out("saved.png"), "--preset", in("saved.json"), "-q"}).status, 0);
+    EXPECT_TRUE(read_raw(out("saved.png")) == read_raw(out("options.png")));
+    EXPECT_FALSE(read_raw(out("saved.png")) == read_raw(out("plain.png")));
+}
+
 // A run holds a lock on its temporaries; those whose lock is free (their run was
 // killed outright) are removed by the next run to the same folder once they are
 // older than a run needs to take the lock. A process id in the name decides nothing:
@@ -595,10 +764,13 @@ TEST_F(Tool, TemporariesOfAGoneRunAreRemovedAndLiveOnesKept) {
 }
 
 // Every catchable signal that ends a run, once or repeatedly, ends it as Ctrl-C
-// does: status 128 + the signal, nothing written and no temporary.
-TEST_F(Tool, SignalsEndARunWithNothingLeft) {
+// does: status 128 + the signal, no temporary, and the frames finished before it
+// in place, whole, the first ones of the sequence, as many as the message says.
+// --skip-existing then renders the rest.
+TEST_F(Tool, SignalsEndARunKeepingTheFramesDone) {
     write_picture(in("picture.png"), 640, 480, 3, OIIO::TypeDesc::UINT8);
-    for (int frame = 1; frame <= 200; ++frame)
+    const int frames = 200;
+    for (int frame = 1; frame <= frames; ++frame)
         std::filesystem::create_symlink(in("picture.png"), in("seq_" + std::to_string(frame) + ".png"));
     struct Case {
         std::vector<int> signals;
@@ -609,15 +781,75 @@ TEST_F(Tool, SignalsEndARunWithNothingLeft) {
           Case{{SIGPIPE}, 141}, Case{{SIGTERM, SIGINT, SIGHUP}, 143}, Case{{SIGQUIT}, 131}, Case{{SIGXCPU}, 152},
           Case{{SIGUSR1}, 138}, Case{{SIGUSR2}, 140}, Case{{SIGALRM}, 142}}) {
         for (int after_ms : {0, 100}) {
+            SCOPED_TRACE(std::to_string(c.signals[0]) + " after " + std::to_string(after_ms) + " ms");
+            std::filesystem::remove_all(outputs.path());
+            std::filesystem::create_directory(outputs.path());
             test::Disturbance disturbance;
             disturbance.signals = c.signals;
             disturbance.first_signal_after_ms = after_ms;
             test::Tool_Result result =
                 run({"render", in("seq_#.png"), out("o_#.png"), "--compression", "9"}, disturbance);
-            EXPECT_EQ(result.status, c.status) << c.signals[0] << " after " << after_ms << " ms: " << result.err;
-            EXPECT_EQ(outputs.entry_count(), 0u) << c.signals[0] << " after " << after_ms << " ms";
+            EXPECT_EQ(result.status, c.status) << result.err;
+            const std::size_t done = outputs.entry_count();
+            for (std::size_t frame = 1; frame <= done; ++frame)
+                EXPECT_EQ(read_raw(out("o_" + std::to_string(frame) + ".png")).width, 640) << frame;
+            // A tool that does not end in time is ended by its watcher, which says nothing.
+            if (result.err.find("morvane: error:") == std::string::npos) continue;
+            if (done > 0)
+                EXPECT_THAT(result.err, AllOf(HasSubstr(std::to_string(done) + " of 200 frames are done"),
+                                              HasSubstr(out("o_" + std::to_string(done) + ".png"))));
+            else EXPECT_THAT(result.err, HasSubstr("nothing was written"));
         }
     }
+    test::Tool_Result resumed = run({"render", in("seq_#.png"), out("o_#.png"), "--skip-existing"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(outputs.entry_count(), static_cast<std::size_t>(frames));
+    EXPECT_TRUE(read_raw(out("o_1.png")) == read_raw(out("o_200.png")));
+}
+
+// --skip-existing renders a frame again unless its output reads whole, with or
+// without --frames; with nothing left to do it does nothing and says so.
+TEST_F(Tool, SkipExistingRendersOnlyWhatIsMissingOrBroken) {
+    write_picture(in("picture.png"), 24, 18, 3, OIIO::TypeDesc::UINT8);
+    for (int frame = 1; frame <= 6; ++frame)
+        std::filesystem::copy_file(in("picture.png"), in("s" + std::to_string(frame) + ".png"));
+    ASSERT_EQ(run({"render", in("s#.png"), out("fresh_#.png"), "-q"}).status, 0);
+    // A frame that is left alone is told apart by its other look.
+    ASSERT_EQ(run({"render", in("picture.png"), out("other.png"), "--set", "Maximum Circle Size=0", "-q"}).status, 0);
+    const Raw_Image fresh = read_raw(out("fresh_1.png")), other = read_raw(out("other.png"));
+    ASSERT_FALSE(fresh == other);
+
+    struct Case {
+        const char* state;
+        std::function<void(const std::string&)> make;  // empty: no file
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"whole", [&](const std::string& path) { std::filesystem::copy_file(out("other.png"), path); }, true},
+        {"missing", {}, false},
+        {"truncated",
+         [&](const std::string& path) {
+             std::filesystem::copy_file(out("other.png"), path);
+             std::filesystem::resize_file(path, std::filesystem::file_size(path) - 20);
+         },
+         false},
+        {"empty", [](const std::string& path) { std::ofstream{path}; }, false},
+        {"not an image", [](const std::string& path) { std::ofstream(path) << "not a picture"; }, false},
+        {"whole, outside --frames",
+         [&](const std::string& path) { std::filesystem::copy_file(out("other.png"), path); }, true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        if (cases[i].make) cases[i].make(out("r_" + std::to_string(i + 1) + ".png"));
+    test::Tool_Result result = run({"render", in("s#.png"), out("r_#.png"), "--skip-existing", "--frames", "1-5"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("wrote 4 frames, skipped 1 that exist whole"));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_TRUE(read_raw(out("r_" + std::to_string(i + 1) + ".png")) == (cases[i].kept ? other : fresh))
+            << cases[i].state;
+
+    test::Tool_Result nothing = run({"render", in("s#.png"), out("r_#.png"), "--skip-existing"});
+    ASSERT_EQ(nothing.status, 0) << nothing.err;
+    EXPECT_THAT(nothing.err, HasSubstr("nothing to render: the 6 frames"));
 }
 
 TEST_F(Tool, PluginErrorsAndConformanceReports) {
@@ -655,19 +887,21 @@ TEST_F(Tool, PluginErrorsAndConformanceReports) {
     EXPECT_FALSE(std::filesystem::exists(out("strict.png")));
     EXPECT_EQ(outputs.entry_count(), 2u);  // copy.png and warned.png, no temporary files
 
-    // A crash of the plug-in in frame 3 ends the tool as a crash, and leaves nothing.
+    // A crash of the plug-in in frame 3 ends the tool as a crash, and leaves the two
+    // frames before it and no temporary.
     for (int frame = 1; frame <= 5; ++frame)
         std::filesystem::copy_file(in("picture.png"), in("seq_" + std::to_string(frame) + ".png"));
     std::vector<std::string> crash = {"render", in("seq_#.png"), out("crash_#.png"), "--set", "mode=3", "--jobs", "1"};
     crash.insert(crash.end(), fake.begin(), fake.end());
     EXPECT_EQ(run(crash).status, -1);
-    EXPECT_EQ(outputs.entry_count(), 2u);
+    EXPECT_TRUE(read_raw(out("crash_2.png")) == read_raw(in("picture.png")));
+    EXPECT_EQ(outputs.entry_count(), 4u);
     // So does a plug-in that calls exit(), at status 1 with a message of the tool's.
     crash[4] = "mode=4";
     test::Tool_Result exited = run(crash);
     EXPECT_EQ(exited.status, 1);
     EXPECT_THAT(exited.err, HasSubstr("the plug-in ended the process"));
-    EXPECT_EQ(outputs.entry_count(), 2u);
+    EXPECT_EQ(outputs.entry_count(), 4u);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ inline std::string file_text(const std::string& path) {
 struct Disturbance {
     long file_size_limit = 0;       // bytes; 0: none
     std::string standard_output;    // empty: a scratch file
+    std::string standard_input;     // empty: the test's own
     std::vector<int> signals;       // sent one after another, once the tool printed its first line
     int first_signal_after_ms = 0;  // after that line
     int between_signals_ms = 20;
@@ -59,6 +60,7 @@ inline Tool_Result run_tool(const std::string& tool, const std::vector<std::stri
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        if (!disturbance.standard_input.empty()) dup2(open(disturbance.standard_input.c_str(), O_RDONLY), STDIN_FILENO);
         if (disturbance.file_size_limit > 0) {
             const rlimit limit{static_cast<rlim_t>(disturbance.file_size_limit),
                                static_cast<rlim_t>(disturbance.file_size_limit)};

@@ -439,18 +439,65 @@ TEST_F(Video, FramesThatChangeSizeAreRefusedForAClip) {
     EXPECT_EQ(test::read_raw(out("o_3.png")).width, 640);
 }
 
-TEST_F(Video, AFailedOrInterruptedClipKeepsTheOldFileAndLeavesNothing) {
+// --fps-mode cfr renders a clip with dropped frames at its nominal rate: a missing
+// frame's place shows the frame before it again, and the rest keep their places.
+TEST_F(Video, FpsModeCfrRepeatsFramesToTheNominalRate) {
+    Clip_Recipe variable;
+    variable.frame_numbers = {0, 1, 2, 5, 6, 7};
+    const std::string vfr = clip(variable, "variable.mkv");
+    Clip_Recipe constant;
+    constant.frames = 8;
+    const std::string cfr = clip(constant, "constant.mkv");  // frame i: the picture of the variable clip's frame i
+    test::Tool_Result result = run({"render", vfr, out("v_#.png"), "--fps-mode", "cfr", "-q"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(run({"render", cfr, out("c_#.png"), "-q"}).status, 0);
+    const int shows[] = {0, 1, 2, 2, 2, 3, 4, 5};  // the frame of the variable clip each place shows
+    for (int place = 0; place < 8; ++place)
+        EXPECT_EQ(png_rgba(out("v_" + std::to_string(place) + ".png")),
+                  png_rgba(out("c_" + std::to_string(shows[place]) + ".png")))
+            << place;
+    EXPECT_FALSE(std::filesystem::exists(out("v_8.png")));
+
+    test::Tool_Result into_clip = run({"render", vfr, out("v.mkv"), "--fps-mode", "cfr", "-q"});
+    ASSERT_EQ(into_clip.status, 0) << into_clip.err;
+    EXPECT_EQ(read_clip(out("v.mkv")).frame_count, 8);
+}
+
+// A clip into a sequence resumed with --skip-existing renders the frames that are
+// missing or cut short, each from its own place in the clip.
+TEST_F(Video, SkipExistingResumesAClipIntoASequence) {
     Clip_Recipe recipe;
-    recipe.frames = 24;
+    recipe.frames = 8;
+    const std::string source = clip(recipe, "source.mkv");
+    ASSERT_EQ(run({"render", source, out("whole_#.png"), "-q"}).status, 0);
+    ASSERT_EQ(run({"render", source, out("part_#.png"), "--frames", "1-6", "-q"}).status, 0);
+    std::filesystem::remove(out("part_2.png"));
+    std::filesystem::resize_file(out("part_5.png"), 60);
+    test::Tool_Result resumed = run({"render", source, out("part_#.png"), "--frames", "1-6", "--skip-existing"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_THAT(resumed.err, HasSubstr("wrote 2 frames, skipped 4"));
+    for (int frame = 1; frame <= 6; ++frame)
+        EXPECT_EQ(png_rgba(out("part_" + std::to_string(frame) + ".png")),
+                  png_rgba(out("whole_" + std::to_string(frame) + ".png")))
+            << frame;
+}
+
+// A failed clip leaves the old output as it was and nothing else; an interrupted
+// one too, and the frames encoded before the interruption become a clip of their
+// own beside it, with the audio of their time, named in the last line.
+TEST_F(Video, AFailedOrInterruptedClipKeepsTheOldFileAndFinishesWhatItEncoded) {
+    Clip_Recipe recipe;
+    recipe.frames = 100;
     recipe.audio = true;
     recipe.codec = "libx264";
     recipe.pixel_format = AV_PIX_FMT_YUV420P;
     const std::string source = clip(recipe, "long.mp4");
-    const std::string target = out("kept.mov");
+    const std::string target = out("kept.mov"), partial = out("kept.partial.mov");
     test::Disturbance full_disk;
     full_disk.file_size_limit = 4096;
     test::Disturbance interrupt;
     interrupt.signals = {SIGINT};
+    interrupt.first_signal_after_ms = 100;
     struct Case {
         const char* name;
         test::Disturbance disturbance;
@@ -465,7 +512,22 @@ TEST_F(Video, AFailedOrInterruptedClipKeepsTheOldFileAndLeavesNothing) {
         EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
         EXPECT_THAT(result.err, HasSubstr(c.message)) << c.name;
         EXPECT_TRUE(test::file_text(target) == "keep") << c.name;
-        EXPECT_EQ(outputs.entry_count(), 1u) << c.name;
+        const std::size_t said = result.err.find(" frames encoded so far are in \"" + partial + "\"");
+        if (said == std::string::npos) {
+            EXPECT_EQ(outputs.entry_count(), 1u) << c.name << ": " << result.err;
+            continue;
+        }
+        const std::size_t count_at = result.err.rfind(' ', said - 1) + 1;
+        const long encoded = std::stol(result.err.substr(count_at, said - count_at));
+        EXPECT_EQ(result.err.find('\n', said), result.err.size() - 1) << "not the last line";
+        const Clip_Contents kept = read_clip(partial);
+        ASSERT_TRUE(kept.opened) << c.name;
+        EXPECT_EQ(kept.frame_count, encoded);
+        EXPECT_LT(encoded, 100);
+        ASSERT_FALSE(kept.audio.empty());
+        EXPECT_LT(kept.audio.back().seconds, (encoded + 1) / 25.0 + 0.1);
+        EXPECT_EQ(outputs.entry_count(), 2u);
+        std::filesystem::remove(partial);
     }
 }
 
