@@ -1,7 +1,7 @@
 // Sine and cosine in double-double arithmetic: the angle less the nearest multiple
 // of pi/2 (pi/2 held to 212 bits), a Taylor series of that remainder to about 2^-106,
 // and one rounding to float. The rows need it once each, so its few hundred
-// operations (and a thread's rows mostly ask for the angle it answered last) cost
+// operations (and the rows of a frame all ask for the angle answered last) cost
 // nothing next to a row's pixels. Every step is an IEEE basic
 // operation in double precision, and the unit is built with -ffp-contract=off, so
 // no fused multiply-add changes a bit from one processor to the next.
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace qm {
 
@@ -162,11 +163,21 @@ Sine_Cosine sine_cosine(float angle) {
         Sine_Cosine value;
         bool known;
     };
-    thread_local Last_Answer last{0, {0.0f, 1.0f}, false};
+    // One answer for the process, not one per thread: a thread-local of a library
+    // that is loaded and unloaded lives in dynamic TLS, which LeakSanitizer's scan
+    // of the threads misreads once the library is closed, failing the process.
+    static std::mutex guard;
+    static Last_Answer last{0, {0.0f, 1.0f}, false};
     std::uint32_t bits;
     std::memcpy(&bits, &angle, sizeof bits);
-    if (!last.known || last.angle_bits != bits) last = {bits, compute_sine_cosine(angle), true};
-    return last.value;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (last.known && last.angle_bits == bits) return last.value;
+    }
+    const Sine_Cosine value = compute_sine_cosine(angle);
+    const std::lock_guard<std::mutex> lock(guard);
+    last = {bits, value, true};
+    return value;
 }
 
 }  // namespace qm

@@ -228,7 +228,8 @@ TEST_F(Tool, KeyframedSequenceRendersEachFrameAtItsOwnAngle) {
         again[2] = out(std::string("jobs") + jobs + "_%03d.png");
         again.insert(again.end(), {"--jobs", jobs, "-q"});
         again.erase(std::find(again.begin(), again.end(), "--verbose"));
-        ASSERT_EQ(run(again).status, 0);
+        const test::Tool_Result rendered = run(again);
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
         for (const char* frame : {"001", "003", "005"})
             EXPECT_TRUE(read_raw(out(std::string("jobs") + jobs + "_" + frame + ".png")) ==
                         read_raw(out(std::string("frame_") + frame + ".png")))
