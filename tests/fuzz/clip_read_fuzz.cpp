@@ -12,11 +12,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,10 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
     try {
         qm::tool::Video_Reader clip(path, "input", max_pixels);
-        qm::tool::Video_Frames_Reader reader(clip, 0, {}, format, row_padding, max_pixels);
+        std::vector<long> frames(std::min<long>(long{frames_read}, std::max(clip.info().frame_count, 0L)));
+        for (std::size_t index = 0; index < frames.size(); ++index) frames[index] = static_cast<long>(index);
+        qm::tool::Video_Frames_Reader reader(clip, frames, {}, format, row_padding, max_pixels);
         qm::tool::Frame_Layers layers;
-        for (std::size_t index = 0; index < frames_read && static_cast<long>(index) < clip.info().frame_count;
-             ++index) {
+        for (std::size_t index = 0; index < frames.size(); ++index) {
             reader.read(index, layers);
             const qm::standalone::World_Pixels& pixels = *layers.input;
             if (pixels.width != clip.info().width || pixels.height != clip.info().height ||

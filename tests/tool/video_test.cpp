@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <regex>
 
 namespace qm::tool {
 namespace {
@@ -512,14 +513,14 @@ TEST_F(Video, AFailedOrInterruptedClipKeepsTheOldFileAndFinishesWhatItEncoded) {
         EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
         EXPECT_THAT(result.err, HasSubstr(c.message)) << c.name;
         EXPECT_TRUE(test::file_text(target) == "keep") << c.name;
-        const std::size_t said = result.err.find(" frames encoded so far are in \"" + partial + "\"");
-        if (said == std::string::npos) {
+        // "the 1 frame encoded so far is in" or "the N frames encoded so far are in".
+        std::smatch said;
+        if (!std::regex_search(result.err, said,
+                               std::regex("the ([0-9]+) frames? encoded so far (is|are) in \"" + partial + "\"\n$"))) {
             EXPECT_EQ(outputs.entry_count(), 1u) << c.name << ": " << result.err;
             continue;
         }
-        const std::size_t count_at = result.err.rfind(' ', said - 1) + 1;
-        const long encoded = std::stol(result.err.substr(count_at, said - count_at));
-        EXPECT_EQ(result.err.find('\n', said), result.err.size() - 1) << "not the last line";
+        const long encoded = std::stol(said[1].str());
         const Clip_Contents kept = read_clip(partial);
         ASSERT_TRUE(kept.opened) << c.name;
         EXPECT_EQ(kept.frame_count, encoded);
