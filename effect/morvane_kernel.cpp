@@ -556,8 +556,8 @@ Kernel_Morvane_Path available_path(Kernel_Morvane_Path requested) {
                                 : Kernel_Morvane_Path::two_lanes;
         case Kernel_Morvane_Path::four_lanes:
             return lanes >= 4 ? Kernel_Morvane_Path::four_lanes : Kernel_Morvane_Path::two_lanes;
-        case Kernel_Morvane_Path::reference:
-            return lanes >= 4 ? Kernel_Morvane_Path::reference : Kernel_Morvane_Path::two_lanes;
+        case Kernel_Morvane_Path::no_shortcuts:
+            return lanes >= 4 ? Kernel_Morvane_Path::no_shortcuts : Kernel_Morvane_Path::two_lanes;
         case Kernel_Morvane_Path::two_lanes: break;
     }
     return Kernel_Morvane_Path::two_lanes;
@@ -594,7 +594,7 @@ constexpr Row_Functions<Layer> row_table[] = {
       &compute_row_four_lanes<Layer, Mask_Mode::per_pixel, Shortcuts::none>,
       &compute_row_four_lanes<Layer, Mask_Mode::per_circle, Shortcuts::none>}}};
 static_assert(static_cast<int>(Kernel_Morvane_Path::eight_lanes) == 1 &&
-                  static_cast<int>(Kernel_Morvane_Path::reference) == 4,
+                  static_cast<int>(Kernel_Morvane_Path::no_shortcuts) == 4,
               "row_table follows the order of the paths");
 
 template <class Layer>

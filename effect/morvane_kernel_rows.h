@@ -115,9 +115,9 @@ MORVANE_LANES void mask_values(double* values, const Mask_Reader<Layer>& mask, l
 // With the shortcuts, each circle's size also comes with the reciprocal of its
 // border-distance divisor.
 template <int n, bool shortcuts, class Layer, Mask_Mode mode>
-MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)[4], const Row_Setup<Layer>& setup,
-                               long first_x, int begin, int end, long y) {
-    const double default_inner = setup.default_inner_radius;
+MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, [[maybe_unused]] Circle_Size (&circles)[4],
+                               const Row_Setup<Layer>& setup, [[maybe_unused]] long first_x, int begin, int end,
+                               [[maybe_unused]] long y) {
     if constexpr (mode == Mask_Mode::per_pixel && shortcuts) {
         // The mask values one by one, the sizes in lanes: Circle_Sizing::radii with a
         // mask, operation for operation.
@@ -136,7 +136,7 @@ MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)
     } else if constexpr (mode == Mask_Mode::per_pixel) {
         for (int i = begin; i < end; ++i) {
             chunk.mask[i] = setup.mask.value(first_x + i, y);
-            const Radii radii = setup.sizing.radii(chunk.mask[i], default_inner);
+            const Radii radii = setup.sizing.radii(chunk.mask[i], setup.default_inner_radius);
             chunk.outer[0][i] = radii.outer;
             chunk.inner[0][i] = radii.inner;
         }
@@ -180,8 +180,6 @@ MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)
                 }
             }
         }
-    } else {
-        (void)chunk, (void)circles, (void)setup, (void)first_x, (void)begin, (void)end, (void)y, (void)default_inner;
     }
 }
 
@@ -571,8 +569,8 @@ MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& 
 }
 
 // One output row. The mask mode is a template argument so that each row carries
-// only the mask reads it needs; `shortcuts` says which exact shortcuts it takes.
-template <int n, Shortcuts shortcuts, class Layer, Mask_Mode mode>
+// only the mask reads it needs; `taken` says whether it takes the exact shortcuts.
+template <int n, Shortcuts taken, class Layer, Mask_Mode mode>
 MORVANE_LANES void compute_row_lanes(
     const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
     long y) {
@@ -582,8 +580,7 @@ MORVANE_LANES void compute_row_lanes(
     using Arithmetic = Component_Arithmetic<Core>;
     constexpr double max = Arithmetic::max;
     using V = Lanes<n>;
-    constexpr bool grouped = shortcuts == Shortcuts::all;
-    constexpr bool divisionless = shortcuts == Shortcuts::all;
+    constexpr bool shortcuts = taken == Shortcuts::all;
 
     const long width = static_cast<long>(parameters.image_out.description.width);
     using Kernel = Kernel_Morvane<Layer, Implementation_Cpu>;
@@ -609,14 +606,14 @@ MORVANE_LANES void compute_row_lanes(
     // next block's first pixel. A chunk starts at most two runs per block and its
     // blocks refer to those and the one carried, so the ring never reuses a slot
     // that a block of the chunk still refers to.
-    const bool runs = shortcuts == Shortcuts::all && grid.cells_follow_row;
+    const bool takes_runs = shortcuts && grid.cells_follow_row;
     constexpr int run_ring = 32;
     static_assert(run_ring > 2 * blocks_per_chunk + 1, "the ring holds a chunk's runs and the one carried");
     Run_Circles run_slots[run_ring];
     int newest_run = 0;
     run_slots[0].valid = false;
     Cell_Key block_start{};
-    if (runs) {
+    if (takes_runs) {
         Cell_Key firsts[blocks_per_chunk];
         block_keys<n>(firsts, setup, grid, -static_cast<double>(block_size));
         block_start = firsts[0];
@@ -625,7 +622,8 @@ MORVANE_LANES void compute_row_lanes(
     // Where each of the border, inside and outside colours is read, per component: a
     // selected colour is the same in every lane, read with step 0.
     const Rgba* fields[3] = {&setup.border_color, &setup.inside_color, &setup.outside_color};
-    Color_Sources color_sources{{border_centre, inside_centre, false}, {border_own, inside_own, outside_own}, runs};
+    Color_Sources color_sources{
+        {border_centre, inside_centre, false}, {border_own, inside_own, outside_own}, takes_runs};
     alignas(64) double field_lanes[3][4][n];
     const double* sources[3][4];
     int steps[3];
@@ -658,13 +656,13 @@ MORVANE_LANES void compute_row_lanes(
         Block_Runs block_runs[blocks_per_chunk] = {};
         // Only rows with the shortcuts take runs (a run's circles are computed in four
         // lanes, which the baseline instruction set does not have).
-        if constexpr (shortcuts == Shortcuts::all) {
-            if (runs) {
+        if constexpr (shortcuts) {
+            if (takes_runs) {
                 const auto run_of = [&](const Cell_Key& key) -> const Run_Circles* {
                     const Run_Circles& newest = run_slots[newest_run];
                     if (newest.valid && newest.key == key) return &newest;
                     const int next = (newest_run + 1) % run_ring;
-                    start_run<divisionless, mode>(run_slots[next], newest, key, setup, grid.py, needs_centre);
+                    start_run<shortcuts, mode>(run_slots[next], newest, key, setup, grid.py, needs_centre);
                     newest_run = next;
                     return &run_slots[next];
                 };
@@ -687,22 +685,23 @@ MORVANE_LANES void compute_row_lanes(
         // The pixels without a run compute their own circles: a whole chunk at once
         // where the row takes no runs.
         const auto own_circles = [&](int begin, int end) {
-            chunk_candidates<n, divisionless>(chunk, setup, grid, static_cast<double>(first), begin, end);
+            chunk_candidates<n, shortcuts>(chunk, setup, grid, static_cast<double>(first), begin, end);
             if constexpr (mode == Mask_Mode::per_circle)
-                chunk_radii<n, divisionless>(chunk, circles, setup, first, begin, end, y);
+                chunk_radii<n, shortcuts>(chunk, circles, setup, first, begin, end, y);
         };
-        if (!runs) own_circles(0, lanes_end);
-        for (int b = 0; runs && b * block_size < lanes_end; ++b) {
+        if (!takes_runs) own_circles(0, lanes_end);
+        for (int b = 0; takes_runs && b * block_size < lanes_end; ++b) {
             const int begin = b * block_size;
             if (block_runs[b].start == nullptr)
                 own_circles(begin, begin + block_size < lanes_end ? begin + block_size : lanes_end);
         }
-        if constexpr (mode == Mask_Mode::per_pixel) chunk_radii<n, divisionless>(chunk, circles, setup, first, 0, lanes_end, y);
-        chunk_choice<n, divisionless>(chunk, setup, grid, color_sources, static_cast<double>(first), block_runs,
-                                      lanes_end);
-        chunk_gather<n, grouped>(colors, chunk, setup, block_runs, first, lanes_end, needs_own, needs_centre);
+        if constexpr (mode == Mask_Mode::per_pixel)
+            chunk_radii<n, shortcuts>(chunk, circles, setup, first, 0, lanes_end, y);
+        chunk_choice<n, shortcuts>(chunk, setup, grid, color_sources, static_cast<double>(first), block_runs,
+                                   lanes_end);
+        chunk_gather<n, shortcuts>(colors, chunk, setup, block_runs, first, lanes_end, needs_own, needs_centre);
         if (blend) {
-            if constexpr (mode == Mask_Mode::per_circle && grouped) {
+            if constexpr (mode == Mask_Mode::per_circle && shortcuts) {
                 mask_values<n>(colors.blend, setup.mask, first, 0, lanes_end, y);
             } else {
                 for (int i = 0; i < lanes_end; ++i) {
@@ -715,7 +714,7 @@ MORVANE_LANES void compute_row_lanes(
 
         for (int i = 0; i < lanes_end; i += n) {
             V result[4];
-            const int whole = takes_whole_colors<grouped, mode> ? chunk.whole_source[i] : -1;
+            const int whole = takes_whole_colors<shortcuts, mode> ? chunk.whole_source[i] : -1;
             if (whole >= 0) {
                 // One weight 1 and two products with 0 that are zeros: the colour itself,
                 // with the sum's + 0 for floats.
@@ -734,7 +733,7 @@ MORVANE_LANES void compute_row_lanes(
                     for (int s = 0; s < 3; ++s) source[s] = load_lanes<V>(sources[s][c] + i * steps[s]);
                     // The sum's last term, + 0, only turns a -0 into +0, which the integer
                     // components do not tell apart.
-                    if constexpr (std::is_same_v<Component, float> || !grouped)
+                    if constexpr (std::is_same_v<Component, float> || !shortcuts)
                         result[c] = weights[0] * source[0] +
                                     (weights[1] * source[1] + (weights[2] * source[2] + splat<V>(0.0)));
                     else result[c] = weights[0] * source[0] + (weights[1] * source[1] + weights[2] * source[2]);
@@ -754,7 +753,7 @@ MORVANE_LANES void compute_row_lanes(
                 const V alpha = round_to_float(result[3]);
                 const Lane_Mask<n> visible = alpha > splat<V>(static_cast<double>(0.001f));
                 V factor;
-                if (grouped && all_lanes(alpha == splat<V>(last_alpha))) {
+                if (shortcuts && all_lanes(alpha == splat<V>(last_alpha))) {
                     factor = splat<V>(last_factor);
                 } else {
                     factor = splat<V>(max) / alpha;
