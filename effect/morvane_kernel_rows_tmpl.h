@@ -3,12 +3,83 @@
 // the circle and the coverage weights, the colour sources, the mix and the output).
 // Each stage keeps every operation the single pixel would take; the shortcuts
 // around the divider take another route only where it is certain to give the same
-// bits, and otherwise the division.
-//
-// Compiled once per instruction set: morvane_kernel.cpp includes it inside the
-// namespace of each, after morvane_kernel_lanes.h, morvane_kernel_pixels.h,
-// morvane_kernel_circles.h and morvane_kernel_runs.h, with the row setup of
-// morvane_kernel.cpp in scope; so it has no include guard.
+// bits, and otherwise the division. docs/kernel.md describes the stages, the runs,
+// the whole colours and the shortcuts with their fallbacks.
+
+// One chunk's pixels through the row's stages: written by the stages below, read
+// by the ones after them.
+template <class Layer, Mask_Mode mode>
+struct Chunk {
+    alignas(64) double px[chunk_size];
+    // The four candidate centres C1 .. C4.
+    alignas(64) double cx[4][chunk_size];
+    alignas(64) double cy[4][chunk_size];
+    // Circle radii: one set per pixel, or per candidate when sized at the centre.
+    alignas(64) double outer[mode == Mask_Mode::per_circle ? 4 : 1][chunk_size];
+    alignas(64) double inner[mode == Mask_Mode::per_circle ? 4 : 1][chunk_size];
+    // 1 / (r - ri)^2 of each candidate's circle (per-circle mode, with the shortcuts).
+    alignas(64) double inverse_divisor[mode == Mask_Mode::per_circle ? 4 : 1][chunk_size];
+    alignas(64) double mask[chunk_size];  // the pixel's own mask value (per-pixel mode)
+    // The chosen candidate, 0 .. 3, or -1 when none was accepted.
+    alignas(64) double chosen[chunk_size];
+    // Per lane of a block that crosses cells: all bits set where the pixel lies in
+    // the cell the block ends in.
+    alignas(64) std::int64_t at_end_run[chunk_size];
+    // The pixel's coverage weights.
+    alignas(64) double inside[chunk_size];
+    alignas(64) double border[chunk_size];
+    alignas(64) double outside[chunk_size];
+    // At a group of lanes' first lane, in the rows that take whole colours: the
+    // colour all its pixels take whole (0 border, 1 inside, 2 outside, -1 none), for
+    // the border and the inside colour their circle in their run, and whether that is
+    // the second run of a block that crosses. Such groups have no weights.
+    signed char whole_source[chunk_size];
+    signed char whole_circle[chunk_size];
+    bool whole_in_end_run[chunk_size];
+};
+
+// For a block that crosses cells: each lane's key, computed as for the pixel,
+// matched against the runs of the keys it starts and ends with. False where a lane
+// has neither, which leaves the block to compute its own circles. A grid coordinate
+// whose part of the key is the same at both ends is that in every lane between
+// them, as the parts never go back along a row; only the other one is computed.
+template <int n, class Layer, Mask_Mode mode>
+MORVANE_LANES bool mark_run_lanes(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
+                                  double first_x, int begin, int end, const Cell_Key& start, const Cell_Key& finish) {
+    using V = Lanes<n>;
+    const bool u_changes = start.u_cells != finish.u_cells || start.u_positive != finish.u_positive;
+    const bool v_changes = start.v_cells != finish.v_cells || start.v_positive != finish.v_positive;
+    // Where one part of the key is each lane's: the lanes at the start's and at the
+    // finish's value of that part.
+    struct Part_Match {
+        Lane_Mask<n> at_start;
+        Lane_Mask<n> at_end;
+    };
+    const auto match = [&](V coordinate, double start_cells, bool start_positive, double finish_cells,
+                           bool finish_positive) {
+        const V cells = small_cell_count(setup, grid, coordinate);
+        const Lane_Mask<n> positive = coordinate > splat<V>(0.0);
+        return Part_Match{(cells == splat<V>(start_cells)) & where_is(positive, start_positive),
+                          (cells == splat<V>(finish_cells)) & where_is(positive, finish_positive)};
+    };
+    const Lane_Mask<n> every{~typename Vector_Types<n>::Mask{}};
+    for (int i = begin; i < end; i += n) {
+        const V dx = pixel_positions(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>()) -
+                     splat<V>(setup.grid_x);
+        Part_Match u_match{every, every}, v_match{every, every};
+        if (u_changes)
+            u_match =
+                match(grid_u(setup, grid, dx), start.u_cells, start.u_positive, finish.u_cells, finish.u_positive);
+        if (v_changes)
+            v_match =
+                match(grid_v(setup, grid, dx), start.v_cells, start.v_positive, finish.v_cells, finish.v_positive);
+        const Lane_Mask<n> at_start = u_match.at_start & v_match.at_start;
+        const Lane_Mask<n> at_end = u_match.at_end & v_match.at_end;
+        if (!all_lanes(at_start | at_end)) return false;
+        store_mask(chunk.at_end_run + i, at_end);
+    }
+    return true;
+}
 
 // Grid coordinates of each pixel of lanes begin .. end - 1 and its four candidate
 // centres.
@@ -72,7 +143,8 @@ MORVANE_LANES bool mask_lanes(const Mask_Reader<Layer>& mask, long x, long y, La
     if (mask.use_alpha) {
         const Float alpha = __builtin_convertvector(component_lanes<n, Component, Layout::alpha>(pixels).v, Float);
         if constexpr (std::is_same_v<Component, unsigned char>) value = alpha / 255.0f;
-        else if constexpr (std::is_same_v<Component, unsigned short>) value = alpha * Component_Arithmetic<Core>::inverse_max;
+        else if constexpr (std::is_same_v<Component, unsigned short>)
+            value = alpha * Component_Arithmetic<Core>::inverse_max;
         else value = alpha;
     } else {
         const Real red = component_lanes<n, Component, Layout::red>(pixels).v;
@@ -334,10 +406,10 @@ MORVANE_LANES void candidates_from_runs(Candidates<n>& candidates, const Run_Cir
 
 // Groups of pixels take a colour whole (take_whole_color) in the rows with the
 // shortcuts and a mask per circle, where skipping a group's choice pays for the
-// test; without a mask, the cheaper choice does not repay it (counted under
-// callgrind), and a mask per pixel sizes each pixel's circles apart.
+// test; without a mask, the cheaper choice does not repay it (docs/kernel.md,
+// "Tried and left out"), and a mask per pixel sizes each pixel's circles apart.
 template <bool shortcuts, Mask_Mode mode>
-constexpr bool takes_whole_colors = shortcuts && mode == Mask_Mode::per_circle;
+constexpr bool takes_whole_colors = shortcuts&& mode == Mask_Mode::per_circle;
 
 // Whether the input pixels x .. x + n - 1 of the row are finite in every component.
 template <int n, class Layer>
@@ -427,17 +499,17 @@ MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer
                 if constexpr (mode == Mask_Mode::per_circle) {
                     candidates.radii[k] =
                         Radii_Of<V>{load_lanes<V>(chunk.outer[k] + i), load_lanes<V>(chunk.inner[k] + i)};
-                    if constexpr (shortcuts) candidates.inverse_divisor[k] = load_lanes<V>(chunk.inverse_divisor[k] + i);
+                    if constexpr (shortcuts)
+                        candidates.inverse_divisor[k] = load_lanes<V>(chunk.inverse_divisor[k] + i);
                 }
                 candidates.squared[k] =
                     squared_distance(px, py, load_lanes<V>(chunk.cx[k] + i), load_lanes<V>(chunk.cy[k] + i));
             }
         }
         if constexpr (mode != Mask_Mode::per_circle) {
-            const Radii_Of<V> pixel_radii = mode == Mask_Mode::none
-                                                ? Radii_Of<V>{fallback_outer, fallback_inner}
-                                                : Radii_Of<V>{load_lanes<V>(chunk.outer[0] + i),
-                                                              load_lanes<V>(chunk.inner[0] + i)};
+            const Radii_Of<V> pixel_radii = mode == Mask_Mode::none ? Radii_Of<V>{fallback_outer, fallback_inner}
+                                                                    : Radii_Of<V>{load_lanes<V>(chunk.outer[0] + i),
+                                                                                  load_lanes<V>(chunk.inner[0] + i)};
             for (int k = 0; k < 4; ++k) candidates.radii[k] = pixel_radii;
         }
         // Without an accepted candidate: the circle at (0, 0), sized for mask value 0.
@@ -492,8 +564,8 @@ MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& 
     using Core = typename Layer::Core;
     if (needs_own) {
         // Whole groups of lanes inside the input row at once, the rest pixel by pixel.
-        // (Groups that take a colour whole read theirs too: leaving them out cost more
-        // in its test and mispredicted branches than the reads, counted under callgrind.)
+        // (Groups that take a colour whole read theirs too: leaving them out costs more
+        // than the reads, docs/kernel.md, "Tried and left out".)
         int i = 0;
         for (; shortcuts && i < lanes_end && first_x + i + n <= setup.in_row_width; i += n) {
             Lanes<n> own[4];
@@ -673,8 +745,8 @@ MORVANE_LANES void compute_row_lanes(
                     const int end = begin + block_size < lanes_end ? begin + block_size : lanes_end;
                     if (block_start == ends[b]) {
                         block_runs[b].start = run_of(block_start);
-                    } else if (mark_run_lanes<n>(chunk, setup, grid, static_cast<double>(first), begin, end, block_start,
-                                                 ends[b])) {
+                    } else if (mark_run_lanes<n>(chunk, setup, grid, static_cast<double>(first), begin, end,
+                                                 block_start, ends[b])) {
                         block_runs[b].start = run_of(block_start);
                         block_runs[b].end = run_of(ends[b]);
                     }
