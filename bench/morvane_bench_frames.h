@@ -76,13 +76,13 @@ Parameters<Core> typical_parameters(Layer<Core> in, Layer<Core> out) {
     return p;
 }
 
-// The row path of a command-line word: eight, four, two or reference; anything
+// The row path of a command-line word: eight, four, two or no-shortcuts; anything
 // else is the widest.
 inline Kernel_Morvane_Path path_named(const std::string& name) {
     if (name == "eight") return Kernel_Morvane_Path::eight_lanes;
     if (name == "four") return Kernel_Morvane_Path::four_lanes;
     if (name == "two") return Kernel_Morvane_Path::two_lanes;
-    if (name == "reference") return Kernel_Morvane_Path::reference;
+    if (name == "no-shortcuts") return Kernel_Morvane_Path::no_shortcuts;
     return Kernel_Morvane_Path::widest;
 }
 

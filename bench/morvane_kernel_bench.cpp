@@ -2,12 +2,12 @@
 // against a baseline that moves the same bytes (reads the input, writes the output)
 // through the same launcher and pool.
 //
-//   morvane_kernel_bench [--path=eight|four|two|reference] [--benchmark_filter=...]
+//   morvane_kernel_bench [--path=eight|four|two|no-shortcuts] [--benchmark_filter=...]
 //                        [--benchmark_out=result.json]
 //
 // --path keeps the rows to one path where the processor has it: eight lanes
 // (AVX-512), four (AVX2) or two (SSE2), each with the exact shortcuts that pay on
-// it, or the reference: four lanes without any shortcut. Without it the rows take
+// it, or no-shortcuts: four lanes without any shortcut. Without it the rows take
 // the widest lanes.
 // Arguments of each benchmark: width, height, mask mode (0 none, 1 per pixel,
 // 2 per circle), workers (1, or 0 for every CPU).

@@ -4,7 +4,7 @@
 //            morvane_kernel_count BITS MASK [WIDTH HEIGHT [PATH]]
 //
 // BITS is 8, 16 or 32; MASK 0 none, 1 per pixel, 2 per circle; PATH one of eight,
-// four, two or reference, else the widest. The frames and controls are the
+// four, two or no-shortcuts, else the widest. The frames and controls are the
 // benchmark's.
 
 #include <cstdlib>

@@ -90,10 +90,11 @@ void kernel_morvane_cpu(const ThreadPool::Iteration& iteration, Render_Context c
 // The ways the rows can be computed; all of them give the same bits. `widest` takes
 // the widest lanes the processor offers: eight with AVX-512, four with AVX2, else
 // two, each with the exact shortcuts that pay on it (on aarch64, whose four lanes are
-// two NEON registers, the two lanes, which execute fewer instructions there). The others ask for one path,
-// taken where the processor has it (else the next narrower one); `reference` is the
-// four lanes without any shortcut, the benchmark's yardstick for the others.
-enum class Kernel_Morvane_Path { widest, eight_lanes, four_lanes, two_lanes, reference };
+// two NEON registers, the two lanes, which execute fewer instructions there). The
+// others ask for one path, taken where the processor has it (else the next narrower
+// one); `no_shortcuts` is the four lanes without any shortcut, the benchmark's
+// yardstick for the others.
+enum class Kernel_Morvane_Path { widest, eight_lanes, four_lanes, two_lanes, no_shortcuts };
 
 // For all launches from now on; for benchmarks and tests.
 void set_kernel_morvane_path(Kernel_Morvane_Path path);

@@ -1,6 +1,6 @@
 // What the dot kernel does differently for each component type: the maximum and
 // how a mask pixel becomes a value. (How lanes of results become components is in
-// morvane_kernel_pixels.h.) Included by morvane_kernel.cpp only.
+// morvane_kernel_pixels_tmpl.h.) Included by morvane_kernel.cpp only.
 #pragma once
 
 namespace qm::morvane_kernel_detail {

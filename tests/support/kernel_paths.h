@@ -9,12 +9,12 @@
 namespace qm::test {
 
 // Every way this processor computes the dot kernel's rows, each once: the widest
-// lanes, the narrower ones and the reference rows without shortcuts.
+// lanes, the narrower ones and the four lanes without shortcuts.
 inline std::vector<Kernel_Morvane_Path> kernel_paths() {
     std::vector<Kernel_Morvane_Path> paths;
     for (const Kernel_Morvane_Path path :
          {Kernel_Morvane_Path::eight_lanes, Kernel_Morvane_Path::four_lanes, Kernel_Morvane_Path::two_lanes,
-          Kernel_Morvane_Path::reference}) {
+          Kernel_Morvane_Path::no_shortcuts}) {
         set_kernel_morvane_path(path);
         bool known = false;
         for (const Kernel_Morvane_Path taken : paths) known = known || taken == kernel_morvane_path_in_use();
@@ -30,7 +30,7 @@ inline std::string path_name(Kernel_Morvane_Path path) {
         case Kernel_Morvane_Path::eight_lanes: return "eight lanes";
         case Kernel_Morvane_Path::four_lanes: return "four lanes";
         case Kernel_Morvane_Path::two_lanes: return "two lanes";
-        case Kernel_Morvane_Path::reference: return "reference rows";
+        case Kernel_Morvane_Path::no_shortcuts: return "no shortcuts";
     }
     return "unknown path";
 }

@@ -2,20 +2,14 @@
 // each lane by exactly the IEEE operation a single double would see, plus the
 // selections, minimum, maximum, truncation and square root written for both a
 // double and lanes.
-//
-// Compiled once per instruction set: morvane_kernel.cpp includes it inside the
-// namespace of each, under that instruction set's target, so it has no include
-// guard and takes the standard headers (and the x86 or NEON intrinsics) from the
-// includer.
 
-// Lane code is written once and compiled three times: two lanes on the baseline
-// x86-64 instruction set (SSE2), four lanes for AVX2 and eight for AVX-512 (neither
-// with FMA), chosen at run time. On aarch64 it is compiled once, for NEON, whose
-// four lanes are two vector registers. Every function of it is defined under its
-// instruction set's target, since the compiler splits or scalarises wide vector
-// operations in a function built without it before any inlining could help; it is
-// inlined into the row function, hence always_inline; and the wide vectors travel
-// wrapped in structs so that no function signature carries a bare AVX vector.
+// Two lanes on the baseline x86-64 instruction set (SSE2), four for AVX2 and eight
+// for AVX-512 (neither with FMA); on aarch64 NEON only, whose four lanes are two
+// vector registers. Every lane function is defined under its instruction set's
+// target, since the compiler splits or scalarises wide vector operations in a
+// function built without it before any inlining could help; it is inlined into the
+// row function, hence always_inline; and the wide vectors travel wrapped in structs
+// so that no function signature carries a bare AVX vector.
 #ifndef MORVANE_LANES
 #define MORVANE_LANES inline __attribute__((always_inline))
 #endif
@@ -206,10 +200,12 @@ MORVANE_LANES Lanes<n> widened(Narrow x) {
 #if defined(__x86_64__)
     constexpr bool integers = std::is_integral_v<std::remove_reference_t<decltype(x[0])>>;
     if constexpr (n == 8 && integers)
-        return {reinterpret_cast<Real>(_mm512_mask_cvtepi32_pd(_mm512_setzero_pd(), 0xff, reinterpret_cast<__m256i>(x)))};
+        return {
+            reinterpret_cast<Real>(_mm512_mask_cvtepi32_pd(_mm512_setzero_pd(), 0xff, reinterpret_cast<__m256i>(x)))};
     else if constexpr (n == 8)
         return {reinterpret_cast<Real>(_mm512_mask_cvtps_pd(_mm512_setzero_pd(), 0xff, reinterpret_cast<__m256>(x)))};
-    else if constexpr (n == 4 && integers) return {reinterpret_cast<Real>(_mm256_cvtepi32_pd(reinterpret_cast<__m128i>(x)))};
+    else if constexpr (n == 4 && integers)
+        return {reinterpret_cast<Real>(_mm256_cvtepi32_pd(reinterpret_cast<__m128i>(x)))};
     else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_cvtps_pd(reinterpret_cast<__m128>(x)))};
 #endif
     return {__builtin_convertvector(x, Real)};
@@ -240,8 +236,11 @@ template <int n>
 MORVANE_LANES Lanes<n> smaller(Lanes<n> a, Lanes<n> b) {
 #if defined(__x86_64__)
     using Real = typename Vector_Types<n>::Real;
-    if constexpr (n == 8) return {reinterpret_cast<Real>(_mm512_mask_min_pd(reinterpret_cast<__m512d>(a.v), 0xff, reinterpret_cast<__m512d>(a.v), reinterpret_cast<__m512d>(b.v)))};
-    else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_min_pd(reinterpret_cast<__m256d>(a.v), reinterpret_cast<__m256d>(b.v)))};
+    if constexpr (n == 8)
+        return {reinterpret_cast<Real>(_mm512_mask_min_pd(
+            reinterpret_cast<__m512d>(a.v), 0xff, reinterpret_cast<__m512d>(a.v), reinterpret_cast<__m512d>(b.v)))};
+    else if constexpr (n == 4)
+        return {reinterpret_cast<Real>(_mm256_min_pd(reinterpret_cast<__m256d>(a.v), reinterpret_cast<__m256d>(b.v)))};
     else return {reinterpret_cast<Real>(_mm_min_pd(reinterpret_cast<__m128d>(a.v), reinterpret_cast<__m128d>(b.v)))};
 #else
     return select(a < b, a, b);
@@ -252,8 +251,11 @@ template <int n>
 MORVANE_LANES Lanes<n> larger(Lanes<n> a, Lanes<n> b) {
 #if defined(__x86_64__)
     using Real = typename Vector_Types<n>::Real;
-    if constexpr (n == 8) return {reinterpret_cast<Real>(_mm512_mask_max_pd(reinterpret_cast<__m512d>(a.v), 0xff, reinterpret_cast<__m512d>(a.v), reinterpret_cast<__m512d>(b.v)))};
-    else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_max_pd(reinterpret_cast<__m256d>(a.v), reinterpret_cast<__m256d>(b.v)))};
+    if constexpr (n == 8)
+        return {reinterpret_cast<Real>(_mm512_mask_max_pd(
+            reinterpret_cast<__m512d>(a.v), 0xff, reinterpret_cast<__m512d>(a.v), reinterpret_cast<__m512d>(b.v)))};
+    else if constexpr (n == 4)
+        return {reinterpret_cast<Real>(_mm256_max_pd(reinterpret_cast<__m256d>(a.v), reinterpret_cast<__m256d>(b.v)))};
     else return {reinterpret_cast<Real>(_mm_max_pd(reinterpret_cast<__m128d>(a.v), reinterpret_cast<__m128d>(b.v)))};
 #else
     return select(a > b, a, b);
@@ -311,7 +313,9 @@ MORVANE_LANES Lanes<n> gather(const double* table, Lanes<n> index) {
     const Int at = __builtin_convertvector(index.v, Int);
 #if defined(__x86_64__)
     using Real = typename Vector_Types<n>::Real;
-    if constexpr (n == 8) return {reinterpret_cast<Real>(_mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, reinterpret_cast<__m256i>(at), table, 8))};
+    if constexpr (n == 8)
+        return {reinterpret_cast<Real>(
+            _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, reinterpret_cast<__m256i>(at), table, 8))};
 #endif
     Lanes<n> values;
     for (int lane = 0; lane < n; ++lane) values.v[lane] = table[at[lane]];
@@ -381,7 +385,9 @@ template <int n>
 MORVANE_LANES Lanes<n> square_root(Lanes<n> x) {
 #if defined(__x86_64__)
     using Real = typename Vector_Types<n>::Real;
-    if constexpr (n == 8) return {reinterpret_cast<Real>(_mm512_mask_sqrt_pd(reinterpret_cast<__m512d>(x.v), 0xff, reinterpret_cast<__m512d>(x.v)))};
+    if constexpr (n == 8)
+        return {reinterpret_cast<Real>(
+            _mm512_mask_sqrt_pd(reinterpret_cast<__m512d>(x.v), 0xff, reinterpret_cast<__m512d>(x.v)))};
     else if constexpr (n == 4) return {reinterpret_cast<Real>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(x.v)))};
     else return {reinterpret_cast<Real>(_mm_sqrt_pd(reinterpret_cast<__m128d>(x.v)))};
 #elif defined(__aarch64__)

@@ -2,11 +2,8 @@
 // of the grid coordinates never go back along a row, so the pixels of one cell come
 // in one run, and the four candidate circles of a cell are computed once for its
 // run rather than once per pixel: blocks of pixels that lie in one cell, or cross
-// from one into the next, take them from their runs.
-//
-// Compiled once per instruction set: morvane_kernel.cpp includes it inside the
-// namespace of each, after morvane_kernel_lanes.h and morvane_kernel_circles.h,
-// with the row setup of morvane_kernel.cpp in scope; so it has no include guard.
+// from one into the next, take them from their runs (docs/kernel.md, "The exact
+// shortcuts").
 
 // trunc(u / c) from q = u * (1 / c), where that is certain: q lies within 2^-51 |q|
 // of the correctly rounded quotient (two roundings of 2^-53 each), so when q keeps a
@@ -224,8 +221,8 @@ void start_run(Run_Circles& run, const Run_Circles& previous, const Cell_Key& ke
         for (int k = 0; k < 4; ++k) {
             const unsigned same =
                 previous.valid ? lane_bits((previous_cx == splat<V>(cx[k])) & (previous_cy == splat<V>(cy[k]))) : 0u;
-            run.size[k] = same != 0 ? previous.size[__builtin_ctz(same)]
-                                    : size_of_circle<shortcuts>(setup, cx[k], cy[k]);
+            run.size[k] =
+                same != 0 ? previous.size[__builtin_ctz(same)] : size_of_circle<shortcuts>(setup, cx[k], cy[k]);
             outer.v[k] = run.size[k].radii.outer;
             inner.v[k] = run.size[k].radii.inner;
         }
@@ -303,47 +300,6 @@ struct Block_Runs {
     const Run_Circles* start;
     const Run_Circles* end;  // null for a block in one cell
 };
-
-// For a block that crosses cells: each lane's key, computed as for the pixel,
-// matched against the runs of the keys it starts and ends with. False where a lane
-// has neither, which leaves the block to compute its own circles. A grid coordinate
-// whose part of the key is the same at both ends is that in every lane between
-// them, as the parts never go back along a row; only the other one is computed.
-template <int n, class Layer, Mask_Mode mode>
-MORVANE_LANES bool mark_run_lanes(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
-                                  double first_x, int begin, int end, const Cell_Key& start, const Cell_Key& finish) {
-    using V = Lanes<n>;
-    const bool u_changes = start.u_cells != finish.u_cells || start.u_positive != finish.u_positive;
-    const bool v_changes = start.v_cells != finish.v_cells || start.v_positive != finish.v_positive;
-    // Where one part of the key is each lane's: the lanes at the start's and at the
-    // finish's value of that part.
-    struct Part_Match {
-        Lane_Mask<n> at_start;
-        Lane_Mask<n> at_end;
-    };
-    const auto match = [&](V coordinate, double start_cells, bool start_positive, double finish_cells,
-                           bool finish_positive) {
-        const V cells = small_cell_count(setup, grid, coordinate);
-        const Lane_Mask<n> positive = coordinate > splat<V>(0.0);
-        return Part_Match{(cells == splat<V>(start_cells)) & where_is(positive, start_positive),
-                          (cells == splat<V>(finish_cells)) & where_is(positive, finish_positive)};
-    };
-    const Lane_Mask<n> every{~typename Vector_Types<n>::Mask{}};
-    for (int i = begin; i < end; i += n) {
-        const V dx = pixel_positions(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>()) -
-                     splat<V>(setup.grid_x);
-        Part_Match u_match{every, every}, v_match{every, every};
-        if (u_changes)
-            u_match = match(grid_u(setup, grid, dx), start.u_cells, start.u_positive, finish.u_cells, finish.u_positive);
-        if (v_changes)
-            v_match = match(grid_v(setup, grid, dx), start.v_cells, start.v_positive, finish.v_cells, finish.v_positive);
-        const Lane_Mask<n> at_start = u_match.at_start & v_match.at_start;
-        const Lane_Mask<n> at_end = u_match.at_end & v_match.at_end;
-        if (!all_lanes(at_start | at_end)) return false;
-        store_mask(chunk.at_end_run + i, at_end);
-    }
-    return true;
-}
 
 // A run's value in every lane, or each lane's run's value in a block that crosses.
 template <bool crossing, int n>

@@ -1,10 +1,6 @@
 // One circle of the dot kernel and a pixel: the squared distance between them, the
 // normalised border distance, the coverage weights, and a circle's size read from
 // the mask at its centre. Written once for a double and for lanes.
-//
-// Compiled once per instruction set: morvane_kernel.cpp includes it inside the
-// namespace of each, after morvane_kernel_lanes.h, with the row setup of
-// morvane_kernel.cpp in scope; so it has no include guard.
 
 // Squared distance between a point and a circle centre.
 template <class T>

@@ -1,9 +1,6 @@
 // How the components of whole pixels become the dot kernel's lanes (premultiplied
 // where the input is straight), and its lanes of results whole pixels again, for
-// each component type. Compiled once per instruction set: morvane_kernel.cpp
-// includes it, after morvane_kernel_lanes.h, inside the namespace of each, with
-// its 8-bit alpha fractions in scope (so it has no include guard, and the standard
-// headers come from the includer).
+// each component type.
 
 // Stores the first `bytes` bytes of the vectors, one after the other: all of them
 // as whole vectors, or (for lanes past a row's end, which stay unwritten) fewer.
@@ -233,8 +230,8 @@ MORVANE_LANES void pixel_lanes(const typename Whole_Pixels<n, typename Core::Com
         rgba[3] = component_lanes<n, Component, Layout::alpha>(pixels);
     }
     if (straight) {
-        // Measured on a Zen 2 EPYC, four lanes load the 8-bit fractions one by one
-        // faster than they gather them.
+        // Fewer than eight lanes load the 8-bit fractions one by one rather than
+        // gather them, which is faster (docs/kernel.md).
         Lanes<n> factor;
         if constexpr (std::is_same_v<Component, unsigned char> && n < 8)
             factor = looked_up<Lanes<n>>(alpha_fractions_8.fraction,
@@ -255,8 +252,7 @@ MORVANE_LANES void load_own_pixels(const typename Core::Component* row, long x, 
 
 // The pixels at n addresses.
 template <int n, class Core>
-MORVANE_LANES void load_pixels_at(const typename Core::Component* const (&at)[n], bool straight,
-                                  Lanes<n> (&rgba)[4]) {
+MORVANE_LANES void load_pixels_at(const typename Core::Component* const (&at)[n], bool straight, Lanes<n> (&rgba)[4]) {
     typename Whole_Pixels<n, typename Core::Component>::Vector pixels;
     for (int lane = 0; lane < n; ++lane)
         std::memcpy(reinterpret_cast<char*>(&pixels) + lane * Core::pixel_size, at[lane], Core::pixel_size);

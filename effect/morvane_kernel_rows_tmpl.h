@@ -3,12 +3,83 @@
 // the circle and the coverage weights, the colour sources, the mix and the output).
 // Each stage keeps every operation the single pixel would take; the shortcuts
 // around the divider take another route only where it is certain to give the same
-// bits, and otherwise the division.
-//
-// Compiled once per instruction set: morvane_kernel.cpp includes it inside the
-// namespace of each, after morvane_kernel_lanes.h, morvane_kernel_pixels.h,
-// morvane_kernel_circles.h and morvane_kernel_runs.h, with the row setup of
-// morvane_kernel.cpp in scope; so it has no include guard.
+// bits, and otherwise the division. docs/kernel.md describes the stages, the runs,
+// the whole colours and the shortcuts with their fallbacks.
+
+// One chunk's pixels through the row's stages: written by the stages below, read
+// by the ones after them.
+template <class Layer, Mask_Mode mode>
+struct Chunk {
+    alignas(64) double px[chunk_size];
+    // The four candidate centres C1 .. C4.
+    alignas(64) double cx[4][chunk_size];
+    alignas(64) double cy[4][chunk_size];
+    // Circle radii: one set per pixel, or per candidate when sized at the centre.
+    alignas(64) double outer[mode == Mask_Mode::per_circle ? 4 : 1][chunk_size];
+    alignas(64) double inner[mode == Mask_Mode::per_circle ? 4 : 1][chunk_size];
+    // 1 / (r - ri)^2 of each candidate's circle (per-circle mode, with the shortcuts).
+    alignas(64) double inverse_divisor[mode == Mask_Mode::per_circle ? 4 : 1][chunk_size];
+    alignas(64) double mask[chunk_size];  // the pixel's own mask value (per-pixel mode)
+    // The chosen candidate, 0 .. 3, or -1 when none was accepted.
+    alignas(64) double chosen[chunk_size];
+    // Per lane of a block that crosses cells: all bits set where the pixel lies in
+    // the cell the block ends in.
+    alignas(64) std::int64_t at_end_run[chunk_size];
+    // The pixel's coverage weights.
+    alignas(64) double inside[chunk_size];
+    alignas(64) double border[chunk_size];
+    alignas(64) double outside[chunk_size];
+    // At a group of lanes' first lane, in the rows that take whole colours: the
+    // colour all its pixels take whole (0 border, 1 inside, 2 outside, -1 none), for
+    // the border and the inside colour their circle in their run, and whether that is
+    // the second run of a block that crosses. Such groups have no weights.
+    signed char whole_source[chunk_size];
+    signed char whole_circle[chunk_size];
+    bool whole_in_end_run[chunk_size];
+};
+
+// For a block that crosses cells: each lane's key, computed as for the pixel,
+// matched against the runs of the keys it starts and ends with. False where a lane
+// has neither, which leaves the block to compute its own circles. A grid coordinate
+// whose part of the key is the same at both ends is that in every lane between
+// them, as the parts never go back along a row; only the other one is computed.
+template <int n, class Layer, Mask_Mode mode>
+MORVANE_LANES bool mark_run_lanes(Chunk<Layer, mode>& chunk, const Row_Setup<Layer>& setup, const Row_Grid& grid,
+                                  double first_x, int begin, int end, const Cell_Key& start, const Cell_Key& finish) {
+    using V = Lanes<n>;
+    const bool u_changes = start.u_cells != finish.u_cells || start.u_positive != finish.u_positive;
+    const bool v_changes = start.v_cells != finish.v_cells || start.v_positive != finish.v_positive;
+    // Where one part of the key is each lane's: the lanes at the start's and at the
+    // finish's value of that part.
+    struct Part_Match {
+        Lane_Mask<n> at_start;
+        Lane_Mask<n> at_end;
+    };
+    const auto match = [&](V coordinate, double start_cells, bool start_positive, double finish_cells,
+                           bool finish_positive) {
+        const V cells = small_cell_count(setup, grid, coordinate);
+        const Lane_Mask<n> positive = coordinate > splat<V>(0.0);
+        return Part_Match{(cells == splat<V>(start_cells)) & where_is(positive, start_positive),
+                          (cells == splat<V>(finish_cells)) & where_is(positive, finish_positive)};
+    };
+    const Lane_Mask<n> every{~typename Vector_Types<n>::Mask{}};
+    for (int i = begin; i < end; i += n) {
+        const V dx = pixel_positions(setup, grid, splat<V>(first_x + static_cast<double>(i)) + lane_indices<V>()) -
+                     splat<V>(setup.grid_x);
+        Part_Match u_match{every, every}, v_match{every, every};
+        if (u_changes)
+            u_match =
+                match(grid_u(setup, grid, dx), start.u_cells, start.u_positive, finish.u_cells, finish.u_positive);
+        if (v_changes)
+            v_match =
+                match(grid_v(setup, grid, dx), start.v_cells, start.v_positive, finish.v_cells, finish.v_positive);
+        const Lane_Mask<n> at_start = u_match.at_start & v_match.at_start;
+        const Lane_Mask<n> at_end = u_match.at_end & v_match.at_end;
+        if (!all_lanes(at_start | at_end)) return false;
+        store_mask(chunk.at_end_run + i, at_end);
+    }
+    return true;
+}
 
 // Grid coordinates of each pixel of lanes begin .. end - 1 and its four candidate
 // centres.
@@ -72,7 +143,8 @@ MORVANE_LANES bool mask_lanes(const Mask_Reader<Layer>& mask, long x, long y, La
     if (mask.use_alpha) {
         const Float alpha = __builtin_convertvector(component_lanes<n, Component, Layout::alpha>(pixels).v, Float);
         if constexpr (std::is_same_v<Component, unsigned char>) value = alpha / 255.0f;
-        else if constexpr (std::is_same_v<Component, unsigned short>) value = alpha * Component_Arithmetic<Core>::inverse_max;
+        else if constexpr (std::is_same_v<Component, unsigned short>)
+            value = alpha * Component_Arithmetic<Core>::inverse_max;
         else value = alpha;
     } else {
         const Real red = component_lanes<n, Component, Layout::red>(pixels).v;
@@ -115,9 +187,9 @@ MORVANE_LANES void mask_values(double* values, const Mask_Reader<Layer>& mask, l
 // With the shortcuts, each circle's size also comes with the reciprocal of its
 // border-distance divisor.
 template <int n, bool shortcuts, class Layer, Mask_Mode mode>
-MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)[4], const Row_Setup<Layer>& setup,
-                               long first_x, int begin, int end, long y) {
-    const double default_inner = setup.default_inner_radius;
+MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, [[maybe_unused]] Circle_Size (&circles)[4],
+                               const Row_Setup<Layer>& setup, [[maybe_unused]] long first_x, int begin, int end,
+                               [[maybe_unused]] long y) {
     if constexpr (mode == Mask_Mode::per_pixel && shortcuts) {
         // The mask values one by one, the sizes in lanes: Circle_Sizing::radii with a
         // mask, operation for operation.
@@ -136,7 +208,7 @@ MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)
     } else if constexpr (mode == Mask_Mode::per_pixel) {
         for (int i = begin; i < end; ++i) {
             chunk.mask[i] = setup.mask.value(first_x + i, y);
-            const Radii radii = setup.sizing.radii(chunk.mask[i], default_inner);
+            const Radii radii = setup.sizing.radii(chunk.mask[i], setup.default_inner_radius);
             chunk.outer[0][i] = radii.outer;
             chunk.inner[0][i] = radii.inner;
         }
@@ -180,8 +252,6 @@ MORVANE_LANES void chunk_radii(Chunk<Layer, mode>& chunk, Circle_Size (&circles)
                 }
             }
         }
-    } else {
-        (void)chunk, (void)circles, (void)setup, (void)first_x, (void)begin, (void)end, (void)y, (void)default_inner;
     }
 }
 
@@ -336,10 +406,10 @@ MORVANE_LANES void candidates_from_runs(Candidates<n>& candidates, const Run_Cir
 
 // Groups of pixels take a colour whole (take_whole_color) in the rows with the
 // shortcuts and a mask per circle, where skipping a group's choice pays for the
-// test; without a mask, the cheaper choice does not repay it (counted under
-// callgrind), and a mask per pixel sizes each pixel's circles apart.
+// test; without a mask, the cheaper choice does not repay it (docs/kernel.md,
+// "Tried and left out"), and a mask per pixel sizes each pixel's circles apart.
 template <bool shortcuts, Mask_Mode mode>
-constexpr bool takes_whole_colors = shortcuts && mode == Mask_Mode::per_circle;
+constexpr bool takes_whole_colors = shortcuts&& mode == Mask_Mode::per_circle;
 
 // Whether the input pixels x .. x + n - 1 of the row are finite in every component.
 template <int n, class Layer>
@@ -429,17 +499,17 @@ MORVANE_LANES void chunk_choice(Chunk<Layer, mode>& chunk, const Row_Setup<Layer
                 if constexpr (mode == Mask_Mode::per_circle) {
                     candidates.radii[k] =
                         Radii_Of<V>{load_lanes<V>(chunk.outer[k] + i), load_lanes<V>(chunk.inner[k] + i)};
-                    if constexpr (shortcuts) candidates.inverse_divisor[k] = load_lanes<V>(chunk.inverse_divisor[k] + i);
+                    if constexpr (shortcuts)
+                        candidates.inverse_divisor[k] = load_lanes<V>(chunk.inverse_divisor[k] + i);
                 }
                 candidates.squared[k] =
                     squared_distance(px, py, load_lanes<V>(chunk.cx[k] + i), load_lanes<V>(chunk.cy[k] + i));
             }
         }
         if constexpr (mode != Mask_Mode::per_circle) {
-            const Radii_Of<V> pixel_radii = mode == Mask_Mode::none
-                                                ? Radii_Of<V>{fallback_outer, fallback_inner}
-                                                : Radii_Of<V>{load_lanes<V>(chunk.outer[0] + i),
-                                                              load_lanes<V>(chunk.inner[0] + i)};
+            const Radii_Of<V> pixel_radii = mode == Mask_Mode::none ? Radii_Of<V>{fallback_outer, fallback_inner}
+                                                                    : Radii_Of<V>{load_lanes<V>(chunk.outer[0] + i),
+                                                                                  load_lanes<V>(chunk.inner[0] + i)};
             for (int k = 0; k < 4; ++k) candidates.radii[k] = pixel_radii;
         }
         // Without an accepted candidate: the circle at (0, 0), sized for mask value 0.
@@ -494,8 +564,8 @@ MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& 
     using Core = typename Layer::Core;
     if (needs_own) {
         // Whole groups of lanes inside the input row at once, the rest pixel by pixel.
-        // (Groups that take a colour whole read theirs too: leaving them out cost more
-        // in its test and mispredicted branches than the reads, counted under callgrind.)
+        // (Groups that take a colour whole read theirs too: leaving them out costs more
+        // than the reads, docs/kernel.md, "Tried and left out".)
         int i = 0;
         for (; shortcuts && i < lanes_end && first_x + i + n <= setup.in_row_width; i += n) {
             Lanes<n> own[4];
@@ -571,8 +641,8 @@ MORVANE_LANES void chunk_gather(Chunk_Colors& colors, const Chunk<Layer, mode>& 
 }
 
 // One output row. The mask mode is a template argument so that each row carries
-// only the mask reads it needs; `shortcuts` says which exact shortcuts it takes.
-template <int n, Shortcuts shortcuts, class Layer, Mask_Mode mode>
+// only the mask reads it needs; `taken` says whether it takes the exact shortcuts.
+template <int n, Shortcuts taken, class Layer, Mask_Mode mode>
 MORVANE_LANES void compute_row_lanes(
     const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters, const Row_Setup<Layer>& setup,
     long y) {
@@ -582,8 +652,7 @@ MORVANE_LANES void compute_row_lanes(
     using Arithmetic = Component_Arithmetic<Core>;
     constexpr double max = Arithmetic::max;
     using V = Lanes<n>;
-    constexpr bool grouped = shortcuts == Shortcuts::all;
-    constexpr bool divisionless = shortcuts == Shortcuts::all;
+    constexpr bool shortcuts = taken == Shortcuts::all;
 
     const long width = static_cast<long>(parameters.image_out.description.width);
     using Kernel = Kernel_Morvane<Layer, Implementation_Cpu>;
@@ -609,14 +678,14 @@ MORVANE_LANES void compute_row_lanes(
     // next block's first pixel. A chunk starts at most two runs per block and its
     // blocks refer to those and the one carried, so the ring never reuses a slot
     // that a block of the chunk still refers to.
-    const bool runs = shortcuts == Shortcuts::all && grid.cells_follow_row;
+    const bool takes_runs = shortcuts && grid.cells_follow_row;
     constexpr int run_ring = 32;
     static_assert(run_ring > 2 * blocks_per_chunk + 1, "the ring holds a chunk's runs and the one carried");
     Run_Circles run_slots[run_ring];
     int newest_run = 0;
     run_slots[0].valid = false;
     Cell_Key block_start{};
-    if (runs) {
+    if (takes_runs) {
         Cell_Key firsts[blocks_per_chunk];
         block_keys<n>(firsts, setup, grid, -static_cast<double>(block_size));
         block_start = firsts[0];
@@ -625,7 +694,8 @@ MORVANE_LANES void compute_row_lanes(
     // Where each of the border, inside and outside colours is read, per component: a
     // selected colour is the same in every lane, read with step 0.
     const Rgba* fields[3] = {&setup.border_color, &setup.inside_color, &setup.outside_color};
-    Color_Sources color_sources{{border_centre, inside_centre, false}, {border_own, inside_own, outside_own}, runs};
+    Color_Sources color_sources{
+        {border_centre, inside_centre, false}, {border_own, inside_own, outside_own}, takes_runs};
     alignas(64) double field_lanes[3][4][n];
     const double* sources[3][4];
     int steps[3];
@@ -658,13 +728,13 @@ MORVANE_LANES void compute_row_lanes(
         Block_Runs block_runs[blocks_per_chunk] = {};
         // Only rows with the shortcuts take runs (a run's circles are computed in four
         // lanes, which the baseline instruction set does not have).
-        if constexpr (shortcuts == Shortcuts::all) {
-            if (runs) {
+        if constexpr (shortcuts) {
+            if (takes_runs) {
                 const auto run_of = [&](const Cell_Key& key) -> const Run_Circles* {
                     const Run_Circles& newest = run_slots[newest_run];
                     if (newest.valid && newest.key == key) return &newest;
                     const int next = (newest_run + 1) % run_ring;
-                    start_run<divisionless, mode>(run_slots[next], newest, key, setup, grid.py, needs_centre);
+                    start_run<shortcuts, mode>(run_slots[next], newest, key, setup, grid.py, needs_centre);
                     newest_run = next;
                     return &run_slots[next];
                 };
@@ -675,8 +745,8 @@ MORVANE_LANES void compute_row_lanes(
                     const int end = begin + block_size < lanes_end ? begin + block_size : lanes_end;
                     if (block_start == ends[b]) {
                         block_runs[b].start = run_of(block_start);
-                    } else if (mark_run_lanes<n>(chunk, setup, grid, static_cast<double>(first), begin, end, block_start,
-                                                 ends[b])) {
+                    } else if (mark_run_lanes<n>(chunk, setup, grid, static_cast<double>(first), begin, end,
+                                                 block_start, ends[b])) {
                         block_runs[b].start = run_of(block_start);
                         block_runs[b].end = run_of(ends[b]);
                     }
@@ -687,22 +757,23 @@ MORVANE_LANES void compute_row_lanes(
         // The pixels without a run compute their own circles: a whole chunk at once
         // where the row takes no runs.
         const auto own_circles = [&](int begin, int end) {
-            chunk_candidates<n, divisionless>(chunk, setup, grid, static_cast<double>(first), begin, end);
+            chunk_candidates<n, shortcuts>(chunk, setup, grid, static_cast<double>(first), begin, end);
             if constexpr (mode == Mask_Mode::per_circle)
-                chunk_radii<n, divisionless>(chunk, circles, setup, first, begin, end, y);
+                chunk_radii<n, shortcuts>(chunk, circles, setup, first, begin, end, y);
         };
-        if (!runs) own_circles(0, lanes_end);
-        for (int b = 0; runs && b * block_size < lanes_end; ++b) {
+        if (!takes_runs) own_circles(0, lanes_end);
+        for (int b = 0; takes_runs && b * block_size < lanes_end; ++b) {
             const int begin = b * block_size;
             if (block_runs[b].start == nullptr)
                 own_circles(begin, begin + block_size < lanes_end ? begin + block_size : lanes_end);
         }
-        if constexpr (mode == Mask_Mode::per_pixel) chunk_radii<n, divisionless>(chunk, circles, setup, first, 0, lanes_end, y);
-        chunk_choice<n, divisionless>(chunk, setup, grid, color_sources, static_cast<double>(first), block_runs,
-                                      lanes_end);
-        chunk_gather<n, grouped>(colors, chunk, setup, block_runs, first, lanes_end, needs_own, needs_centre);
+        if constexpr (mode == Mask_Mode::per_pixel)
+            chunk_radii<n, shortcuts>(chunk, circles, setup, first, 0, lanes_end, y);
+        chunk_choice<n, shortcuts>(chunk, setup, grid, color_sources, static_cast<double>(first), block_runs,
+                                   lanes_end);
+        chunk_gather<n, shortcuts>(colors, chunk, setup, block_runs, first, lanes_end, needs_own, needs_centre);
         if (blend) {
-            if constexpr (mode == Mask_Mode::per_circle && grouped) {
+            if constexpr (mode == Mask_Mode::per_circle && shortcuts) {
                 mask_values<n>(colors.blend, setup.mask, first, 0, lanes_end, y);
             } else {
                 for (int i = 0; i < lanes_end; ++i) {
@@ -715,7 +786,7 @@ MORVANE_LANES void compute_row_lanes(
 
         for (int i = 0; i < lanes_end; i += n) {
             V result[4];
-            const int whole = takes_whole_colors<grouped, mode> ? chunk.whole_source[i] : -1;
+            const int whole = takes_whole_colors<shortcuts, mode> ? chunk.whole_source[i] : -1;
             if (whole >= 0) {
                 // One weight 1 and two products with 0 that are zeros: the colour itself,
                 // with the sum's + 0 for floats.
@@ -734,7 +805,7 @@ MORVANE_LANES void compute_row_lanes(
                     for (int s = 0; s < 3; ++s) source[s] = load_lanes<V>(sources[s][c] + i * steps[s]);
                     // The sum's last term, + 0, only turns a -0 into +0, which the integer
                     // components do not tell apart.
-                    if constexpr (std::is_same_v<Component, float> || !grouped)
+                    if constexpr (std::is_same_v<Component, float> || !shortcuts)
                         result[c] = weights[0] * source[0] +
                                     (weights[1] * source[1] + (weights[2] * source[2] + splat<V>(0.0)));
                     else result[c] = weights[0] * source[0] + (weights[1] * source[1] + weights[2] * source[2]);
@@ -754,7 +825,7 @@ MORVANE_LANES void compute_row_lanes(
                 const V alpha = round_to_float(result[3]);
                 const Lane_Mask<n> visible = alpha > splat<V>(static_cast<double>(0.001f));
                 V factor;
-                if (grouped && all_lanes(alpha == splat<V>(last_alpha))) {
+                if (shortcuts && all_lanes(alpha == splat<V>(last_alpha))) {
                     factor = splat<V>(last_factor);
                 } else {
                     factor = splat<V>(max) / alpha;
