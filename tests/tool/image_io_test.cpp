@@ -2,7 +2,7 @@
 
 #include "tool/image_io/image_io.h"
 #include "tool/cli/tool_error.h"
-#include "tool/files/output_path.h"
+#include "tool/files/output_checks.h"
 #include "tool/pipeline/pixel_conversion.h"
 
 #include "temp_folder.h"

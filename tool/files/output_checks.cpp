@@ -1,6 +1,6 @@
 // The checks of an output's place and format, made before anything renders.
 
-#include "tool/files/output_path.h"
+#include "tool/files/output_checks.h"
 
 #include "tool/cli/tool_error.h"
 #include "tool/files/staged_file.h"
