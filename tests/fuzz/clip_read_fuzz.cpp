@@ -6,9 +6,9 @@
 // Every outcome but a crash, a sanitizer report or a leak is fine: frames or one
 // Bad_Input.
 
-#include "tool/tool_error.h"
-#include "tool/video_frames.h"
-#include "tool/video_reader.h"
+#include "tool/cli/tool_error.h"
+#include "tool/video_io/video_frames.h"
+#include "tool/video_io/video_reader.h"
 
 #include <unistd.h>
 

@@ -4,9 +4,9 @@
 // padding of its worlds; the rest is the file. Every outcome
 // but a crash, a sanitizer report or a leak is fine: an image or one Bad_Input.
 
-#include "tool/image_io.h"
-#include "tool/input_checks.h"
-#include "tool/tool_error.h"
+#include "tool/cli/tool_error.h"
+#include "tool/files/input_checks.h"
+#include "tool/image_io/image_io.h"
 
 #include <unistd.h>
 

@@ -4,12 +4,12 @@
 // Besides crashes, a value that parses must read back the same from the text the
 // tool prints for it.
 
-#include "tool/control.h"
-#include "tool/control_settings.h"
-#include "tool/keyframes.h"
-#include "tool/options.h"
-#include "tool/sequence.h"
-#include "tool/tool_error.h"
+#include "tool/cli/options.h"
+#include "tool/cli/tool_error.h"
+#include "tool/controls/control.h"
+#include "tool/controls/control_settings.h"
+#include "tool/controls/keyframes.h"
+#include "tool/files/sequence.h"
 
 #include "tests/tool/controls_fixture.h"
 

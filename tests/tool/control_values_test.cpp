@@ -1,9 +1,9 @@
 // Tests of control values as the tool reads them: --set forms, keyframe lists, presets.
 
-#include "tool/control.h"
-#include "tool/control_settings.h"
-#include "tool/keyframes.h"
-#include "tool/tool_error.h"
+#include "tool/cli/tool_error.h"
+#include "tool/controls/control.h"
+#include "tool/controls/control_settings.h"
+#include "tool/controls/keyframes.h"
 
 #include "controls_fixture.h"
 

@@ -1,7 +1,7 @@
 // Sample controls of each kind for the tool's tests.
 #pragma once
 
-#include "tool/control.h"
+#include "tool/controls/control.h"
 
 #include <limits>
 #include <vector>

@@ -1,8 +1,8 @@
 // Frames in flight: the render sees every frame once, in order, on the calling
 // thread; streams read and write in order; the first failure stops the run.
 
-#include "tool/frame_pipeline.h"
-#include "tool/tool_error.h"
+#include "tool/pipeline/frame_pipeline.h"
+#include "tool/cli/tool_error.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The controls listed from the host's records, and user values given to the host.
 
-#include "tool/host_controls.h"
+#include "tool/controls/host_controls.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Tests of reading and writing image files: depth mapping, values as stored, bad files.
 
-#include "tool/image_io.h"
-#include "tool/output_path.h"
-#include "tool/pixel_conversion.h"
-#include "tool/tool_error.h"
+#include "tool/image_io/image_io.h"
+#include "tool/cli/tool_error.h"
+#include "tool/files/output_checks.h"
+#include "tool/pipeline/pixel_conversion.h"
 
 #include "temp_folder.h"
 

@@ -1,7 +1,7 @@
 // Tests of the tool's command line parsing.
 
-#include "tool/options.h"
-#include "tool/tool_error.h"
+#include "tool/cli/options.h"
+#include "tool/cli/tool_error.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

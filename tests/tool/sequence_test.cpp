@@ -1,8 +1,8 @@
 // Tests of frame name patterns, the pairing of a render's files, and progress lines.
 
-#include "tool/sequence.h"
-#include "tool/progress.h"
-#include "tool/tool_error.h"
+#include "tool/files/sequence.h"
+#include "tool/cli/progress.h"
+#include "tool/cli/tool_error.h"
 
 #include "temp_folder.h"
 

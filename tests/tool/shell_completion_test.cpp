@@ -1,7 +1,7 @@
 // The completion scripts the tool writes from a command line, asked as bash asks
 // them, and parsed by zsh.
 
-#include "tool/shell_completion.h"
+#include "tool/cli/shell_completion.h"
 
 #include "temp_folder.h"
 

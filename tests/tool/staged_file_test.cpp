@@ -1,7 +1,7 @@
 // The staged file: its target appears only on commit, whole, with the right
 // permissions, and nothing stays behind otherwise.
 
-#include "tool/staged_file.h"
+#include "tool/files/staged_file.h"
 
 #include "temp_folder.h"
 

@@ -1,7 +1,7 @@
 // The morvane executable end to end, through the real plug-in (and, for the plug-in
 // error paths, through a small fake plug-in).
 
-#include "tool/pixel_conversion.h"
+#include "tool/pipeline/pixel_conversion.h"
 
 #include "raw_image.h"
 #include "temp_folder.h"
