@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libopenimageio-dev libheif-dev openimageio-tools libcli11-dev nlohmann-json3-dev binutils
-          libavformat-dev libavcodec-dev libavutil-dev libswscale-dev clang-14 libclang-rt-14-dev
+          libavformat-dev libavcodec-dev libavutil-dev libswscale-dev clang-14 libclang-rt-14-dev clang-format-14
           help2man zsh)
 
 missing=()
