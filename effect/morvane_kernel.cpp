@@ -394,6 +394,8 @@ struct Chunk_Colors {
 
 // The row computation once per instruction set, each in a namespace of its own and
 // under its target: the baseline (SSE2 on x86-64), AVX2 and AVX-512.
+// Each header uses the ones before it, so their order must not be sorted.
+// clang-format off
 namespace baseline {
 #include "effect/morvane_kernel_lanes.h"
 #include "effect/morvane_kernel_pixels.h"
@@ -437,6 +439,7 @@ namespace avx512 {
 #pragma GCC pop_options
 #endif
 #endif
+// clang-format on
 
 template <class Layer, Mask_Mode mode>
 void compute_row_two_lanes(const typename Kernel_Morvane<Layer, Implementation_Cpu>::Parameters_In& parameters,
