@@ -394,9 +394,9 @@ struct Chunk_Colors {
 
 // The row computation once per instruction set, each in a namespace of its own and
 // under its target: the baseline (SSE2 on x86-64), AVX2 and AVX-512.
+namespace baseline {
 // Each header uses the ones before it, so their order must not be sorted.
 // clang-format off
-namespace baseline {
 #include "effect/morvane_kernel_lanes.h"
 #include "effect/morvane_kernel_pixels.h"
 #include "effect/morvane_kernel_circles.h"
