@@ -55,7 +55,7 @@ private:
                                                                         parameters, arguments);
     }
 };
-
+// clang-format off
 template <template <class, class> class P, class Params, class... Args>
 std::shared_ptr<Plugin> Plugin_Factory_After_Effects<P, Params, Args...>::make(Plugin::Context context,
                                                                                Render_Context render_context,
@@ -79,9 +79,10 @@ std::shared_ptr<Plugin> Plugin_Factory_After_Effects<P, Params, Args...>::make(P
         return make_for<Argb_8>(std::move(context), std::move(render_context));
     }
 
-    // No pixel type for this depth (for example 10 bits). Nothing is made: the
-    // command fails instead of rendering with a layout the host's pixels lack.
+    // No pixel type for this depth (for example 10 bits): nothing is made, the command fails instead of rendering
+    // with a layout the host's pixels lack. Reports name this line, so the formatter is kept off up to it.
     ASSERT_INCOMPLETE;
 }
+// clang-format on
 
 }  // namespace qm

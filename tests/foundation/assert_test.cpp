@@ -26,6 +26,8 @@ struct Assert_Case {
 TEST(Assert_Test, ReportAndExceptionOfEveryForm) {
     qm::test::Temp_Home home;
     const int value = 5;
+    // Each macro must stay on the line that records __LINE__, so these lambdas keep one line.
+    // clang-format off
     const std::vector<Assert_Case> cases = {
         {"ASSERT", [] { macro_line = __LINE__; ASSERT(2 + 2 == 5); }, "2 + 2 == 5", "ASSERT()"},
         {"message form", [&] { macro_line = __LINE__; ASSERT_MSG(value == 2, "value was " << value << ", not 2"); },
@@ -35,6 +37,7 @@ TEST(Assert_Test, ReportAndExceptionOfEveryForm) {
         {"ASSERT_INCOMPLETE", [] { macro_line = __LINE__; ASSERT_INCOMPLETE; }, "ASSERT_INCOMPLETE",
          "found something that needs implementation"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         std::string what;
