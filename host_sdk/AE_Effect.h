@@ -102,14 +102,13 @@ typedef void* PF_SndSamplePtr;
 #define PF_Vers_VERS_HIGH_SHIFT 26
 #define PF_Vers_VERS_LOW_SHIFT 3
 
-#define PF_VERSION(VERS, SUBVERS, BUGVERS, STAGE, BUILD)                                                   \
-    ((A_u_long)(((((A_u_long)(VERS) >> PF_Vers_VERS_LOW_SHIFT) & PF_Vers_VERS_HIGH_BITS)                   \
-                 << PF_Vers_VERS_HIGH_SHIFT) |                                                             \
-                (((A_u_long)(VERS) & PF_Vers_VERS_BITS) << PF_Vers_VERS_SHIFT) |                          \
-                (((A_u_long)(SUBVERS) & PF_Vers_SUBVERS_BITS) << PF_Vers_SUBVERS_SHIFT) |                 \
-                (((A_u_long)(BUGVERS) & PF_Vers_BUGFIX_BITS) << PF_Vers_BUGFIX_SHIFT) |                   \
-                (((A_u_long)(STAGE) & PF_Vers_STAGE_BITS) << PF_Vers_STAGE_SHIFT) |                       \
-                (((A_u_long)(BUILD) & PF_Vers_BUILD_BITS) << PF_Vers_BUILD_SHIFT)))
+#define PF_VERSION(VERS, SUBVERS, BUGVERS, STAGE, BUILD)                                                               \
+    ((A_u_long)(((((A_u_long)(VERS) >> PF_Vers_VERS_LOW_SHIFT) & PF_Vers_VERS_HIGH_BITS) << PF_Vers_VERS_HIGH_SHIFT) | \
+                (((A_u_long)(VERS)&PF_Vers_VERS_BITS) << PF_Vers_VERS_SHIFT) |                                         \
+                (((A_u_long)(SUBVERS)&PF_Vers_SUBVERS_BITS) << PF_Vers_SUBVERS_SHIFT) |                                \
+                (((A_u_long)(BUGVERS)&PF_Vers_BUGFIX_BITS) << PF_Vers_BUGFIX_SHIFT) |                                  \
+                (((A_u_long)(STAGE)&PF_Vers_STAGE_BITS) << PF_Vers_STAGE_SHIFT) |                                      \
+                (((A_u_long)(BUILD)&PF_Vers_BUILD_BITS) << PF_Vers_BUILD_SHIFT)))
 
 enum {
     PF_Stage_DEVELOP = 0,
@@ -398,16 +397,16 @@ enum {
 };
 
 enum {
-    PF_DataType_FLOAT = 0x464C5434,          /* 'FLT4' */
-    PF_DataType_DOUBLE = 0x44424C38,         /* 'DBL8' */
-    PF_DataType_LONG = 0x4C4F4E34,           /* 'LON4' */
-    PF_DataType_SHORT = 0x53485432,          /* 'SHT2' */
-    PF_DataType_FIXED_16_16 = 0x46495834,    /* 'FIX4' */
-    PF_DataType_CHAR = 0x43485231,           /* 'CHR1' */
-    PF_DataType_U_BYTE = 0x55425431,         /* 'UBT1' */
-    PF_DataType_U_SHORT = 0x55535432,        /* 'UST2' */
-    PF_DataType_U_FIXED_16_16 = 0x55465834,  /* 'UFX4' */
-    PF_DataType_RGB = 0x52424720             /* 'RBG ' */
+    PF_DataType_FLOAT = 0x464C5434,         /* 'FLT4' */
+    PF_DataType_DOUBLE = 0x44424C38,        /* 'DBL8' */
+    PF_DataType_LONG = 0x4C4F4E34,          /* 'LON4' */
+    PF_DataType_SHORT = 0x53485432,         /* 'SHT2' */
+    PF_DataType_FIXED_16_16 = 0x46495834,   /* 'FIX4' */
+    PF_DataType_CHAR = 0x43485231,          /* 'CHR1' */
+    PF_DataType_U_BYTE = 0x55425431,        /* 'UBT1' */
+    PF_DataType_U_SHORT = 0x55535432,       /* 'UST2' */
+    PF_DataType_U_FIXED_16_16 = 0x55465834, /* 'UFX4' */
+    PF_DataType_RGB = 0x52424720            /* 'RBG ' */
 };
 
 /* ---- Geometry and pixels --------------------------------------------------- */
@@ -644,7 +643,7 @@ typedef union {
  * array of a command. */
 typedef struct PF_ParamDef {
     union {
-        A_long id; /* persistent id, read when the parameter is registered */
+        A_long id;                   /* persistent id, read when the parameter is registered */
         PF_ChangeFlags change_flags; /* during a command: what the plug-in changed */
     } uu;
     PF_ParamUIFlags ui_flags;

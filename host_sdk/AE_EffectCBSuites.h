@@ -38,7 +38,7 @@ typedef struct PF_PixelFormatSuite2 {
 
 typedef struct PF_HandleSuite1 {
     SPAPI PF_Handle (*host_new_handle)(A_HandleSize size); /* null when the host refuses */
-    SPAPI void* (*host_lock_handle)(PF_Handle pf_handle);   /* null when it cannot be locked */
+    SPAPI void* (*host_lock_handle)(PF_Handle pf_handle);  /* null when it cannot be locked */
     SPAPI void (*host_unlock_handle)(PF_Handle pf_handle);
     SPAPI void (*host_dispose_handle)(PF_Handle pf_handle);
     SPAPI A_HandleSize (*host_get_handle_size)(PF_Handle pf_handle);

@@ -20,8 +20,8 @@ typedef struct PF_ParamUtilsSuite1 {
     /* Shows the flags, ranges and value of `param` in the host's control now. */
     SPAPI PF_Err (*PF_UpdateParamUI)(PF_ProgPtr effect_ref, PF_ParamIndex param_index, const PF_ParamDef* param);
     SPAPI PF_Err (*PF_GetCurrentStateObsolete)(PF_ProgPtr effect_ref, PF_State* stateP);
-    SPAPI PF_Err (*PF_HasParamChangedObsolete)(PF_ProgPtr effect_ref, const PF_State* stateP,
-                                               PF_ParamIndex param_index, PF_Boolean* changedPB);
+    SPAPI PF_Err (*PF_HasParamChangedObsolete)(PF_ProgPtr effect_ref, const PF_State* stateP, PF_ParamIndex param_index,
+                                               PF_Boolean* changedPB);
     SPAPI PF_Err (*PF_HaveInputsChangedOverTimeSpanObsolete)(PF_ProgPtr effect_ref, const PF_State* stateP,
                                                              const A_Time* startPT0, const A_Time* durationPT0,
                                                              PF_Boolean* changedPB);

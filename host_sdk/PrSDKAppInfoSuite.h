@@ -15,13 +15,13 @@
 
 /* Four-character codes of the applications (first character most significant). */
 enum {
-    kAppPremierePro = 0x5050726F,       /* 'PPro' */
-    kAppPremiereElements = 0x5072456C,  /* 'PrEl' */
-    kAppAfterEffects = 0x46585443,      /* 'FXTC' */
-    kAppMediaEncoder = 0x414D4520,      /* 'AME ' */
-    kAppPrelude = 0x50524C44,           /* 'PRLD' */
-    kAppAudition = 0x41644175,          /* 'AdAu' */
-    kAppCharacterAnimator = 0x416E6D6C  /* 'Anml' */
+    kAppPremierePro = 0x5050726F,      /* 'PPro' */
+    kAppPremiereElements = 0x5072456C, /* 'PrEl' */
+    kAppAfterEffects = 0x46585443,     /* 'FXTC' */
+    kAppMediaEncoder = 0x414D4520,     /* 'AME ' */
+    kAppPrelude = 0x50524C44,          /* 'PRLD' */
+    kAppAudition = 0x41644175,         /* 'AdAu' */
+    kAppCharacterAnimator = 0x416E6D6C /* 'Anml' */
 };
 
 /* The answer to kAppInfo_Version. */

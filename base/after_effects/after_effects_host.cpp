@@ -57,9 +57,7 @@ constexpr int unexpected_depth = 943;
 
 Log_System& log_system() { return Singleton<Log_System>::instance(); }
 
-void write_info(const std::string& text) {
-    write_log_entry(Log_System::Info, text);
-}
+void write_info(const std::string& text) { write_log_entry(Log_System::Info, text); }
 
 void check(PF_Err err, int line) {
     if (err != PF_Err_NONE) throw Exception_After_Effects(pf_api_error_message, err, QM_SOURCE_FILE, line);
@@ -128,7 +126,8 @@ After_Effects_Host::After_Effects_Host(std::string log_path, Plugin_Description 
                                        std::shared_ptr<Plugin_Parameter> parameters,
                                        std::shared_ptr<Plugin_Factory_After_Effects_Base> factory,
                                        std::shared_ptr<Parameter_Factory_After_Effects> parameter_factory)
-    : description(std::move(description)), factory(std::move(factory)), parameter_factory(std::move(parameter_factory)) {
+    : description(std::move(description)), factory(std::move(factory)),
+      parameter_factory(std::move(parameter_factory)) {
     Log_System& log = log_system();
     log.set_path(home_folder() + log_path);
     log.set_enabled(false);
@@ -237,8 +236,8 @@ void After_Effects_Host::about() {
     const bool with_patch = description.patch != 0;
     const char* const head_format = with_patch ? "%s v%d.%d.%d\r" : "%s v%d.%d\r";
     const auto head_length = [&] {
-        const int length =
-            std::snprintf(nullptr, 0, head_format, name.c_str(), description.major, description.minor, description.patch);
+        const int length = std::snprintf(nullptr, 0, head_format, name.c_str(), description.major, description.minor,
+                                         description.patch);
         return length < 0 ? std::size_t{0} : static_cast<std::size_t>(length);
     };
     if (head_length() > capacity) name.resize(name.size() - std::min(name.size(), head_length() - capacity));
@@ -257,8 +256,7 @@ void After_Effects_Host::about() {
 void After_Effects_Host::global_setup(PF_InData* in_data, PF_OutData* out_data) {
     write_environment_information(host_version_string(in_data), Plugin_Description(description));
 
-    out_data->my_version =
-        PF_VERSION(description.major, description.minor, description.patch, PF_Stage_RELEASE, 0);
+    out_data->my_version = PF_VERSION(description.major, description.minor, description.patch, PF_Stage_RELEASE, 0);
     out_data->out_flags = PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_SEND_UPDATE_PARAMS_UI;
     if (api_version_at_least(in_data, 12, 5)) {
         // Bit 22 is the older thread-safety flag, which hosts no longer read; bit 27
@@ -452,8 +450,8 @@ void After_Effects_Host::update_params_ui() {
 std::shared_ptr<Plugin> After_Effects_Host::get_plugin(std::int64_t bits) {
     if (!plugin) {
         const std::int64_t depth = bits != 0 ? bits : project_bits_per_channel();
-        plugin = factory->make(plugin_context(), render_context_ae_cpu(), QM_Render_Pipeline::Cpu, static_cast<long>(depth),
-                               host_is_premiere(in_data));
+        plugin = factory->make(plugin_context(), render_context_ae_cpu(), QM_Render_Pipeline::Cpu,
+                               static_cast<long>(depth), host_is_premiere(in_data));
     }
     return plugin;
 }
@@ -533,8 +531,7 @@ void After_Effects_Host::write_timing_report() {
 int After_Effects_Host::parameter_index(const std::string& name) const {
     if (name == source_layer_name) return 0;
     for (const auto& parameter : parameter_factory->parameters) {
-        if (dynamic_cast<const Layer_Parameter_AE*>(parameter.get()) &&
-            parameter->get_description().identifier == name)
+        if (dynamic_cast<const Layer_Parameter_AE*>(parameter.get()) && parameter->get_description().identifier == name)
             return parameter->host_index;
     }
     return -1;
@@ -619,8 +616,8 @@ Plugin::Context After_Effects_Host::plugin_context() {
         const auto entry = _layer_type_retry_set.find(name);
         if (entry == _layer_type_retry_set.end())
             report_assert_failure("_layer_type_retry_set.find (name) != _layer_type_retry_set.end()",
-                                  "if no entry from the previous try is available something went wrong",
-                                  QM_SOURCE_FILE, report_line::retry_set_entry);
+                                  "if no entry from the previous try is available something went wrong", QM_SOURCE_FILE,
+                                  report_line::retry_set_entry);
         return entry->second;
     };
     return context;
@@ -646,8 +643,9 @@ void After_Effects_Host::parallel_for(long count, std::function<void(const Threa
 }
 
 void After_Effects_Host::record_type_mismatch(std::int64_t bits) {
-    write_log_entry(Log_System::Info, "Plugin type mismatch detected. Plugin instantiated with: ",
-                    project_bits_per_channel(), " bit. Mismatched type is ", bits, " bits\n");
+    write_log_entry(Log_System::Info,
+                    "Plugin type mismatch detected. Plugin instantiated with: ", project_bits_per_channel(),
+                    " bit. Mismatched type is ", bits, " bits\n");
     mismatched_bits = bits;
 }
 

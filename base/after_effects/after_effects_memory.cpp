@@ -35,8 +35,7 @@ void give_back(void* memory, SPBasicSuite* basic_suite) noexcept {
 
 // Assertion reports name these constructors by fixed lines, written as literals.
 
-Memory_Cpu_AE_Lazy::Memory_Cpu_AE_Lazy(long size, SPBasicSuite* basic_suite)
-    : basic_suite(basic_suite), _size(size) {
+Memory_Cpu_AE_Lazy::Memory_Cpu_AE_Lazy(long size, SPBasicSuite* basic_suite) : basic_suite(basic_suite), _size(size) {
     if (!(size >= 0)) report_assert_failure("size >= 0", "ASSERT()", QM_SOURCE_FILE, 20);
 }
 

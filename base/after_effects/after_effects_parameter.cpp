@@ -17,7 +17,6 @@ namespace qm {
 
 namespace {
 
-
 // Line numbers of the reports raised here. They are part of what the log shows
 // and stay fixed whatever the layout of this file, so that log readers and
 // support notes keep matching them.
@@ -105,14 +104,16 @@ void Parameter_AE::set_enabled(bool enabled) {
     }
     // Premiere Pro only takes the flags from the params array, except for layers.
     if (host_is_premiere(in_data()) && param->param_type != PF_Param_LAYER) return;
-    check(suite->PF_UpdateParamUI(in_data()->effect_ref, host_index, param), pf_api_error_message, report_line::set_enabled);
+    check(suite->PF_UpdateParamUI(in_data()->effect_ref, host_index, param), pf_api_error_message,
+          report_line::set_enabled);
 }
 
 void Parameter_AE::commit_change(int index) {
     Suite<PF_ParamUtilsSuite1> suite(in_data()->pica_basicP, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1);
     PF_ParamDef* param = command_param(index);
     if (get_description().standard_control_only) {
-        check(suite->PF_UpdateParamUI(in_data()->effect_ref, index, param), pf_api_error_message, report_line::commit_change);
+        check(suite->PF_UpdateParamUI(in_data()->effect_ref, index, param), pf_api_error_message,
+              report_line::commit_change);
     } else {
         param->uu.change_flags |= PF_ChangeFlag_CHANGED_VALUE;
     }
@@ -213,8 +214,8 @@ PF_Err Rgba_Parameter_AE::add_definition(PF_ParamDef& def) {
     return add_param(def);
 }
 
-void Rgba_Parameter_AE::read_color(const PF_ParamDef& record, bool ask_float, int failure_line, double& r,
-                                   double& g, double& b) const {
+void Rgba_Parameter_AE::read_color(const PF_ParamDef& record, bool ask_float, int failure_line, double& r, double& g,
+                                   double& b) const {
     r = record.u.cd.value.red / 255.0;
     g = record.u.cd.value.green / 255.0;
     b = record.u.cd.value.blue / 255.0;
@@ -259,9 +260,7 @@ void Rgba_Parameter_AE::get_at(double time, float& r, float& g, float& b) const 
     b = static_cast<float>(db);
 }
 
-double Rgba_Parameter_AE::read_alpha(const std::shared_ptr<PF_ParamDef>& record) const {
-    return record->u.fs_d.value;
-}
+double Rgba_Parameter_AE::read_alpha(const std::shared_ptr<PF_ParamDef>& record) const { return record->u.fs_d.value; }
 
 // Without an opacity control the colour is opaque: the next slot belongs to
 // another parameter and must not be read as this colour's opacity.

@@ -38,8 +38,8 @@ public:
     // Any other depth fails with ASSERT_INCOMPLETE and makes nothing, so a host
     // that announces a new format gets a report instead of an instance that
     // misreads its pixels.
-    std::shared_ptr<Plugin> make(Plugin::Context context, Render_Context render_context,
-                                 QM_Render_Pipeline pipeline, long bits_per_channel, bool bgra) const override;
+    std::shared_ptr<Plugin> make(Plugin::Context context, Render_Context render_context, QM_Render_Pipeline pipeline,
+                                 long bits_per_channel, bool bgra) const override;
 
     // The effect's parameter set, made once per host call.
     std::shared_ptr<Params> parameters;
@@ -52,7 +52,7 @@ private:
     template <class Core>
     std::shared_ptr<Plugin> make_for(Plugin::Context context, Render_Context render_context) const {
         return make_plugin<P<Layer<Core>, Implementation_Cpu>, Params>(std::move(context), std::move(render_context),
-                                                                        parameters, arguments);
+                                                                       parameters, arguments);
     }
 };
 // clang-format off

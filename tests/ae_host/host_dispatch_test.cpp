@@ -160,8 +160,9 @@ TEST_F(Host_Dispatch, CommandsOutsideTheTableAnswerZeroAndTouchNothing) {
 TEST_F(Host_Dispatch, FrameSetupZeroesTheOutputOrigin) {
     const auto command = host.begin_command(PF_Cmd_FRAME_SETUP);
     command.out_data->origin = {5, 7};
-    EXPECT_EQ(adapter->main(command.cmd, command.in_data, command.out_data, command.params, command.output, command.extra),
-              PF_Err_NONE);
+    EXPECT_EQ(
+        adapter->main(command.cmd, command.in_data, command.out_data, command.params, command.output, command.extra),
+        PF_Err_NONE);
     EXPECT_EQ(command.out_data->origin.h, 0);
     EXPECT_EQ(command.out_data->origin.v, 0);
     EXPECT_THAT(host.end_command().reports, IsEmpty());
@@ -448,9 +449,7 @@ TEST_F(Host_Dispatch, AnInterruptionReturnsCancelAndStillWritesTheTimingReport) 
 TEST_F(Host_Dispatch, RefusedHostMemoryReturnsOutOfMemory) {
     setup_params(*adapter);
     host.faults().refuse_new_handle = true;
-    behaviour->render = [](const Render_Call& call) {
-        call.render_context.make_memory(1000)->cpu_data();
-    };
+    behaviour->render = [](const Render_Call& call) { call.render_context.make_memory(1000)->cpu_data(); };
     const auto result = run(fresh(), PF_Cmd_RENDER);
     EXPECT_EQ(result.err, PF_Err_OUT_OF_MEMORY);
     EXPECT_THAT(result.reports, IsEmpty());
@@ -470,7 +469,8 @@ TEST_F(Host_Dispatch, ARowFailingOnAPoolThreadFailsTheRender) {
                 throw std::bad_alloc();
             }
             // The host's thread waits, so a pool thread surely gets a row.
-            for (int wait = 0; !failed && wait < 10000; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (int wait = 0; !failed && wait < 10000; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
     };
     const auto result = run(fresh(), PF_Cmd_RENDER);
@@ -518,10 +518,9 @@ TEST_F(Host_Dispatch, TheDepthOfEachCommand) {
         const char* depth;
     };
     const Project_Case project_cases[] = {
-        {PF_Cmd_FRAME_SETUP, 0, "8"},         {PF_Cmd_FRAME_SETUP, 1, "16"},
-        {PF_Cmd_FRAME_SETUP, 2, "32"},        {PF_Cmd_FRAME_SETUP, 3, "32"},
-        {PF_Cmd_FRAME_SETUP, -1, "32"},       {PF_Cmd_USER_CHANGED_PARAM, 1, "16"},
-        {PF_Cmd_UPDATE_PARAMS_UI, 1, "16"},   {PF_Cmd_EVENT, 1, "16"},
+        {PF_Cmd_FRAME_SETUP, 0, "8"},       {PF_Cmd_FRAME_SETUP, 1, "16"},  {PF_Cmd_FRAME_SETUP, 2, "32"},
+        {PF_Cmd_FRAME_SETUP, 3, "32"},      {PF_Cmd_FRAME_SETUP, -1, "32"}, {PF_Cmd_USER_CHANGED_PARAM, 1, "16"},
+        {PF_Cmd_UPDATE_PARAMS_UI, 1, "16"}, {PF_Cmd_EVENT, 1, "16"},
     };
     host.settings().bits = 8;
     for (const Project_Case& c : project_cases) {

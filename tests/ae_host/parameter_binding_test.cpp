@@ -232,7 +232,8 @@ TEST_F(Parameter_Binding, MakeCustomIsNotImplemented) {
     adapter = make_adapter([](Parameter_Factory&) {});
     const Log_Watch watch;
     EXPECT_THROW(parameter_factory->make_custom(Custom_Parameter_Description("custom", "", 1)), Exception_Assert);
-    EXPECT_THAT(watch.text(), HasSubstr("(ASSERT_INCOMPLETE) in ./base/after_effects/after_effects_parameter_factory line 27."));
+    EXPECT_THAT(watch.text(),
+                HasSubstr("(ASSERT_INCOMPLETE) in ./base/after_effects/after_effects_parameter_factory line 27."));
 }
 
 // ---------------------------------------------------------------------------
@@ -361,8 +362,9 @@ TEST_F(Parameter_Binding, ColourFallsBackToEightBitsWithAWarning) {
         expect_eight_bit(at_time);
         EXPECT_THAT(close(), IsEmpty());
         EXPECT_THAT(watch.text(),
-                    HasSubstr(warning_banner + "After Effects Error: PF_Err_BAD_CALLBACK_PARAM (516). Thrown in file "
-                                               "base/after_effects/after_effects_parameter line " +
+                    HasSubstr(warning_banner +
+                              "After Effects Error: PF_Err_BAD_CALLBACK_PARAM (516). Thrown in file "
+                              "base/after_effects/after_effects_parameter line " +
                               std::string(at_time ? "174" : "147") + ". After Effects api Error (PF_Err)\n"));
     }
 }
@@ -489,8 +491,9 @@ TEST_F(Parameter_Binding, HostFailuresOfQueriesAndChanges) {
     open();
     EXPECT_EQ(effect->distance->get(), 0);
     EXPECT_THAT(close(), IsEmpty());
-    EXPECT_THAT(watch.entries(),
-                ::testing::Contains(warning_banner + "PF_CHECKIN_PARAM() failed in AE_Param destructor. Error code: 516\n"));
+    EXPECT_THAT(
+        watch.entries(),
+        ::testing::Contains(warning_banner + "PF_CHECKIN_PARAM() failed in AE_Param destructor. Error code: 516\n"));
 }
 
 TEST_F(Parameter_Binding, AFailedUpdateOfAStandardControlThrows) {

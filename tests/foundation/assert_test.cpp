@@ -52,8 +52,8 @@ TEST(Assert_Test, ReportAndExceptionOfEveryForm) {
         ASSERT_FALSE(history.empty());
         const std::string entry = history.back();
         const std::string first_line = "-**###  ERROR  ###**-: -**### ASSERTION FAILED ###** (" + c.expression +
-                                       ") in tests/foundation/assert_test line " + std::to_string(macro_line) +
-                                       ". " + c.message + "\n";
+                                       ") in tests/foundation/assert_test line " + std::to_string(macro_line) + ". " +
+                                       c.message + "\n";
         ASSERT_EQ(entry.substr(0, first_line.size()), first_line);
         EXPECT_EQ(entry.substr(first_line.size(), 4), "3   ");
         EXPECT_EQ(entry.substr(entry.size() - 2), "\n\n");

@@ -128,7 +128,8 @@ void crash_report_holds_history_assertion_and_error_line_in_order() {
 
     const std::string report = read_file(name);
     const auto started = report.find("render started\n");
-    const auto assertion = report.find("-**### ASSERTION FAILED ###** (ASSERT_FAIL) in tests/foundation/log_test line ");
+    const auto assertion =
+        report.find("-**### ASSERTION FAILED ###** (ASSERT_FAIL) in tests/foundation/log_test line ");
     const auto error = report.find(error_line);
     ASSERT_NE(started, std::string::npos);
     ASSERT_NE(assertion, std::string::npos);

@@ -25,7 +25,8 @@ public:
 
 class Block_2d : public qm::Memory_2d_Cpu {
 public:
-    Block_2d(long width, long height, long pitch) : w(width), h(height), p(pitch), bytes(static_cast<std::size_t>(pitch * height)) {}
+    Block_2d(long width, long height, long pitch)
+        : w(width), h(height), p(pitch), bytes(static_cast<std::size_t>(pitch * height)) {}
     void* data() override { return bytes.data(); }
     long width() override { return w; }
     long height() override { return h; }
@@ -103,18 +104,18 @@ TEST_F(Memory_Test, MismatchedOrUnsafeCopiesAssert) {
     } cases[] = {
         {"sizes differ, to device", [&] { mapped.to_device(); },
          "_mem_cpu->size() == _mem_device->size()) in ./util/memory", same_size},
-        {"sizes differ, to cpu", [&] { mapped.to_cpu(); },
-         "_mem_cpu->size() == _mem_device->size()) in ./util/memory", same_size},
+        {"sizes differ, to cpu", [&] { mapped.to_cpu(); }, "_mem_cpu->size() == _mem_device->size()) in ./util/memory",
+         same_size},
         {"negative size", [&] { ten->copy_from(outside, -1); }, "size >= 0) in ./util/memory", "ASSERT()"},
         {"past the end", [&] { ten->copy_to(outside, 11); }, "size <= this->size()) in ./util/memory", "ASSERT()"},
         {"widths differ", [&] { qm::Mapped_Memory_2d(wide, narrow).to_device(); },
          "_mem_cpu->width() == _mem_device->width()) in ./util/memory_2d", same_size},
         {"heights differ", [&] { qm::Mapped_Memory_2d(wide, tall).to_cpu(); },
          "_mem_cpu->height() == _mem_device->height()) in ./util/memory_2d", same_size},
-        {"2d copy from elsewhere", [&] { wide->copy_from(outside, 8, 2, 8); },
-         "ASSERT_INCOMPLETE) in ./util/memory_2d", "found something that needs implementation"},
-        {"2d copy to elsewhere", [&] { wide->copy_to(outside, 8, 2, 8); },
-         "ASSERT_INCOMPLETE) in ./util/memory_2d", "found something that needs implementation"},
+        {"2d copy from elsewhere", [&] { wide->copy_from(outside, 8, 2, 8); }, "ASSERT_INCOMPLETE) in ./util/memory_2d",
+         "found something that needs implementation"},
+        {"2d copy to elsewhere", [&] { wide->copy_to(outside, 8, 2, 8); }, "ASSERT_INCOMPLETE) in ./util/memory_2d",
+         "found something that needs implementation"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

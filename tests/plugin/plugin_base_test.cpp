@@ -55,8 +55,7 @@ TEST(Plugin, OutputExtentIsTheSourceRegion) {
     Region_Of_Definition source = region(-4, -2, 96, 48);
     source.scale = Vector_2<float>{0.5f, 0.25f};
     source.pixel_aspect = 1.5f;
-    const std::map<std::string, Region_Of_Definition> regions{{"Source", source},
-                                                              {"mask layer", region(0, 0, 10, 10)}};
+    const std::map<std::string, Region_Of_Definition> regions{{"Source", source}, {"mask layer", region(0, 0, 10, 10)}};
 
     const Region_Of_Definition extent = plugin.region_of_definition(regions);
     expect_rect(extent.rect, source.rect);
@@ -95,11 +94,9 @@ struct Params {};
 
 class Probe_Base : public Plugin {
 public:
-    Probe_Base(std::shared_ptr<Params> parameters, Plugin::Context context, Render_Context render_context,
-               int number, std::string text)
-        : Plugin(std::move(context), std::move(render_context)),
-          parameters(std::move(parameters)),
-          number(number),
+    Probe_Base(std::shared_ptr<Params> parameters, Plugin::Context context, Render_Context render_context, int number,
+               std::string text)
+        : Plugin(std::move(context), std::move(render_context)), parameters(std::move(parameters)), number(number),
           text(std::move(text)) {}
 
     virtual const std::type_info& core() const = 0;
@@ -130,9 +127,8 @@ TEST(Plugin_Factory_After_Effects, PicksThePixelTypeOfTheCommand) {
         bool bgra;
         const std::type_info& core;
     };
-    const Case cases[] = {{8, false, typeid(Argb_8)},    {8, true, typeid(Bgra_8)},
-                          {16, false, typeid(Argb_16)},  {16, true, typeid(Bgra_16)},
-                          {32, false, typeid(Argb_32f)}, {32, true, typeid(Bgra_32f)}};
+    const Case cases[] = {{8, false, typeid(Argb_8)},  {8, true, typeid(Bgra_8)},     {16, false, typeid(Argb_16)},
+                          {16, true, typeid(Bgra_16)}, {32, false, typeid(Argb_32f)}, {32, true, typeid(Bgra_32f)}};
 
     const auto parameters = std::make_shared<Params>();
     const Probe_Factory factory(parameters, 7, "seven");

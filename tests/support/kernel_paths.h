@@ -12,9 +12,8 @@ namespace qm::test {
 // lanes, the narrower ones and the four lanes without shortcuts.
 inline std::vector<Kernel_Morvane_Path> kernel_paths() {
     std::vector<Kernel_Morvane_Path> paths;
-    for (const Kernel_Morvane_Path path :
-         {Kernel_Morvane_Path::eight_lanes, Kernel_Morvane_Path::four_lanes, Kernel_Morvane_Path::two_lanes,
-          Kernel_Morvane_Path::no_shortcuts}) {
+    for (const Kernel_Morvane_Path path : {Kernel_Morvane_Path::eight_lanes, Kernel_Morvane_Path::four_lanes,
+                                           Kernel_Morvane_Path::two_lanes, Kernel_Morvane_Path::no_shortcuts}) {
         set_kernel_morvane_path(path);
         bool known = false;
         for (const Kernel_Morvane_Path taken : paths) known = known || taken == kernel_morvane_path_in_use();

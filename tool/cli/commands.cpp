@@ -133,8 +133,7 @@ enum class Media { still, sequence, clip };
 // Animated GIFs, WebPs and APNGs are clips: every frame, at their frame rate.
 Media input_media(const std::string& input) {
     if (Frame_Pattern::parse(input)) return Media::sequence;
-    return is_video_path(input) || is_animated_image(input) || Webp_Animation::open(input) ? Media::clip
-                                                                                            : Media::still;
+    return is_video_path(input) || is_animated_image(input) || Webp_Animation::open(input) ? Media::clip : Media::still;
 }
 
 Media output_media(const std::string& output, Media input) {
@@ -458,12 +457,12 @@ int run_render(const Options& options) {
     std::unique_ptr<Frame_Writer> writer;
     Video_Frames_Writer* clip_writer = nullptr;
     if (output_kind == Media::clip) {
-        auto made = std::make_unique<Video_Frames_Writer>(
-            o.output, *encoding, clip_format(clip.get(), rate, settings.bits), audio ? o.input : std::string(),
-            [&frames](std::size_t index) {
-                return "frame " + std::to_string(frames[index].frame) + " (input " + in_quotes(frames[index].input) +
-                       ")";
-            });
+        auto made =
+            std::make_unique<Video_Frames_Writer>(o.output, *encoding, clip_format(clip.get(), rate, settings.bits),
+                                                  audio ? o.input : std::string(), [&frames](std::size_t index) {
+                                                      return "frame " + std::to_string(frames[index].frame) +
+                                                             " (input " + in_quotes(frames[index].input) + ")";
+                                                  });
         clip_writer = made.get();
         writer = std::move(made);
     } else {

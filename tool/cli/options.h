@@ -27,16 +27,16 @@ struct Render_Options {
     std::string codec, pix_fmt;                    // of a clip output; empty: the extension's default
     std::optional<double> crf;
     std::string bitrate;
-    std::optional<int> jobs;  // frames in flight; unset: from the processors and the free memory
-    std::string compression;  // empty: the output format's default
-    std::string format;       // of a "-" input or output, by file name extension
+    std::optional<int> jobs;     // frames in flight; unset: from the processors and the free memory
+    std::string compression;     // empty: the output format's default
+    std::string format;          // of a "-" input or output, by file name extension
     std::optional<int> quality;  // JPEG and WebP
     std::string chroma;          // JPEG: 444, 422 or 420
     bool quiet = false, verbose = false;
     std::string progress = "auto";  // auto (a bar on a terminal, else lines) or json
-    bool force = false;          // replace read-only outputs
-    bool skip_existing = false;  // leave out frames whose output exists whole
-    bool no_clobber = false;     // refuse any output that exists
+    bool force = false;             // replace read-only outputs
+    bool skip_existing = false;     // leave out frames whose output exists whole
+    bool no_clobber = false;        // refuse any output that exists
     // Colour spaces by OpenColorIO name; empty: the input's own (input, working)
     // and the output format's (output).
     std::string input_space, working_space, output_space;

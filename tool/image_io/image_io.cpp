@@ -395,8 +395,8 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
         if (std::string(choice->attribute) == "compression") image_format.attribute("compression", value);
         else image_format.attribute(choice->attribute, std::stoi(value));
     }
-    for (const auto& attribute :
-         {quality_attribute(output->format_name(), encoding.quality), chroma_attribute(output->format_name(), encoding.quality)})
+    for (const auto& attribute : {quality_attribute(output->format_name(), encoding.quality),
+                                  chroma_attribute(output->format_name(), encoding.quality)})
         if (attribute) image_format.attribute(attribute->name, attribute->value);
     const bool premultiplies = channels == 4 && writes_premultiplied_alpha(format_name);
 

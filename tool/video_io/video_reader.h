@@ -60,7 +60,7 @@ public:
 
 private:
     bool receive();
-    bool next_frame();  // decodes and checks the next frame into `decoded`
+    bool next_frame();                    // decodes and checks the next frame into `decoded`
     const AVFrame* next_nominal_frame();  // the next frame at the nominal rate, or null
     [[noreturn]] void corrupt(const std::string& what) const;
 

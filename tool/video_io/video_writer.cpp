@@ -150,11 +150,12 @@ void Video_Writer::open_audio(const std::string& audio_source) {
         }
         if (container->oformat->audio_codec == AV_CODEC_ID_NONE ||
             avformat_query_codec(container->oformat, source->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0)
-            throw Bad_Input("output " + in_quotes(format_path) + ": the " + container->oformat->name +
-                            " container cannot hold the input's audio (stream " + std::to_string(i) + ", " +
-                            avcodec_get_name(source->codecpar->codec_id) +
-                            "), which is copied unchanged; allowed: a container that holds it, such as .mkv or .mov, or "
-                            "--no-audio to leave it out");
+            throw Bad_Input(
+                "output " + in_quotes(format_path) + ": the " + container->oformat->name +
+                " container cannot hold the input's audio (stream " + std::to_string(i) + ", " +
+                avcodec_get_name(source->codecpar->codec_id) +
+                "), which is copied unchanged; allowed: a container that holds it, such as .mkv or .mov, or "
+                "--no-audio to leave it out");
         AVStream* copy = avformat_new_stream(container.get(), nullptr);
         if (!copy) throw std::bad_alloc();
         avcodec_parameters_copy(copy->codecpar, source->codecpar);

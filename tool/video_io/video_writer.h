@@ -55,8 +55,8 @@ private:
     // Copies the audio packets up to `timestamp`; AV_NOPTS_VALUE: all that are left.
     void copy_audio_until(std::int64_t timestamp, AVRational time_base);
     void write_packet(AVPacket& packet);
-    [[noreturn]] void fail(const std::string& what, int code) const;        // what the user asked cannot be
-    [[noreturn]] void fail_write(const std::string& what, int code);        // the file could not be written
+    [[noreturn]] void fail(const std::string& what, int code) const;  // what the user asked cannot be
+    [[noreturn]] void fail_write(const std::string& what, int code);  // the file could not be written
 
     std::string format_path;
     Video_Stream_Format format;

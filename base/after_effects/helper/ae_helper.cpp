@@ -38,7 +38,6 @@ static_assert(sizeof(Premiere_Version) == 12, "the suite writes three 32-bit num
     report_assert_failure(expression, message, QM_SOURCE_FILE, line);
 }
 
-
 // A host ratio; a zero denominator, which no host means, reads as 1.
 float ratio(const PF_RationalScale& scale) {
     if (scale.den == 0) return 1.0f;
