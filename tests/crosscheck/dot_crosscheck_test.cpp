@@ -20,7 +20,7 @@
 #include "image/render_context.h"
 #include "support/photograph.h"
 #include "support/random.h"
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "support/test_image.h"
 
 namespace qm::test {

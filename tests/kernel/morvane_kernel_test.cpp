@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "reference_morvane.h"
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "support/test_image.h"
 #include "util/exception.h"
 #include "util/log_system.h"

@@ -18,7 +18,7 @@
 #include "support/kernel_paths.h"
 #include "support/photograph.h"
 #include "support/random.h"
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "support/test_image.h"
 
 namespace qm {
