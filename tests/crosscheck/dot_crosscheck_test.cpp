@@ -1,6 +1,7 @@
-// Compares the dot kernel, launched as the plug-in launches it, with the plain
-// reference in dot_reference.h: every component of every pixel, bit for bit, on
-// random layers and controls (in and beyond their ranges) and on photographs.
+// Compares the dot kernel, launched as the plug-in launches it on each of its row
+// paths, with the reference written apart from it (independent_reference.h): every
+// component of every pixel, bit for bit, on random layers and controls (in and
+// beyond their ranges) and on photographs.
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "dot_reference.h"
 #include "effect/morvane_kernel.h"
 #include "image/kernel.h"
 #include "image/layer.h"
 #include "image/render_context.h"
+#include "independent_reference.h"
+#include "support/kernel_paths.h"
 #include "support/photograph.h"
 #include "support/random.h"
 #include "support/temp_folder.h"
@@ -290,37 +292,47 @@ std::string show(T v) {
     return s.str();
 }
 
-// Runs the kernel and the reference on copies of the same output storage and
-// compares every component, then every byte of the storage (the padding must come
-// back as it was). Returns a description of the first differences, or nothing.
+// The reference and the kernel on every path, each on its own copy of the same
+// output storage: every component is compared, then every byte of the storage
+// (the padding must come back as it was). Returns a description of the first
+// differences, or nothing.
 template <class Core>
-std::string compare(Case<Core>& c) {
+std::string compare(Case<Core>& c, const std::vector<Kernel_Morvane_Path>& paths) {
     using T = typename Core::Component;
     using Pos = Reference_Positions<typename Core::Layout>;
-    Test_Image<Core> expected = c.output;
-    Parameters<Core> for_reference = c.parameters;
     const std::ptrdiff_t data_offset = reinterpret_cast<unsigned char*>(c.parameters.image_out.data) - c.output.bytes();
-    for_reference.image_out.data = reinterpret_cast<T*>(expected.bytes() + data_offset);
-    Dot_Reference<Core>(for_reference).render(for_reference.image_out);
-    launch_kernel<Core>(c.parameters);
+    const auto into = [data_offset](Parameters<Core> p, Test_Image<Core>& storage) {
+        p.image_out.data = reinterpret_cast<T*>(storage.bytes() + data_offset);
+        return p;
+    };
+    Test_Image<Core> expected = c.output;
+    const Parameters<Core> for_reference = into(c.parameters, expected);
+    Independent_Reference<Core>(for_reference).render(for_reference.image_out);
 
     std::ostringstream s;
-    long differences = 0;
-    const char* names = "rgba";
-    const int positions[4] = {Pos::red, Pos::green, Pos::blue, Pos::alpha};
-    for (long y = 0; y < c.output.height; ++y)
-        for (long x = 0; x < c.output.width; ++x)
-            for (int n = 0; n < 4; ++n) {
-                const T got = c.output.pixel(x, y)[positions[n]];
-                const T want = expected.pixel(x, y)[positions[n]];
-                if (same_component(got, want)) continue;
-                if (differences++ < 6)
-                    s << "  (" << x << ", " << y << ") " << names[n] << ": kernel " << show(got) << ", reference "
-                      << show(want) << "\n";
-            }
-    if (differences == 0 && std::memcmp(c.output.bytes(), expected.bytes(), c.output.byte_count()) != 0)
-        s << "  bytes outside the pixels were written\n";
-    else if (differences > 0) s << "  " << differences << " components differ\n";
+    for (const Kernel_Morvane_Path path : paths) {
+        Test_Image<Core> got = c.output;
+        {
+            const Kernel_Path_Scope scope(path);
+            launch_kernel<Core>(into(c.parameters, got));
+        }
+        long differences = 0;
+        const char* names = "rgba";
+        const int positions[4] = {Pos::red, Pos::green, Pos::blue, Pos::alpha};
+        for (long y = 0; y < got.height; ++y)
+            for (long x = 0; x < got.width; ++x)
+                for (int n = 0; n < 4; ++n) {
+                    const T kernel = got.pixel(x, y)[positions[n]];
+                    const T want = expected.pixel(x, y)[positions[n]];
+                    if (same_component(kernel, want)) continue;
+                    if (differences++ < 6)
+                        s << "  " << path_name(path) << " (" << x << ", " << y << ") " << names[n] << ": kernel "
+                          << show(kernel) << ", reference " << show(want) << "\n";
+                }
+        if (differences == 0 && std::memcmp(got.bytes(), expected.bytes(), got.byte_count()) != 0)
+            s << "  " << path_name(path) << ": bytes outside the pixels were written\n";
+        else if (differences > 0) s << "  " << path_name(path) << ": " << differences << " components differ\n";
+    }
     return s.str();
 }
 
@@ -331,13 +343,14 @@ protected:
 
     // Reports a failing case with everything needed to rebuild it.
     void check(Case<Core>& c, const std::string& name) {
-        const std::string difference = compare(c);
+        const std::string difference = compare(c, paths);
         if (difference.empty()) return;
         if (++failures <= 12)
             ADD_FAILURE() << name << ": " << c.description << describe_controls<Core>(c.parameters) << "\n"
                           << difference;
     }
 
+    const std::vector<Kernel_Morvane_Path> paths = kernel_paths();
     int failures = 0;
 };
 

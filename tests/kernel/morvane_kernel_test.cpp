@@ -10,9 +10,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "reference_morvane.h"
 #include "support/temp_folder.h"
 #include "support/test_image.h"
+#include "transcribed_reference.h"
 #include "util/exception.h"
 #include "util/log_system.h"
 #include "util/singleton.h"
@@ -496,7 +496,7 @@ TYPED_TEST(Morvane_Typed, InputSmallerThanOutputOrAbsentIsNeverReadOutside) {
         p.no_warp_on_circles = c.no_warp;
         render<Core>(p);
 
-        const test::Reference_Morvane<Core> reference(p);
+        const test::Transcribed_Reference<Core> reference(p);
         for (long y = 0; y < height; ++y)
             for (long x = 0; x < width; ++x) {
                 const auto expected = reference.pixel(x, y);

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "effect/morvane_kernel.h"
-#include "reference_morvane.h"
 #include "support/kernel_paths.h"
 #include "support/photograph.h"
 #include "support/random.h"
 #include "support/temp_folder.h"
 #include "support/test_image.h"
+#include "transcribed_reference.h"
 
 namespace qm {
 namespace {
@@ -118,7 +118,7 @@ bool same_component(C expected, C actual) {
 // number of differing pixels and reports the first.
 template <class Core>
 long compare_with_reference(const Parameters<Core>& p, Image<Core>& out, const std::string& label) {
-    const test::Reference_Morvane<Core> reference(p);
+    const test::Transcribed_Reference<Core> reference(p);
     long differing = 0;
     for (long y = 0; y < out.height; ++y)
         for (long x = 0; x < out.width; ++x) {
