@@ -20,6 +20,7 @@
 #include "image/render_context.h"
 #include "independent_reference.h"
 #include "support/kernel_paths.h"
+#include "support/kernel_records.h"
 #include "support/photograph.h"
 #include "support/random.h"
 #include "support/temp_folder.h"
@@ -494,16 +495,10 @@ TYPED_TEST(Dot_Crosscheck, Photographs) {
             const Vector_2<long> mask_origin{random.integer(-5, 5), random.integer(-5, 5)};
             p.mask = c.mask.layer(false, mask_origin, scale);
             if (round == 0) {
-                // The controls' defaults: origin at the layer's centre, white border,
-                // clear inside, grey outside taken from the input.
-                p.origin = {float(photo->width) * 0.5f, float(photo->height) * 0.5f};
-                p.max_circle_size = 20;
-                p.min_circle_size = 0;
-                p.border_thickness = 0.1f;
-                p.border_color = {1, 1, 1, 1};
-                p.inside_color = {0, 0, 0, 0};
-                p.outside_color = {0.5f, 0.5f, 0.5f, 0.5f};
-                p.use_for_outside = 1;
+                // The controls' defaults on the photograph's layers.
+                const Layer<TypeParam> mask = p.mask;
+                p = default_record<TypeParam>(p.image_in, p.image_out);
+                p.mask = mask;
             } else {
                 random_controls<TypeParam>(random, p);
                 p.max_circle_size = std::abs(p.max_circle_size) * 0.3f + 1.0f;
