@@ -28,9 +28,6 @@
 namespace qm {
 namespace {
 
-using bench::Frame;
-using bench::typical_parameters;
-
 // One pool per worker count, kept for the whole program like the host adapter keeps
 // its pool for a command.
 ThreadPool& pool_for(long workers) {
@@ -45,15 +42,6 @@ ThreadPool& pool_for(long workers) {
 
 long worker_count(long argument) { return argument > 0 ? argument : get_cpu_count(-1); }
 
-Render_Context pool_context(ThreadPool& pool) {
-    Render_Context context;
-    context.parallel_for = [&pool](long count, std::function<void(const ThreadPool::Iteration&)> job) {
-        pool.run(count, std::move(job));
-    };
-    context.check_abort = [] {};
-    return context;
-}
-
 void set_counters(benchmark::State& state, double pixels, double workload, long workers) {
     state.counters["pixels/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["bytes/s"] = benchmark::Counter(workload, benchmark::Counter::kIsIterationInvariantRate);
@@ -64,18 +52,19 @@ template <class Core>
 void bm_morvane(benchmark::State& state) {
     const long width = state.range(0), height = state.range(1), mask_mode = state.range(2);
     const long workers = worker_count(state.range(3));
-    Frame<Core> in(width, height), out(width, height), mask(width, height);
-    in.fill_pattern(1);
-    mask.fill_pattern(2);
+    test::Test_Image<Core> in(width, height), out(width, height), mask(width, height);
+    test::fill_pattern(in, 1);
+    test::fill_pattern(mask, 2);
 
-    Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(typical_parameters<Core>(in.layer(), out.layer()));
+    Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(
+        test::typical_halftone_record<Core>(in.layer(), out.layer()));
     if (mask_mode != 0) kernel.parameters.mask = mask.layer();
     kernel.parameters.no_warp_on_circles = mask_mode == 2;
 
-    const Render_Context context = pool_context(pool_for(workers));
+    const Render_Context context = test::pool_context(pool_for(workers));
     for (auto _ : state) {
         kernel.launch(context);
-        benchmark::DoNotOptimize(out.bytes.data());
+        benchmark::DoNotOptimize(out.bytes());
         benchmark::ClobberMemory();
     }
     set_counters(state, static_cast<double>(width * height), static_cast<double>(kernel.workload()), workers);
@@ -100,14 +89,14 @@ template <class Core>
 void bm_baseline_copy(benchmark::State& state) {
     const long width = state.range(0), height = state.range(1);
     const long workers = worker_count(state.range(3));
-    Frame<Core> in(width, height), out(width, height);
-    in.fill_pattern(1);
+    test::Test_Image<Core> in(width, height), out(width, height);
+    test::fill_pattern(in, 1);
     Copy_Parameters<Core> parameters{in.layer(), out.layer()};
 
-    const Render_Context context = pool_context(pool_for(workers));
+    const Render_Context context = test::pool_context(pool_for(workers));
     for (auto _ : state) {
         kernel_launch_cpu(height, &copy_row<Core>, context, parameters);
-        benchmark::DoNotOptimize(out.bytes.data());
+        benchmark::DoNotOptimize(out.bytes());
         benchmark::ClobberMemory();
     }
     const double bytes =

@@ -20,22 +20,18 @@ namespace {
 
 template <class Core>
 void run(long width, long height, long mask_mode) {
-    bench::Frame<Core> in(width, height), out(width, height), mask(width, height);
-    in.fill_pattern(1);
-    mask.fill_pattern(2);
-    Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(bench::typical_parameters<Core>(in.layer(), out.layer()));
+    test::Test_Image<Core> in(width, height), out(width, height), mask(width, height);
+    test::fill_pattern(in, 1);
+    test::fill_pattern(mask, 2);
+    Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(
+        test::typical_halftone_record<Core>(in.layer(), out.layer()));
     if (mask_mode != 0) kernel.parameters.mask = mask.layer();
     kernel.parameters.no_warp_on_circles = mask_mode == 2;
 
-    Render_Context context;
-    context.parallel_for = [](long count, std::function<void(const ThreadPool::Iteration&)> job) {
-        for (long index = 0; index < count; ++index) job(ThreadPool::Iteration{index, count, 0, 1});
-    };
-    context.check_abort = [] {};
-    kernel.launch(context);
+    kernel.launch(test::serial_context());
     // A checksum keeps the output alive and tells runs apart.
     std::uint64_t sum = 0;
-    for (unsigned char byte : out.bytes) sum = sum * 31 + byte;
+    for (std::size_t i = 0; i < out.byte_count(); ++i) sum = sum * 31 + out.bytes()[i];
     std::cout << "checksum " << sum << "\n";
 }
 

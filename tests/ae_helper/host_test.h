@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "standalone_host/standalone_host.h"
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "util/log_system.h"
 #include "util/singleton.h"
 

@@ -21,7 +21,7 @@
 #include "image/geometry.h"
 #include "image/layer.h"
 #include "standalone_host/standalone_host.h"
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "util/log_system.h"
 #include "util/singleton.h"
 

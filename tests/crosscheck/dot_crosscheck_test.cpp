@@ -1,6 +1,7 @@
-// Compares the dot kernel, launched as the plug-in launches it, with the plain
-// reference in dot_reference.h: every component of every pixel, bit for bit, on
-// random layers and controls (in and beyond their ranges) and on photographs.
+// Compares the dot kernel, launched as the plug-in launches it on each of its row
+// paths, with the reference written apart from it (independent_reference.h): every
+// component of every pixel, bit for bit, on random layers and controls (in and
+// beyond their ranges) and on photographs.
 
 #include <gtest/gtest.h>
 
@@ -13,69 +14,23 @@
 #include <type_traits>
 #include <vector>
 
-#include "dot_reference.h"
 #include "effect/morvane_kernel.h"
 #include "image/kernel.h"
 #include "image/layer.h"
 #include "image/render_context.h"
+#include "independent_reference.h"
+#include "support/kernel_paths.h"
+#include "support/kernel_records.h"
 #include "support/photograph.h"
 #include "support/random.h"
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "support/test_image.h"
 
 namespace qm::test {
 namespace {
 
-// A random component value; alpha favours 0, tiny values and full opacity so the
-// premultiplication and the 0.001 threshold are exercised.
-template <class T>
-T random_component(Random& random, bool alpha) {
-    if constexpr (std::is_same_v<T, float>) {
-        if (alpha) {
-            const long kind = random.integer(0, 19);
-            if (kind < 2) return 0.0f;
-            if (kind < 4) return 1.0f;
-            if (kind < 5) return random.chance(0.5) ? 0.001f : float(random.uniform(0.0005, 0.0015));
-            if (kind < 6) return float(random.uniform(1.0, 1.5));
-            return float(random.uniform(0.0, 1.0));
-        }
-        if (random.chance(0.1)) return random.pick({0.0f, 1.0f, -0.0f});
-        return float(random.uniform(-0.25, 1.25));
-    } else {
-        const long max = std::is_same_v<T, unsigned char> ? 255 : 32768;
-        if (alpha) {
-            const long kind = random.integer(0, 19);
-            if (kind < 2) return 0;
-            if (kind < 3) return T(random.integer(1, 2));
-            if (kind < 6) return T(max);
-        }
-        if (random.chance(0.05)) return T(random.pick({0L, max}));
-        return T(random.integer(0, max));
-    }
-}
-
-// Fills every byte of the storage, padding included, then gives the pixels values
-// of the component range.
 template <class Core>
-void fill_random(Test_Image<Core>& image, Random& random) {
-    for (std::size_t i = 0; i < image.byte_count(); ++i) image.bytes()[i] = (unsigned char)random.integer(0, 255);
-    using T = typename Core::Component;
-    using Pos = Reference_Positions<typename Core::Layout>;
-    for (long y = 0; y < image.height; ++y)
-        for (long x = 0; x < image.width; ++x) {
-            T* p = image.pixel(x, y);
-            p[Pos::red] = random_component<T>(random, false);
-            p[Pos::green] = random_component<T>(random, false);
-            p[Pos::blue] = random_component<T>(random, false);
-            p[Pos::alpha] = random_component<T>(random, true);
-        }
-}
-
-template <class Core>
-using Parameters = typename Kernel_Morvane<Layer<Core>, Implementation_Cpu>::Parameters_In;
-
-// The plug-in's conversion of the direction control from degrees.
-float radians(double degrees) { return float((degrees / 360.0 * 3.14159265358979323846) * 2.0); }
+using Parameters = Kernel_Record<Core>;
 
 // One comparison: the layers it owns and the record that points into them.
 template <class Core>
@@ -108,74 +63,6 @@ std::string describe_controls(const Parameters<Core>& p) {
       << " invert " << p.invert_mask << "; use " << p.use_for_border << "/" << p.use_for_inside << "/"
       << p.use_for_outside;
     return s.str();
-}
-
-template <class Core>
-void random_controls(Random& random, Parameters<Core>& p) {
-    const auto coordinate = [&random]() -> float {
-        const long kind = random.integer(0, 9);
-        if (kind < 2) return float(random.integer(-40, 80));
-        if (kind < 3) return float(random.uniform(-1.0, 1.0));  // fractions either side of 0
-        return float(random.uniform(-60.0, 100.0));
-    };
-    p.origin = {coordinate(), coordinate()};
-    const long direction_kind = random.integer(0, 19);
-    p.direction = direction_kind < 6   ? radians(random.pick({0.0, 90.0, 180.0, 270.0, -90.0, 45.0, 360.0, 720.0}))
-                  : direction_kind < 7 ? radians(random.uniform(-1.0e5, 1.0e5))  // far from the first turn
-                                       : radians(random.uniform(-720.0, 720.0));
-    const auto size = [&random]() -> float {
-        const long kind = random.integer(0, 19);
-        if (kind < 2) return 0.0f;
-        if (kind < 4) return float(random.uniform(-5.0, 0.0));
-        if (kind < 5) return float(random.uniform(40.0, 100.0));
-        if (kind < 7) return float(random.integer(1, 20));
-        return float(random.uniform(0.0, 25.0));
-    };
-    p.max_circle_size = size();
-    p.min_circle_size = random.chance(0.3) ? 0.0f : size();
-    const auto unit = [&random]() -> float {
-        const long kind = random.integer(0, 19);
-        if (kind < 3) return 0.0f;
-        if (kind < 5) return 1.0f;
-        return float(random.uniform(0.0, 1.0));
-    };
-    p.border_thickness = unit();
-    p.relative_circle_thickness = unit();
-    const long distance_kind = random.integer(0, 19);
-    p.distance = distance_kind < 4   ? 0.0f
-                 : distance_kind < 5 ? float(random.uniform(-12.0, 0.0))
-                                     : float(random.uniform(0.0, 15.0));
-    for (auto* color : {&p.border_color, &p.inside_color, &p.outside_color})
-        for (int i = 0; i < 4; ++i)
-            (*color)[std::size_t(i)] =
-                random.chance(0.15) ? float(random.integer(0, 1)) : float(random.uniform(0.0, 1.0));
-    const auto choice = [&random]() -> std::int32_t {
-        return random.chance(0.1) ? random.pick({-1, 3, 7}) : std::int32_t(random.integer(0, 2));
-    };
-    p.use_for_border = choice();
-    p.use_for_inside = choice();
-    p.use_for_outside = choice();
-    p.no_warp_on_circles = random.chance(0.5);
-    p.blend_with_original = random.chance(0.5);
-    p.use_alpha_channel = random.chance(0.5);
-    p.invert_mask = random.chance(0.5);
-
-    // An anchor far from the image: large grid coordinates, cut toward zero.
-    if (random.chance(0.04)) p.origin = {float(random.uniform(-1.0e6, 1.0e6)), float(random.uniform(-1.0e5, 1.0e5))};
-    // A grid so coarse and so far away that no candidate is accepted.
-    if (random.chance(0.04)) {
-        p.distance = 1.0e7f;
-        p.border_thickness = 0.0f;
-        p.origin.x = float(random.pick({-1.0, 1.0}) * random.uniform(3.0e6, 6.0e6));
-    }
-}
-
-Vector_2<float> random_scale(Random& random) {
-    const auto one = [&random] {
-        return random.pick({1.0f, 0.5f, 0.25f, 1.0f / 3.0f, 2.0f / 3.0f, 0.2f, 0.75f, 0.1f, 1.0f / 7.0f});
-    };
-    const float x = one();
-    return {x, random.chance(0.7) ? x : one()};
 }
 
 template <class Core>
@@ -290,37 +177,47 @@ std::string show(T v) {
     return s.str();
 }
 
-// Runs the kernel and the reference on copies of the same output storage and
-// compares every component, then every byte of the storage (the padding must come
-// back as it was). Returns a description of the first differences, or nothing.
+// The reference and the kernel on every path, each on its own copy of the same
+// output storage: every component is compared, then every byte of the storage
+// (the padding must come back as it was). Returns a description of the first
+// differences, or nothing.
 template <class Core>
-std::string compare(Case<Core>& c) {
+std::string compare(Case<Core>& c, const std::vector<Kernel_Morvane_Path>& paths) {
     using T = typename Core::Component;
     using Pos = Reference_Positions<typename Core::Layout>;
-    Test_Image<Core> expected = c.output;
-    Parameters<Core> for_reference = c.parameters;
     const std::ptrdiff_t data_offset = reinterpret_cast<unsigned char*>(c.parameters.image_out.data) - c.output.bytes();
-    for_reference.image_out.data = reinterpret_cast<T*>(expected.bytes() + data_offset);
-    Dot_Reference<Core>(for_reference).render(for_reference.image_out);
-    launch_kernel<Core>(c.parameters);
+    const auto into = [data_offset](Parameters<Core> p, Test_Image<Core>& storage) {
+        p.image_out.data = reinterpret_cast<T*>(storage.bytes() + data_offset);
+        return p;
+    };
+    Test_Image<Core> expected = c.output;
+    const Parameters<Core> for_reference = into(c.parameters, expected);
+    Independent_Reference<Core>(for_reference).render(for_reference.image_out);
 
     std::ostringstream s;
-    long differences = 0;
-    const char* names = "rgba";
-    const int positions[4] = {Pos::red, Pos::green, Pos::blue, Pos::alpha};
-    for (long y = 0; y < c.output.height; ++y)
-        for (long x = 0; x < c.output.width; ++x)
-            for (int n = 0; n < 4; ++n) {
-                const T got = c.output.pixel(x, y)[positions[n]];
-                const T want = expected.pixel(x, y)[positions[n]];
-                if (same_component(got, want)) continue;
-                if (differences++ < 6)
-                    s << "  (" << x << ", " << y << ") " << names[n] << ": kernel " << show(got) << ", reference "
-                      << show(want) << "\n";
-            }
-    if (differences == 0 && std::memcmp(c.output.bytes(), expected.bytes(), c.output.byte_count()) != 0)
-        s << "  bytes outside the pixels were written\n";
-    else if (differences > 0) s << "  " << differences << " components differ\n";
+    for (const Kernel_Morvane_Path path : paths) {
+        Test_Image<Core> got = c.output;
+        {
+            const Kernel_Path_Scope scope(path);
+            launch_kernel<Core>(into(c.parameters, got));
+        }
+        long differences = 0;
+        const char* names = "rgba";
+        const int positions[4] = {Pos::red, Pos::green, Pos::blue, Pos::alpha};
+        for (long y = 0; y < got.height; ++y)
+            for (long x = 0; x < got.width; ++x)
+                for (int n = 0; n < 4; ++n) {
+                    const T kernel = got.pixel(x, y)[positions[n]];
+                    const T want = expected.pixel(x, y)[positions[n]];
+                    if (same_component(kernel, want)) continue;
+                    if (differences++ < 6)
+                        s << "  " << path_name(path) << " (" << x << ", " << y << ") " << names[n] << ": kernel "
+                          << show(kernel) << ", reference " << show(want) << "\n";
+                }
+        if (differences == 0 && std::memcmp(got.bytes(), expected.bytes(), got.byte_count()) != 0)
+            s << "  " << path_name(path) << ": bytes outside the pixels were written\n";
+        else if (differences > 0) s << "  " << path_name(path) << ": " << differences << " components differ\n";
+    }
     return s.str();
 }
 
@@ -331,13 +228,14 @@ protected:
 
     // Reports a failing case with everything needed to rebuild it.
     void check(Case<Core>& c, const std::string& name) {
-        const std::string difference = compare(c);
+        const std::string difference = compare(c, paths);
         if (difference.empty()) return;
         if (++failures <= 12)
             ADD_FAILURE() << name << ": " << c.description << describe_controls<Core>(c.parameters) << "\n"
                           << difference;
     }
 
+    const std::vector<Kernel_Morvane_Path> paths = kernel_paths();
     int failures = 0;
 };
 
@@ -481,16 +379,10 @@ TYPED_TEST(Dot_Crosscheck, Photographs) {
             const Vector_2<long> mask_origin{random.integer(-5, 5), random.integer(-5, 5)};
             p.mask = c.mask.layer(false, mask_origin, scale);
             if (round == 0) {
-                // The controls' defaults: origin at the layer's centre, white border,
-                // clear inside, grey outside taken from the input.
-                p.origin = {float(photo->width) * 0.5f, float(photo->height) * 0.5f};
-                p.max_circle_size = 20;
-                p.min_circle_size = 0;
-                p.border_thickness = 0.1f;
-                p.border_color = {1, 1, 1, 1};
-                p.inside_color = {0, 0, 0, 0};
-                p.outside_color = {0.5f, 0.5f, 0.5f, 0.5f};
-                p.use_for_outside = 1;
+                // The controls' defaults on the photograph's layers.
+                const Layer<TypeParam> mask = p.mask;
+                p = default_record<TypeParam>(p.image_in, p.image_out);
+                p.mask = mask;
             } else {
                 random_controls<TypeParam>(random, p);
                 p.max_circle_size = std::abs(p.max_circle_size) * 0.3f + 1.0f;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "util/assert.h"
 #include "util/log_system.h"
 #include "util/singleton.h"

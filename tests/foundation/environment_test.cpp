@@ -8,7 +8,7 @@
 
 #include "base/environment_information.h"
 #include "base/system.h"
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "util/log_system.h"
 #include "util/singleton.h"
 #include "util/thread_pool.h"

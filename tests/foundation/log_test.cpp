@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "util/assert.h"
 #include "util/log_system.h"
 #include "util/singleton.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "util/log_system.h"
 #include "util/memory.h"
 #include "util/memory_2d.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/system.h"
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "util/thread_pool.h"
 
 namespace {

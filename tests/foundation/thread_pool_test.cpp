@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "util/exception.h"
 #include "util/log_system.h"
 #include "util/singleton.h"

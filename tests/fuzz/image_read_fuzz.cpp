@@ -4,16 +4,14 @@
 // padding of its worlds; the rest is the file. Every outcome
 // but a crash, a sanitizer report or a leak is fine: an image or one Bad_Input.
 
+#include "tests/support/temp_folder.h"
 #include "tool/cli/tool_error.h"
 #include "tool/files/input_checks.h"
 #include "tool/image_io/image_io.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -28,13 +26,9 @@ constexpr int depths[] = {8, 16, 32};
 constexpr std::int64_t max_pixels = 1 << 20;
 
 // A folder of this process under the temporary folder (TMPDIR; scripts/fuzz removes it).
-std::string scratch_folder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvane_fuzz_read_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
-    return folder;
+const std::string& scratch_folder() {
+    static const qm::test::Temp_Folder folder;
+    return folder.path().native();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "effect/morvane_kernel.h"
 #include "image/layer.h"
 #include "support/kernel_paths.h"
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "support/test_image.h"
 
 namespace qm::test {

@@ -10,9 +10,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "reference_morvane.h"
-#include "support/temp_home.h"
+#include "support/kernel_records.h"
+#include "support/temp_folder.h"
 #include "support/test_image.h"
+#include "transcribed_reference.h"
 #include "util/exception.h"
 #include "util/log_system.h"
 #include "util/singleton.h"
@@ -50,24 +51,6 @@ std::vector<typename Core::Component> units(double r, double g, double b, double
     return {units<Core>(r), units<Core>(g), units<Core>(b), units<Core>(a)};
 }
 
-// The grid of the worked example: circles of radius 20 every 40 pixels along the
-// axes, anchored at (0, 0), inner radius 18, no mask.
-template <class Core>
-Parameters<Core> worked_example(Layer<Core> in, Layer<Core> out) {
-    Parameters<Core> p;
-    p.image_in = in;
-    p.image_out = out;
-    p.max_circle_size = 20.0f;
-    p.min_circle_size = 0.0f;
-    p.border_thickness = 0.1f;
-    p.distance = 0.0f;
-    p.relative_circle_thickness = 0.0f;
-    p.inside_color = {1.0f, 0.0f, 0.5f, 1.0f};
-    p.border_color = {0.0f, 1.0f, 0.5f, 1.0f};
-    p.outside_color = {0.5f, 0.5f, 0.0f, 1.0f};
-    return p;
-}
-
 template <class Core>
 void render(const Parameters<Core>& p) {
     Kernel<Core> kernel(p);
@@ -89,7 +72,7 @@ TYPED_TEST_SUITE(Morvane_Typed, All_Cores);
 TYPED_TEST(Morvane_Typed, WorkedRowTakesInsideBorderAndOutsideColours) {
     using Core = TypeParam;
     Image<Core> in(64, 1), out(64, 1, 12);
-    render<Core>(worked_example<Core>(in.layer(), out.layer()));
+    render<Core>(test::worked_example_record<Core>(in.layer(), out.layer()));
 
     const auto inside = units<Core>(1, 0, 0.5, 1);
     const auto border = units<Core>(0, 1, 0.5, 1);
@@ -143,7 +126,7 @@ TYPED_TEST(Morvane_Typed, ColourSourcesTakeFieldOwnPixelOrClampedMiddlePoint) {
 
     for (const Source_Case& c : source_cases) {
         Image<Core> out(64, 1);
-        Parameters<Core> p = worked_example<Core>(in.layer(), out.layer());
+        Parameters<Core> p = test::worked_example_record<Core>(in.layer(), out.layer());
         p.use_for_border = c.border_source;
         p.use_for_inside = c.inside_source;
         p.use_for_outside = c.outside_source;
@@ -180,7 +163,7 @@ TYPED_TEST(Morvane_Typed, OutputRoundsHalfUpAndClampsIntegerTypesOnly) {
     };
     for (const Case& c : cases) {
         Image<Core> in(8, 1), out(8, 1);
-        Parameters<Core> p = worked_example<Core>(in.layer(true), out.layer(true));
+        Parameters<Core> p = test::worked_example_record<Core>(in.layer(true), out.layer(true));
         p.inside_color = {c.red, 0.0f, 0.0f, 1.0f};
         render<Core>(p);
         EXPECT_EQ(out.rgba(5, 0)[0], static_cast<C>(c.expected)) << "red " << c.red;
@@ -191,7 +174,7 @@ TYPED_TEST(Morvane_Typed, OutputRoundsHalfUpAndClampsIntegerTypesOnly) {
     Image<Core> in(24, 1), out(24, 1);
     in.fill(static_cast<C>(M - 1), C{}, C{}, static_cast<C>(M));
     in.set(0, 0, static_cast<C>(M), C{}, C{}, static_cast<C>(M));
-    Parameters<Core> p = worked_example<Core>(in.layer(true), out.layer(true));
+    Parameters<Core> p = test::worked_example_record<Core>(in.layer(true), out.layer(true));
     p.max_circle_size = 20.5f;
     p.border_thickness = 0.5f;
     p.use_for_border = middle_point;
@@ -285,7 +268,7 @@ TEST_F(Morvane_Test, MaskSizesCirclesPerPixelOrPerCircle) {
     for (const Case& c : cases) {
         Image<Argb_8> in(64, 1), out(64, 1), mask(64, 1);
         for (long x = 0; x < 10; ++x) mask.set(x, 0, 255, 255, 255, 255);
-        Parameters<Argb_8> p = worked_example<Argb_8>(in.layer(), out.layer());
+        Parameters<Argb_8> p = test::worked_example_record<Argb_8>(in.layer(), out.layer());
         p.border_thickness = 0.0f;
         if (c.with_mask) p.mask = mask.layer();
         p.no_warp_on_circles = c.no_warp;
@@ -307,7 +290,7 @@ TEST_F(Morvane_Test, MinimumAboveMaximumRunsFromMinimumAtZeroToMaximumAtOne) {
     for (const Case& c : cases) {
         Image<Argb_8> in(64, 1), out(64, 1), mask(64, 1);
         mask.fill(c.mask_level, c.mask_level, c.mask_level, 255);
-        Parameters<Argb_8> p = worked_example<Argb_8>(in.layer(), out.layer());
+        Parameters<Argb_8> p = test::worked_example_record<Argb_8>(in.layer(), out.layer());
         p.mask = mask.layer();
         p.min_circle_size = 20.0f;
         p.max_circle_size = 10.0f;
@@ -320,7 +303,7 @@ TEST_F(Morvane_Test, MinimumAboveMaximumRunsFromMinimumAtZeroToMaximumAtOne) {
 
 TEST_F(Morvane_Test, AllSizesZeroGiveTheOutsideColourEverywhere) {
     Image<Bgra_16> in(17, 9), out(17, 9, 16);
-    Parameters<Bgra_16> p = worked_example<Bgra_16>(in.layer(), out.layer());
+    Parameters<Bgra_16> p = test::worked_example_record<Bgra_16>(in.layer(), out.layer());
     p.max_circle_size = 0.0f;
     p.border_thickness = 0.3f;
     p.direction = 0.7f;
@@ -337,7 +320,7 @@ TEST_F(Morvane_Test, NoAcceptedCandidateFallsBackToTheCircleAtTheOrigin) {
     for (long y = 0; y < 64; ++y)
         for (long x = 0; x < 64; ++x)
             in.set(x, y, static_cast<unsigned char>(x), static_cast<unsigned char>(y), 9, 255);
-    Parameters<Argb_8> p = worked_example<Argb_8>(in.layer(), out.layer());
+    Parameters<Argb_8> p = test::worked_example_record<Argb_8>(in.layer(), out.layer());
     p.max_circle_size = 10.0f;
     p.min_circle_size = 10.0f;
     p.border_thickness = 1e-6f;
@@ -357,7 +340,7 @@ TEST_F(Morvane_Test, TiesKeepTheEarlierCandidate) {
     for (long y = 0; y < 24; ++y)
         for (long x = 0; x < 24; ++x)
             in.set(x, y, static_cast<unsigned char>(x), static_cast<unsigned char>(y), 0, 255);
-    Parameters<Argb_8> p = worked_example<Argb_8>(in.layer(), out.layer());
+    Parameters<Argb_8> p = test::worked_example_record<Argb_8>(in.layer(), out.layer());
     p.distance = -20.0f;  // cell 20, radius 20
     p.use_for_inside = middle_point;
     render<Argb_8>(p);
@@ -375,7 +358,7 @@ TEST_F(Morvane_Test, OriginFractionsAreCutTowardZero) {
     };
     for (const Case& c : {Case{{10.7f, 3.2f}, {10.0f, 3.0f}}, Case{{-10.7f, -3.2f}, {-10.0f, -3.0f}}}) {
         Image<Argb_8> in(48, 32), a(48, 32), b(48, 32);
-        Parameters<Argb_8> p = worked_example<Argb_8>(in.layer(), a.layer());
+        Parameters<Argb_8> p = test::worked_example_record<Argb_8>(in.layer(), a.layer());
         p.direction = 0.3f;
         p.origin = c.origin;
         render<Argb_8>(p);
@@ -405,7 +388,7 @@ TEST_F(Morvane_Test, BlendWithOriginalMixesByTheMaskOfThePixel) {
         Image<Argb_16> in(8, 1), out(8, 1), mask(8, 1);
         in.fill(c.input[0], c.input[1], c.input[2], c.input[3]);
         mask.fill(0, 0, 0, 16384);
-        Parameters<Argb_16> p = worked_example<Argb_16>(in.layer(), out.layer());
+        Parameters<Argb_16> p = test::worked_example_record<Argb_16>(in.layer(), out.layer());
         if (c.with_mask) p.mask = mask.layer();
         p.use_alpha_channel = true;
         p.invert_mask = c.invert;
@@ -430,7 +413,8 @@ TEST_F(Morvane_Test, PremultipliedInputAndOutput) {
     for (const Case& c : cases) {
         Image<Bgra_8> in(8, 1), out(8, 1);
         in.fill(100, 50, 200, 128);
-        Parameters<Bgra_8> p = worked_example<Bgra_8>(in.layer(c.in_premultiplied), out.layer(c.out_premultiplied));
+        Parameters<Bgra_8> p =
+            test::worked_example_record<Bgra_8>(in.layer(c.in_premultiplied), out.layer(c.out_premultiplied));
         p.use_for_inside = own_pixel;
         render<Bgra_8>(p);
         EXPECT_EQ(out.rgba(5, 0), c.expected) << c.in_premultiplied << c.out_premultiplied;
@@ -444,7 +428,7 @@ TEST_F(Morvane_Test, OutputAlphaAtOrBelowThresholdIsNotUnpremultiplied) {
     };
     for (const Case c : {Case{0.001f, false}, Case{0.0f, false}, Case{0.0011f, true}, Case{0.5f, true}}) {
         Image<Argb_32f> in(8, 1), out(8, 1);
-        Parameters<Argb_32f> p = worked_example<Argb_32f>(in.layer(), out.layer());
+        Parameters<Argb_32f> p = test::worked_example_record<Argb_32f>(in.layer(), out.layer());
         p.inside_color = {0.5f, 0.25f, 1.0f, c.alpha};
         render<Argb_32f>(p);
         const auto pixel = out.rgba(5, 0);
@@ -482,7 +466,7 @@ TYPED_TEST(Morvane_Typed, InputSmallerThanOutputOrAbsentIsNeverReadOutside) {
     for (const Case& c : {Case{"smaller input", false, false}, Case{"smaller input, per circle", false, true},
                           Case{"absent input", true, false}, Case{"absent input, per circle", true, true}}) {
         Image<Core> out(width, height, 8);
-        Parameters<Core> p = worked_example<Core>(small.layer(), out.layer());
+        Parameters<Core> p = test::worked_example_record<Core>(small.layer(), out.layer());
         if (c.absent_input) p.image_in = typed_layer<Core>(absent_layer());
         p.mask = mask.layer(false, {-2, -1});
         p.max_circle_size = 6.0f;
@@ -496,7 +480,7 @@ TYPED_TEST(Morvane_Typed, InputSmallerThanOutputOrAbsentIsNeverReadOutside) {
         p.no_warp_on_circles = c.no_warp;
         render<Core>(p);
 
-        const test::Reference_Morvane<Core> reference(p);
+        const test::Transcribed_Reference<Core> reference(p);
         for (long y = 0; y < height; ++y)
             for (long x = 0; x < width; ++x) {
                 const auto expected = reference.pixel(x, y);
@@ -534,7 +518,8 @@ TEST_F(Morvane_Test, DegenerateControlsStayInsideTheLayers) {
             Image<Argb_8> in(9, 5), out(11, 6), mask(7, 7);
             in.fill(10, 20, 30, 200);
             mask.fill(100, 100, 100, 100);
-            Parameters<Argb_8> p = worked_example<Argb_8>(in.layer(false, {0, 0}, {c.scale, c.scale}), out.layer());
+            Parameters<Argb_8> p =
+                test::worked_example_record<Argb_8>(in.layer(false, {0, 0}, {c.scale, c.scale}), out.layer());
             p.mask = mask.layer(false, {-1, 2});
             p.direction = c.direction;
             p.max_circle_size = c.max_size;
@@ -581,7 +566,7 @@ TEST_F(Morvane_Test, LaunchLogsItsInputsBeforeAnyRow) {
 
 TEST_F(Morvane_Test, EveryRowChecksForAbortAndAnAbortEndsTheLaunch) {
     Image<Argb_8> in(8, 6), out(8, 6);
-    Kernel<Argb_8> kernel(worked_example<Argb_8>(in.layer(), out.layer()));
+    Kernel<Argb_8> kernel(test::worked_example_record<Argb_8>(in.layer(), out.layer()));
     long checks = 0;
     Render_Context context = test::serial_context();
     context.check_abort = [&checks] {

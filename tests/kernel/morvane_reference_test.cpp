@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "effect/morvane_kernel.h"
-#include "reference_morvane.h"
 #include "support/kernel_paths.h"
+#include "support/kernel_records.h"
 #include "support/photograph.h"
 #include "support/random.h"
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "support/test_image.h"
+#include "transcribed_reference.h"
 
 namespace qm {
 namespace {
@@ -30,64 +31,6 @@ template <class Core>
 using Image = test::Test_Image<Core>;
 
 using test::Random;
-
-template <class Core>
-typename Core::Component random_component(Random& random, bool alpha) {
-    using C = typename Core::Component;
-    const double M = static_cast<double>(Core::max_value);
-    if (alpha && random.chance(0.15)) return random.chance(0.5) ? C{} : static_cast<C>(M);
-    if constexpr (std::is_same_v<C, float>) {
-        if (alpha && random.chance(0.1)) return random.uniform_float(0.0f, 0.002f);  // around the threshold
-        return random.uniform_float(-0.1f, 1.2f);
-    } else {
-        return static_cast<C>(random.integer(0, static_cast<long>(M)));
-    }
-}
-
-template <class Core>
-void fill_random(Image<Core>& image, Random& random) {
-    for (long y = 0; y < image.height; ++y)
-        for (long x = 0; x < image.width; ++x)
-            image.set(x, y, random_component<Core>(random, false), random_component<Core>(random, false),
-                      random_component<Core>(random, false), random_component<Core>(random, true));
-}
-
-std::array<float, 4> random_color(Random& random) {
-    return {random.uniform_float(-0.1f, 1.1f), random.uniform_float(-0.1f, 1.1f), random.uniform_float(-0.1f, 1.1f),
-            random.chance(0.2) ? random.pick({0.0f, 1.0f, 0.001f}) : random.uniform_float(0.0f, 1.0f)};
-}
-
-// Random controls over the ranges the kernel meets and somewhat beyond.
-template <class P>
-void randomise_controls(P& p, Random& random) {
-    p.origin = {random.uniform_float(-30.0f, 30.0f), random.uniform_float(-30.0f, 30.0f)};
-    p.max_circle_size = random.chance(0.1) ? 0.0f : random.uniform_float(0.0f, 14.0f);
-    p.min_circle_size = random.chance(0.3) ? 0.0f : random.uniform_float(0.0f, 14.0f);
-    // Thin rings give pixels that mix all three colours at once.
-    p.border_thickness = random.chance(0.1)   ? 0.0f
-                         : random.chance(0.3) ? random.uniform_float(0.0f, 0.1f)
-                                              : random.uniform_float(0.0f, 1.2f);
-    p.distance = random.chance(0.2) ? 0.0f : random.uniform_float(-3.0f, 9.0f);
-    p.direction = random.chance(0.2) ? random.pick({0.0f, 1.5707964f, 3.1415927f}) : random.uniform_float(-7.0f, 7.0f);
-    p.border_color = random_color(random);
-    p.inside_color = random_color(random);
-    p.outside_color = random_color(random);
-    p.relative_circle_thickness = random.chance(0.4) ? random.pick({0.0f, 1.0f}) : random.uniform_float(0.0f, 1.0f);
-    p.no_warp_on_circles = random.chance(0.5);
-    p.blend_with_original = random.chance(0.4);
-    p.use_alpha_channel = random.chance(0.5);
-    p.invert_mask = random.chance(0.3);
-    p.use_for_border = random.pick({0, 1, 2, 3, -1});
-    p.use_for_inside = random.pick({0, 1, 2, 7});
-    p.use_for_outside = random.pick({0, 1, 2});
-}
-
-Vector_2<float> random_scale(Random& random) {
-    const auto axis = [&random] {
-        return random.chance(0.5) ? random.pick({1.0f, 0.5f, 0.25f}) : random.uniform_float(0.3f, 1.0f);
-    };
-    return {axis(), axis()};
-}
 
 template <class Core>
 std::string describe(const Parameters<Core>& p) {
@@ -118,7 +61,7 @@ bool same_component(C expected, C actual) {
 // number of differing pixels and reports the first.
 template <class Core>
 long compare_with_reference(const Parameters<Core>& p, Image<Core>& out, const std::string& label) {
-    const test::Reference_Morvane<Core> reference(p);
+    const test::Transcribed_Reference<Core> reference(p);
     long differing = 0;
     for (long y = 0; y < out.height; ++y)
         for (long x = 0; x < out.width; ++x) {
@@ -169,22 +112,23 @@ TYPED_TEST(Morvane_Reference, RandomImagesAndControlsMatchBitForBit) {
         Image<Core> in(in_width, in_height, random.integer(0, 2) * Core::pixel_size);
         Image<Core> out(out_width, out_height, random.integer(0, 2) * Core::pixel_size);
         Image<Core> mask(mask_width, mask_height, random.integer(0, 2) * Core::pixel_size);
-        fill_random(in, random);
-        fill_random(mask, random);
+        test::fill_random(in, random);
+        test::fill_random(mask, random);
 
         Parameters<Core> p;
-        p.image_in = in.layer(random.chance(0.5), {random.integer(-6, 6), random.integer(-6, 6)}, random_scale(random));
+        p.image_in =
+            in.layer(random.chance(0.5), {random.integer(-6, 6), random.integer(-6, 6)}, test::random_scale(random));
         if (absent_input) p.image_in = typed_layer<Core>(absent_layer());
         p.image_out = out.layer(random.chance(0.5), {random.integer(-6, 6), random.integer(-6, 6)});
         p.image_out.scale = p.image_in.scale;
         if (with_mask) p.mask = mask.layer(false, {random.integer(-6, 6), random.integer(-6, 6)});
-        randomise_controls(p, random);
+        test::random_controls<Core>(random, p);
 
         // Every path the processor has, each over an output scribbled anew so that
         // none sees another's pixels.
         for (const Kernel_Morvane_Path path : paths) {
             const test::Kernel_Path_Scope scope(path);
-            fill_random(out, random);
+            test::fill_random(out, random);
             Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
             kernel.launch(context);
             if (compare_with_reference(p, out, test::path_name(path) + " seed " + std::to_string(seed)) > 0) return;
@@ -199,13 +143,13 @@ TYPED_TEST(Morvane_Reference, FarAnchorWithTinyCellsMatchesBitForBit) {
     for (unsigned seed = 1; seed <= 6; ++seed) {
         Random random(seed * 104729u);
         Image<Core> in(23, 9), out(23, 9), mask(23, 9);
-        fill_random(in, random);
-        fill_random(mask, random);
+        test::fill_random(in, random);
+        test::fill_random(mask, random);
         Parameters<Core> p;
-        p.image_in = in.layer(random.chance(0.5), {0, 0}, random_scale(random));
+        p.image_in = in.layer(random.chance(0.5), {0, 0}, test::random_scale(random));
         p.image_out = out.layer(random.chance(0.5));
         if (random.chance(0.5)) p.mask = mask.layer();
-        randomise_controls(p, random);
+        test::random_controls<Core>(random, p);
         const float far = random.pick({2.0e7f, -3.0e7f, 1.5e8f});
         p.origin = {far, random.chance(0.5) ? -far : 0.0f};
         p.max_circle_size = 10.0f;
@@ -213,7 +157,7 @@ TYPED_TEST(Morvane_Reference, FarAnchorWithTinyCellsMatchesBitForBit) {
 
         for (const Kernel_Morvane_Path path : test::kernel_paths()) {
             const test::Kernel_Path_Scope scope(path);
-            fill_random(out, random);
+            test::fill_random(out, random);
             Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
             kernel.launch(test::serial_context());
             EXPECT_EQ(compare_with_reference(p, out, test::path_name(path) + ", far seed " + std::to_string(seed)), 0);
@@ -378,13 +322,13 @@ TYPED_TEST(Morvane_Reference, PoolLaunchMatchesTheReference) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
         Random random(seed);
         Image<Core> in(67, 45), out(67, 45, 16), mask(60, 50);
-        fill_random(in, random);
-        fill_random(mask, random);
+        test::fill_random(in, random);
+        test::fill_random(mask, random);
         Parameters<Core> p;
         p.image_in = in.layer(random.chance(0.5));
         p.image_out = out.layer(random.chance(0.5));
         p.mask = mask.layer(false, {-3, 2});
-        randomise_controls(p, random);
+        test::random_controls<Core>(random, p);
         p.max_circle_size = random.uniform_float(4.0f, 12.0f);
 
         Kernel_Morvane<Layer<Core>, Implementation_Cpu> kernel(p);
@@ -432,7 +376,7 @@ TYPED_TEST(Morvane_Reference, PhotographsMatchBitForBit) {
         p.image_in = in.layer(seed % 2 == 0);
         p.image_out = out.layer(seed % 3 == 0);
         p.mask = mask.layer();
-        randomise_controls(p, random);
+        test::random_controls<Core>(random, p);
         p.max_circle_size = random.uniform_float(4.0f, 16.0f);
         p.min_circle_size = random.uniform_float(0.0f, 3.0f);
 

@@ -16,7 +16,7 @@
 #include "effect/morvane_parameter.h"
 #include "effect/morvane_plugin.h"
 #include "image/layer.h"
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "support/test_parameter_factory.h"
 #include "util/exception.h"
 

@@ -14,7 +14,7 @@
 #include "base/after_effects/after_effects_plugin_factory.h"
 #include "base/plugin.h"
 #include "base/plugin_factory.h"
-#include "support/temp_home.h"
+#include "support/temp_folder.h"
 #include "util/exception.h"
 #include "util/log_system.h"
 #include "util/singleton.h"

@@ -2,9 +2,8 @@
 // real plug-in, on small files the tests make.
 
 #include "raw_image.h"
-#include "temp_folder.h"
 #include "test_clips.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/temp_folder.h"
 #include "tool_run.h"
 
 #include <gmock/gmock.h>
@@ -25,9 +24,9 @@
 namespace qm::tool {
 namespace {
 
+using qm::test::Temp_Folder;
 using test::Raw_Image;
 using test::read_raw;
-using test::Temp_Folder;
 using ::testing::HasSubstr;
 using ::testing::Not;
 namespace OCIO = OCIO_NAMESPACE;

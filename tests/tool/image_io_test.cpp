@@ -5,7 +5,7 @@
 #include "tool/files/output_checks.h"
 #include "tool/pipeline/pixel_conversion.h"
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 namespace qm::tool {
 namespace {
 
-using test::Temp_Folder;
+using qm::test::Temp_Folder;
 using ::testing::AllOf;
 using ::testing::ElementsAreArray;
 using ::testing::FloatEq;

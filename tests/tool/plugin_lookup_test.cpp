@@ -1,8 +1,7 @@
 // The tool finds its plug-in relative to its own file, symbolic links resolved,
 // wherever it is installed; --plugin and MORVANE_PLUGIN name another one.
 
-#include "temp_folder.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/temp_folder.h"
 #include "tool_run.h"
 
 #include <gmock/gmock.h>
@@ -17,7 +16,7 @@ namespace qm::tool {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Temp_Folder;
+using qm::test::Temp_Folder;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 

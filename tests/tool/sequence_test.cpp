@@ -4,7 +4,7 @@
 #include "tool/cli/progress.h"
 #include "tool/cli/tool_error.h"
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 namespace qm::tool {
 namespace {
 
-using test::Temp_Folder;
+using qm::test::Temp_Folder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 

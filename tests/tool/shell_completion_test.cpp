@@ -3,7 +3,7 @@
 
 #include "tool/cli/shell_completion.h"
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <CLI/CLI.hpp>
@@ -17,7 +17,7 @@
 namespace qm::tool {
 namespace {
 
-using test::Temp_Folder;
+using qm::test::Temp_Folder;
 
 // A command line of the tool's shapes: choices, a flag, a short and long name, a
 // repeatable option, a positional, a hidden option and a nested subcommand.

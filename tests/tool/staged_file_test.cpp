@@ -3,7 +3,7 @@
 
 #include "tool/files/staged_file.h"
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 namespace qm::tool {
 namespace {
 
-using test::Temp_Folder;
+using qm::test::Temp_Folder;
 
 TEST(StagedFile, TargetAppearsOnlyOnCommitAndNothingStaysBehindOtherwise) {
     Temp_Folder folder;

@@ -4,8 +4,7 @@
 #include "tool/pipeline/pixel_conversion.h"
 
 #include "raw_image.h"
-#include "temp_folder.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/temp_folder.h"
 #include "tool_run.h"
 
 #include <gmock/gmock.h>
@@ -30,9 +29,9 @@
 namespace qm::tool {
 namespace {
 
+using qm::test::Temp_Folder;
 using test::Raw_Image;
 using test::read_raw;
-using test::Temp_Folder;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -2,9 +2,8 @@
 // FFmpeg's libraries, a few frames of a tiny test pattern each.
 
 #include "raw_image.h"
-#include "temp_folder.h"
 #include "test_clips.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/temp_folder.h"
 #include "tool_run.h"
 
 #include <gmock/gmock.h>
@@ -23,10 +22,10 @@
 namespace qm::tool {
 namespace {
 
+using qm::test::Temp_Folder;
 using test::Clip_Contents;
 using test::Clip_Recipe;
 using test::read_clip;
-using test::Temp_Folder;
 using ::testing::HasSubstr;
 
 // Writes 8-bit RGBA values as a PNG with or without its alpha.

@@ -71,7 +71,7 @@ struct Reference_Component<float> {
 using Reference_Rgba = std::array<double, 4>;
 
 template <class Core>
-class Dot_Reference {
+class Independent_Reference {
 public:
     using T = typename Core::Component;
     using Parameters = typename Kernel_Morvane<Layer<Core>, Implementation_Cpu>::Parameters_In;
@@ -79,7 +79,7 @@ public:
     using Comp = Reference_Component<T>;
     static constexpr double M = Comp::max;
 
-    explicit Dot_Reference(const Parameters& parameters) : p(parameters) {}
+    explicit Independent_Reference(const Parameters& parameters) : p(parameters) {}
 
     // Writes every pixel of `out`, which has the size of p.image_out; only the
     // pixels are written, never the padding at the end of a row.

@@ -3,6 +3,8 @@
 // A plain, unoptimised transcription of the dot algorithm, one output pixel at a
 // time, written apart from the kernel so that the two can be compared bit for bit.
 // Everything is recomputed for every pixel and every candidate; nothing is hoisted.
+// Beside it, crosscheck/independent_reference.h is written from the description
+// alone; tests/README.md says what each of the two catches.
 
 #include <algorithm>
 #include <array>
@@ -16,7 +18,7 @@
 namespace qm::test {
 
 template <class Core>
-class Reference_Morvane {
+class Transcribed_Reference {
 public:
     using T = typename Core::Component;
     using Parameters = typename Kernel_Morvane<Layer<Core>, Implementation_Cpu>::Parameters_In;
@@ -25,7 +27,7 @@ public:
 
     static constexpr double M = static_cast<double>(Core::max_value);
 
-    explicit Reference_Morvane(const Parameters& p) : p(p) {}
+    explicit Transcribed_Reference(const Parameters& p) : p(p) {}
 
     // The output pixel (x, y) as red, green, blue, alpha.
     Pixel pixel(long x, long y) const {
