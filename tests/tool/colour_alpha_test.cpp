@@ -228,7 +228,9 @@ TEST_F(Colour_Alpha, DisplayEncodedIntoFloatIsLinearAndPremultiplied) {
     const Raw_Image back = read_raw(out("back.png"));
     ASSERT_EQ(back.values.size(), values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
-        if (values[i - i % 4 + 3] > 0.05f) ASSERT_NEAR(back.values[i], std::round(values[i] * 65535), 200) << i;
+        if (values[i - i % 4 + 3] > 0.05f) {
+            ASSERT_NEAR(back.values[i], std::round(values[i] * 65535), 200) << i;
+        }
 }
 
 // An Adobe RGB (1998) input, by its ICC profile, into OpenEXR: linear Rec.709
@@ -378,7 +380,9 @@ TEST_F(Colour_Alpha, TransparencyIsKeptOrItsLossTold) {
             const test::Clip_Contents clip = test::read_clip(out(c.output));
             ASSERT_FALSE(clip.frames.empty());
             EXPECT_EQ(clip.frames[0][3], 0) << "the outside's alpha";
-            if (c.output == "overlay.mov") EXPECT_EQ(clip.profile, "4444");
+            if (c.output == "overlay.mov") {
+                EXPECT_EQ(clip.profile, "4444");
+            }
         } else {
             EXPECT_THAT(result.err, HasSubstr("holds no alpha, so the render's transparency is dropped; to keep it"));
         }
@@ -418,7 +422,9 @@ TEST_F(Colour_Alpha, AnimatedInputsGiveEveryFrame) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         std::vector<float> values = picture_values(16 + static_cast<int>(i), 12, 3);
         values.resize(16 * 12 * 3);
-        if (i > 0) ASSERT_TRUE(gif->open(in("moving.gif"), frames[i], OIIO::ImageOutput::AppendSubimage));
+        if (i > 0) {
+            ASSERT_TRUE(gif->open(in("moving.gif"), frames[i], OIIO::ImageOutput::AppendSubimage));
+        }
         ASSERT_TRUE(gif->write_image(OIIO::TypeDesc::FLOAT, values.data()));
     }
     ASSERT_TRUE(gif->close());

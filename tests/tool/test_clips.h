@@ -24,8 +24,8 @@ struct Clip_Recipe {
     int width = 32, height = 24, frames = 6;
     bool video = true;
     bool audio = false;
-    std::vector<long> frame_numbers;  // the frames' times in frames of `rate`; empty: 0, 1, 2, ...
-    int rotation = 0;                 // degrees, kept as display matrix side data
+    std::vector<long> frame_numbers{};  // the frames' times in frames of `rate`; empty: 0, 1, 2, ...
+    int rotation = 0;                   // degrees, kept as display matrix side data
 };
 void make_clip(const Clip_Recipe& recipe);
 
