@@ -349,6 +349,15 @@ protected:
         std::fstream gif(in("bomb.gif"), std::ios::binary | std::ios::in | std::ios::out);
         gif.seekp(6);
         gif.write("\x20\x4e\x20\x4e", 4);
+        // A DPX whose header claims 3.5 GB of user data, which OpenImageIO's reader
+        // would allocate as it opens the file.
+        write_picture(in("user_data.dpx"), 8, 8, 3, OIIO::TypeDesc::UINT16);
+        std::fstream dpx(in("user_data.dpx"), std::ios::binary | std::ios::in | std::ios::out);
+        char magic[4] = {};
+        dpx.read(magic, 4);
+        dpx.seekp(32);
+        dpx.write(std::string(magic, 4) == "SDPX" ? "\xd0\x00\x00\x00" : "\x00\x00\x00\xd0", 4);
+        dpx.close();
         std::filesystem::create_symlink("/dev/zero", in("zero.png"));
         std::filesystem::create_symlink("/dev/zero", in("zero.json"));
         mkfifo(in("fifo.png").c_str(), 0600);
@@ -447,6 +456,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"IN/bomb.png", "OUT/r.png"},
                  {"IN/bomb.png", "18000 x 18000", "bytes", "--max-pixels"}},
         Bad_Case{"gif_canvas_bomb", {"IN/bomb.gif", "OUT/r.png"}, {"IN/bomb.gif", "20000 x 20000", "--max-pixels"}},
+        Bad_Case{"dpx_user_data_beyond_the_file",
+                 {"IN/user_data.dpx", "OUT/r.png"},
+                 {"IN/user_data.dpx", "3489660928 bytes of user data"}},
         Bad_Case{"bomb_as_mask", {"IN/picture.png", "OUT/r.png", "--mask", "IN/bomb.png"}, {"mask", "18000 x 18000"}},
         Bad_Case{"input_links_to_a_device", {"IN/zero.png", "OUT/r.png"}, {"IN/zero.png", "character device"}},
         Bad_Case{"mask_is_a_fifo", {"IN/picture.png", "OUT/r.png", "--mask", "IN/fifo.png"}, {"mask", "FIFO"}},

@@ -86,6 +86,24 @@ void check_gif_canvas(const std::string& path, const std::string& role, std::int
     if (width > 0 && height > 0) check_image_size(path, role, width, height, 4, 8, max_pixels);
 }
 
+void check_dpx_user_data(const std::string& path, const std::string& role) {
+    // "SDPX" for big-endian fields, "XPDS" for little-endian; the user data's size is
+    // the field at byte 32, all ones where it is undefined.
+    unsigned char header[36] = {};
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return;
+    const bool big_endian = std::memcmp(header, "SDPX", 4) == 0;
+    if (!big_endian && std::memcmp(header, "XPDS", 4) != 0) return;
+    std::uint32_t user_bytes = 0;
+    for (int i = 0; i < 4; ++i) user_bytes = user_bytes << 8 | header[big_endian ? 32 + i : 35 - i];
+    struct stat status {};
+    if (user_bytes == 0xffffffffu || stat(path.c_str(), &status) != 0) return;
+    if (user_bytes > static_cast<std::uint64_t>(status.st_size))
+        throw Bad_Input(role + " " + in_quotes(path) + ": is corrupt or truncated: its header claims " +
+                        std::to_string(user_bytes) + " bytes of user data in a file of " +
+                        std::to_string(status.st_size) + " bytes");
+}
+
 void check_tiff_blocks(const std::string& path, const std::string& role) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) return;

@@ -29,6 +29,11 @@ std::int64_t available_memory();
 // reader allocates the canvas the header claims as it opens the file.
 void check_gif_canvas(const std::string& path, const std::string& role, std::int64_t max_pixels);
 
+// Raises Bad_Input, before any reader opens the file, when it is a DPX whose header
+// claims more user data than the file holds: OpenImageIO 2.4's DPX reader allocates
+// the claimed size as it opens the file.
+void check_dpx_user_data(const std::string& path, const std::string& role);
+
 // Raises Bad_Input, before any image reader opens the file, when it is a TIFF whose
 // first image has a strip or tile that lies past the end of the file (a cut file):
 // OpenImageIO 2.4 decodes strips on threads of its own, where zlib reads past its
