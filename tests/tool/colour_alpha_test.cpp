@@ -45,10 +45,10 @@ std::vector<std::string> joined(std::vector<std::string> arguments, const std::v
 
 OIIO::ImageSpec header_of(const std::string& path) {
     auto input = OIIO::ImageInput::open(path);
-    OIIO::ImageSpec spec = input ? input->spec() : OIIO::ImageSpec();
+    OIIO::ImageSpec header = input ? input->spec() : OIIO::ImageSpec();
     if (input) input->close();
     OIIO::geterror();
-    return spec;
+    return header;
 }
 
 // A picture with smooth areas, edges and, with four channels, an alpha that runs

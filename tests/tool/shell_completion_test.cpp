@@ -93,11 +93,11 @@ TEST(Shell_Completion_Test, zsh_script_parses_and_names_every_visible_option) {
     const std::string script = written(folder, "_demo", text);
     EXPECT_EQ(run("zsh -n '" + script + "'"), "");
     EXPECT_EQ(text.rfind("#compdef demo\n", 0), 0u);
-    for (const char* spec :
+    for (const char* argument :
          {"'(-j --jobs)'{-j,--jobs}'[Frames in flight]:value:_files'",
           "--host'[Host\\: ae or premiere]:value:(ae premiere)'", "--force'[Replace \\[read-only\\] outputs]'",
           "'*'--set'[Control'\\''s value]:value:_files'", "'1:command:(save)'", "'1:INPUT:_files'"})
-        EXPECT_NE(text.find(spec), std::string::npos) << spec;
+        EXPECT_NE(text.find(argument), std::string::npos) << argument;
     EXPECT_EQ(text.find("secret"), std::string::npos);
 }
 

@@ -134,17 +134,17 @@ std::string zsh_quoted(const std::string& text) {
     return quoted;
 }
 
-std::string zsh_spec(const Completed_Option& option) {
-    std::string spec;
-    if (option.repeatable) spec = "'*'";
-    else if (option.names.size() > 1) spec = "'(" + joined(option.names) + ")'";
-    spec += option.names.size() > 1 ? "{" : "";
-    for (std::size_t i = 0; i < option.names.size(); ++i) spec += (i ? "," : "") + option.names[i];
-    spec += option.names.size() > 1 ? "}" : "";
-    spec += "'[" + zsh_quoted(option.description) + "]";
+std::string zsh_option_argument(const Completed_Option& option) {
+    std::string argument;
+    if (option.repeatable) argument = "'*'";
+    else if (option.names.size() > 1) argument = "'(" + joined(option.names) + ")'";
+    argument += option.names.size() > 1 ? "{" : "";
+    for (std::size_t i = 0; i < option.names.size(); ++i) argument += (i ? "," : "") + option.names[i];
+    argument += option.names.size() > 1 ? "}" : "";
+    argument += "'[" + zsh_quoted(option.description) + "]";
     if (option.takes_value)
-        spec += option.choices.empty() ? ":value:_files" : ":value:(" + zsh_quoted(joined(option.choices)) + ")";
-    return spec + "'";
+        argument += option.choices.empty() ? ":value:_files" : ":value:(" + zsh_quoted(joined(option.choices)) + ")";
+    return argument + "'";
 }
 
 std::string zsh_script(const CLI::App& app) {
@@ -155,7 +155,7 @@ std::string zsh_script(const CLI::App& app) {
         << "# zsh completion for " << app.get_name() << ", generated from its command line\n"
         << "local state line\n"
         << "_arguments -C";
-    for (const Completed_Option& option : top.options) out << " \\\n  " << zsh_spec(option);
+    for (const Completed_Option& option : top.options) out << " \\\n  " << zsh_option_argument(option);
     out << " \\\n  '1:command:((";
     for (const Completed_Command& command : commands)
         out << command.name << "\\:" << zsh_quoted("'" + command.description + "'") << " ";
@@ -164,7 +164,7 @@ std::string zsh_script(const CLI::App& app) {
         << "case $line[1] in\n";
     for (const Completed_Command& command : commands) {
         out << "  " << command.name << ")\n    _arguments";
-        for (const Completed_Option& option : command.options) out << " \\\n      " << zsh_spec(option);
+        for (const Completed_Option& option : command.options) out << " \\\n      " << zsh_option_argument(option);
         if (!command.subcommands.empty())
             out << " \\\n      '1:command:(" << zsh_quoted(joined(command.subcommands)) << ")'";
         for (std::size_t i = 0; i < command.positionals.size(); ++i)
