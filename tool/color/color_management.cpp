@@ -119,6 +119,25 @@ const double xyz_d50_to_rec709[9] = {3.1338561,  -1.6168667, -0.4906146,  //
                                      -0.9787684, 1.9161415,  0.0334540,   //
                                      0.0719453,  -0.2289914, 1.4052427};
 
+// The space `name`, added to the config on first sight, whose values become
+// linear Rec.709 through `to_linear_rec709`. The config's reference may be another
+// space: linear Rec.709 is then its scene-linear role.
+std::string added_colour_space(const std::string& name, const char* family, const char* description,
+                               OCIO::GroupTransformRcPtr to_linear_rec709) {
+    const OCIO::ConstConfigRcPtr spaces = config();
+    if (spaces->getColorSpace(name.c_str())) return name;
+    const OCIO::ConstColorSpaceRcPtr linear = spaces->getColorSpace(OCIO::ROLE_SCENE_LINEAR);
+    if (linear && linear->getTransform(OCIO::COLORSPACE_DIR_TO_REFERENCE) &&
+        std::string(linear->getName()) != colour_space::linear_rec709)
+        to_linear_rec709->appendTransform(
+            linear->getTransform(OCIO::COLORSPACE_DIR_TO_REFERENCE)->createEditableCopy());
+    OCIO::ConfigRcPtr changed = spaces->createEditableCopy();
+    changed->addColorSpace(space(name.c_str(), family, "sdr-video", description, to_linear_rec709));
+    std::lock_guard<std::mutex> lock(config_change);
+    if (!current_config->getColorSpace(name.c_str())) current_config = changed;
+    return name;
+}
+
 // The space of an ICC profile, added on first sight; empty for a profile of
 // another kind than matrix and tone curves.
 std::string icc_colour_space(const OIIO::ParamValue& icc, const std::string& owner) {
@@ -131,8 +150,7 @@ std::string icc_colour_space(const OIIO::ParamValue& icc, const std::string& own
     std::snprintf(digits, sizeof digits, "%08x", hash);
     const std::string name =
         "ICC: " + (profile->description.empty() ? std::string(digits) : profile->description + " (" + digits + ")");
-    const OCIO::ConstConfigRcPtr spaces = config();
-    if (spaces->getColorSpace(name.c_str())) return name;
+    if (config()->getColorSpace(name.c_str())) return name;
 
     auto curves = OCIO::Lut1DTransform::Create(Icc_Rgb_Profile::curve_samples, false);
     for (int i = 0; i < Icc_Rgb_Profile::curve_samples; ++i)
@@ -147,16 +165,7 @@ std::string icc_colour_space(const OIIO::ParamValue& icc, const std::string& own
     auto to_reference = OCIO::GroupTransform::Create();
     to_reference->appendTransform(curves);
     to_reference->appendTransform(matrix);
-    // An $OCIO config may have another reference: linear Rec.709 is its scene-linear role.
-    const OCIO::ConstColorSpaceRcPtr linear = spaces->getColorSpace(OCIO::ROLE_SCENE_LINEAR);
-    if (linear && linear->getTransform(OCIO::COLORSPACE_DIR_TO_REFERENCE) &&
-        std::string(linear->getName()) != colour_space::linear_rec709)
-        to_reference->appendTransform(linear->getTransform(OCIO::COLORSPACE_DIR_TO_REFERENCE)->createEditableCopy());
-    OCIO::ConfigRcPtr changed = spaces->createEditableCopy();
-    changed->addColorSpace(space(name.c_str(), "ICC", "sdr-video", "From an input's ICC profile", to_reference));
-    std::lock_guard<std::mutex> lock(config_change);
-    if (!current_config->getColorSpace(name.c_str())) current_config = changed;
-    return name;
+    return added_colour_space(name, "ICC", "From an input's ICC profile", to_reference);
 }
 
 std::string joined_names() {
