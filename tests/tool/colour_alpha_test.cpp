@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -394,16 +395,32 @@ TEST_F(Colour_Alpha, TransparencyIsKeptOrItsLossTold) {
     EXPECT_EQ(opaque.err, "");
 }
 
+// The number of times an animated GIF, WebP or PNG says it plays (0: for ever),
+// from the one field each keeps it in; -1 when it has none.
+long plays_of(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes.at(at)); };
+    if (const std::size_t at = bytes.find("NETSCAPE2.0"); at != std::string::npos)
+        return byte(at + 13) | byte(at + 14) << 8;
+    if (const std::size_t at = bytes.find("ANIM"); bytes.rfind("RIFF", 0) == 0 && at != std::string::npos)
+        return byte(at + 12) | byte(at + 13) << 8;
+    if (const std::size_t at = bytes.find("acTL"); at != std::string::npos)
+        return long{byte(at + 8)} << 24 | byte(at + 9) << 16 | byte(at + 10) << 8 | byte(at + 11);
+    return -1;
+}
+
 // Previews from a clip with audio: formats without audio leave it out with a
-// note; --no-audio leaves it out anywhere.
+// note, and loop as animations do; --no-audio leaves it out anywhere.
 TEST_F(Colour_Alpha, PreviewsLeaveOutAudioTheyCannotHold) {
     test::make_clip({in("talk.mkv"), "ffv1", AV_PIX_FMT_BGR0, {25, 1}, 32, 24, 6, true, true});
-    for (const char* preview : {"preview.gif", "preview.webp"}) {
+    for (const char* preview : {"preview.gif", "preview.webp", "preview.apng"}) {
         SCOPED_TRACE(preview);
         const test::Tool_Result result = run({"render", in("talk.mkv"), out(preview), "-q"});
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_THAT(result.err, HasSubstr("note: output"));
         EXPECT_THAT(result.err, HasSubstr("holds no audio, so the audio of input"));
+        EXPECT_EQ(plays_of(out(preview)), 0);
     }
     const test::Tool_Result silent = run({"render", in("talk.mkv"), out("silent.mkv"), "--no-audio", "-q"});
     ASSERT_EQ(silent.status, 0) << silent.err;
@@ -428,16 +445,17 @@ TEST_F(Colour_Alpha, AnimatedInputsGiveEveryFrame) {
         ASSERT_TRUE(gif->write_image(OIIO::TypeDesc::FLOAT, values.data()));
     }
     ASSERT_TRUE(gif->close());
-    // The tool's own animated WebP of a six-frame clip at 25 fps.
+    // The tool's own animated WebP and PNG of a six-frame clip at 25 fps.
     test::make_clip({in("clip.mkv")});
     ASSERT_EQ(run({"render", in("clip.mkv"), in("moving.webp"), "-q"}).status, 0);
+    ASSERT_EQ(run({"render", in("clip.mkv"), in("moving.apng"), "-q"}).status, 0);
 
     struct Case {
         const char* input;
         std::size_t frames;
         double rate;
     };
-    for (const Case& c : {Case{"moving.gif", 4, 10}, Case{"moving.webp", 6, 25}}) {
+    for (const Case& c : {Case{"moving.gif", 4, 10}, Case{"moving.webp", 6, 25}, Case{"moving.apng", 6, 25}}) {
         SCOPED_TRACE(c.input);
         const test::Tool_Result result = run({"render", in(c.input), out("moving.mkv"), "-q"});
         ASSERT_EQ(result.status, 0) << result.err;

@@ -170,8 +170,8 @@ void check_media_options(const Render_Options& o, Media input, Media output) {
     if (output == Media::still)
         refuse("output " + in_quotes(o.output),
                "input " + in_quotes(o.input) +
-                   " is a video clip; allowed: a clip (.mp4, .mov, .mkv, .webm, ...) or "
-                   "an image sequence pattern (frame_####.png)");
+                   " is a video clip; allowed: a clip (.mp4, .mov, .mkv, .webm, ...), an animation (.gif, "
+                   ".webp, .apng) or an image sequence pattern (frame_####.png)");
     if (o.fps) refuse("--fps", "input " + in_quotes(o.input) + " is a clip, whose own frame rate is kept");
     if (o.frames && output == Media::clip)
         refuse(

@@ -101,9 +101,11 @@ Video_Writer::Video_Writer(const std::string& path, const std::string& format_pa
     if (!(container->oformat->flags & AVFMT_NOFILE))
         if (int error = avio_open(&container->pb, file_url(path).c_str(), AVIO_FLAG_WRITE); error < 0)
             fail_write("cannot be created", error);
-    // Animated WebP plays once unless told otherwise; an animation loops (GIF's own default).
+    // Animated WebP and PNG play once unless told otherwise; an animation loops
+    // (GIF's own default).
     AVDictionary* muxer_options = nullptr;
     if (av_match_name(container->oformat->name, "webp,gif")) av_dict_set(&muxer_options, "loop", "0", 0);
+    if (av_match_name(container->oformat->name, "apng")) av_dict_set(&muxer_options, "plays", "0", 0);
     code = avformat_write_header(container.get(), &muxer_options);
     av_dict_free(&muxer_options);
     // A muxer that cannot say in advance what it holds refuses the input's audio only
