@@ -274,11 +274,6 @@ struct Png_Colour_Tags {
     std::optional<std::array<double, 8>> chromaticities;  // cHRM: red, green, blue, white
 };
 
-std::uint32_t big_endian(const unsigned char* bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
-           bytes[3];
-}
-
 Png_Colour_Tags png_colour_tags(const std::vector<Png_Chunk>& chunks) {
     Png_Colour_Tags tags;
     bool gamma_seen = false, chromaticities_seen = false;
@@ -290,13 +285,13 @@ Png_Colour_Tags png_colour_tags(const std::vector<Png_Chunk>& chunks) {
             tags.srgb = true;
         } else if (chunk.type == "gAMA" && chunk.data.size() == 4 && !gamma_seen) {
             gamma_seen = true;
-            const std::uint32_t gamma = big_endian(data);
+            const std::uint32_t gamma = png_number(data);
             if (gamma >= 16 && gamma <= 625000000) tags.gamma = gamma;
         } else if (chunk.type == "cHRM" && chunk.data.size() == 32 && !chromaticities_seen) {
             chromaticities_seen = true;
             // The file holds white first, then red, green and blue.
             std::array<double, 8> xy;
-            for (int i = 0; i < 8; ++i) xy[(i + 6) % 8] = big_endian(data + 4 * i) / 100000.0;
+            for (int i = 0; i < 8; ++i) xy[(i + 6) % 8] = png_number(data + 4 * i) / 100000.0;
             tags.chromaticities = xy;
         }
     }

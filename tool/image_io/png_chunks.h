@@ -3,6 +3,7 @@
 // (cHRM) or rounds (gAMA).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,11 @@ struct Png_Chunk {
     bool intact = false;              // the data was read and its CRC matches
 };
 
-// The chunks of the PNG file at `path` before the first IDAT, in file order; empty
-// for a file that is no PNG or cannot be read.
+// The chunks of the PNG file at `path` before the first IDAT, in file order, the
+// first 1000 at most; empty for a file that is no PNG or cannot be read.
 std::vector<Png_Chunk> png_chunks_before_image(const std::string& path);
+
+// A four-byte number of a chunk, as PNG stores it: big-endian.
+std::uint32_t png_number(const unsigned char* bytes);
 
 }  // namespace qm::tool
