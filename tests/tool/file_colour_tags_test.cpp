@@ -242,5 +242,35 @@ TEST_F(File_Colour_Tags, DpxTransferDecidesTheInputsSpace) {
     }
 }
 
+// A DPX render into DPX keeps the input's code values in its space, and names
+// that space again.
+TEST_F(File_Colour_Tags, DpxOutputsNameTheirTransfer) {
+    const struct {
+        const char* transfer;
+        const char* written;
+    } cases[] = {{"Logarithmic", "Logarithmic"}, {"Printing density", "Logarithmic"}, {"SMPTE 274M", "ITU-R 709-4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transfer);
+        OIIO::ParamValueList attributes;
+        attributes.attribute("oiio:BitsPerSample", 10);
+        attributes.attribute("dpx:Transfer", c.transfer);
+        write_image(in("in.dpx"), 64, OIIO::TypeDesc::UINT16, ramp(64, 3), attributes);
+        std::vector<std::string> arguments = {"render", in("in.dpx"), out("out.dpx"), "-q"};
+        arguments.insert(arguments.end(), pass_through.begin(), pass_through.end());
+        const test::Tool_Result result = run(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        auto written = OIIO::ImageInput::open(out("out.dpx"));
+        ASSERT_TRUE(written) << OIIO::geterror();
+        EXPECT_EQ(written->spec().get_string_attribute("dpx:Transfer"), c.written);
+        // The same 10-bit code values, whatever depth the output holds them in.
+        const Raw_Image stored = read_raw(in("in.dpx")), kept = read_raw(out("out.dpx"));
+        ASSERT_EQ(kept.values.size(), stored.values.size() / 3 * 4);  // with an opaque alpha
+        for (std::size_t i = 0; i < stored.values.size(); ++i)
+            ASSERT_EQ(std::lround(kept.values[i / 3 * 4 + i % 3] * 1023 / 65535),
+                      std::lround(stored.values[i] * 1023 / 65535))
+                << i;
+    }
+}
+
 }  // namespace
 }  // namespace qm::tool

@@ -359,6 +359,8 @@ std::string png_colour_space(const std::vector<Png_Chunk>& chunks) {
 // "printing density" transfers hold it: linear = (10^((cv - 685) / 300) - b) / (1 - b),
 // b = 10^((95 - 685) / 300), code 95 black and 685 white, 0.002 density per code
 // value over the negative's gamma of 0.6, so 300 codes a decade of exposure.
+const char* const cineon_log_name = "DPX: Cineon log";
+
 std::string cineon_log_space() {
     const double black = std::pow(10.0, (95.0 - 685.0) / 300.0);
     auto log = OCIO::LogAffineTransform::Create();
@@ -370,7 +372,7 @@ std::string cineon_log_space() {
     log->setDirection(OCIO::TRANSFORM_DIR_INVERSE);
     auto to_reference = OCIO::GroupTransform::Create();
     to_reference->appendTransform(log);
-    return added_colour_space("DPX: Cineon log", "DPX", "Kodak Cineon log, code 95 black and 685 white", to_reference);
+    return added_colour_space(cineon_log_name, "DPX", "Kodak Cineon log, code 95 black and 685 white", to_reference);
 }
 
 // A DPX file's space by its transfer characteristic (OpenImageIO's "dpx:Transfer");
@@ -465,6 +467,13 @@ std::string file_colour_space(const OIIO::ImageSpec& image_format, const std::st
     }
     if (image_format.format.is_floating_point()) return config_space(OCIO::ROLE_SCENE_LINEAR);
     return config_space(colour_space::srgb);
+}
+
+std::string dpx_transfer_of(const std::string& space) {
+    if (space == config_space(OCIO::ROLE_SCENE_LINEAR)) return "Linear";
+    if (space == config_space(colour_space::rec709)) return "ITU-R 709-4";
+    if (space == cineon_log_name) return "Logarithmic";
+    return "";
 }
 
 std::string video_colour_space(int transfer) {

@@ -52,6 +52,10 @@ std::string scene_linear_of(const std::string& space);
 std::string file_colour_space(const OIIO::ImageSpec& image_format, const std::string& owner,
                               const std::vector<Png_Chunk>& png_chunks = {});
 
+// The DPX transfer characteristic of `space`, as OpenImageIO's "dpx:Transfer"
+// spells it, for the spaces a DPX file's transfer names; else empty.
+std::string dpx_transfer_of(const std::string& space);
+
 // The CIE xy of red, green, blue and white of the tool's linear spaces, as
 // OpenEXR's chromaticities hold them; empty for other spaces.
 std::vector<float> chromaticities_of(const std::string& space);

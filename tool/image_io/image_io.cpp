@@ -439,6 +439,9 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
             if (attribute.name() != "ICCProfile" || space.empty() || space == encoding.input_space)
                 tagged.attribute(attribute.name(), attribute.type(), attribute.data());
         if (!space.empty() && !tagged.find_attribute("ICCProfile")) tagged.attribute("oiio:ColorSpace", space);
+        if (format_name == "dpx")
+            if (const std::string transfer = dpx_transfer_of(space); !transfer.empty())
+                tagged.attribute("dpx:Transfer", transfer);
         if (const std::vector<float> xy = chromaticities_of(space); !xy.empty() && format_name == "openexr")
             tagged.attribute("chromaticities", OIIO::TypeDesc(OIIO::TypeDesc::FLOAT, 8), xy.data());
         if (!output->open(file.temporary_path(), tagged)) break;
