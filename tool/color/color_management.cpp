@@ -7,7 +7,10 @@
 
 #include <OpenColorIO/OpenColorIO.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -168,6 +171,225 @@ std::string icc_colour_space(const OIIO::ParamValue& icc, const std::string& own
     return added_colour_space(name, "ICC", "From an input's ICC profile", to_reference);
 }
 
+// The space `role_or_name` names in the config, as the config spells it.
+std::string config_space(const char* role_or_name) {
+    OCIO::ConstColorSpaceRcPtr found = config()->getColorSpace(role_or_name);
+    return found ? std::string(found->getName()) : std::string(role_or_name);
+}
+
+using Matrix = std::array<double, 9>;  // 3 x 3, row by row
+
+Matrix product(const Matrix& a, const Matrix& b) {
+    Matrix made{};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            for (int k = 0; k < 3; ++k) made[row * 3 + column] += a[row * 3 + k] * b[k * 3 + column];
+    return made;
+}
+
+// The inverse of `m`, if it has one.
+std::optional<Matrix> inverse(const Matrix& m) {
+    const Matrix adjugate = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
+                             m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
+                             m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
+    const double determinant = m[0] * adjugate[0] + m[1] * adjugate[3] + m[2] * adjugate[6];
+    if (!(std::abs(determinant) > 1e-12)) return std::nullopt;
+    Matrix inverted;
+    for (int i = 0; i < 9; ++i) inverted[i] = adjugate[i] / determinant;
+    return inverted;
+}
+
+Matrix scaled_columns(const Matrix& m, const double (&scale)[3]) {
+    Matrix made = m;
+    for (int i = 0; i < 9; ++i) made[i] *= scale[i % 3];
+    return made;
+}
+
+// The XYZ of a chromaticity, at Y 1.
+std::array<double, 3> xyz_of(double x, double y) { return {x / y, 1, (1 - x - y) / y}; }
+
+// RGB into XYZ for primaries and white as CIE xy (red, green, blue, white); none
+// when they are degenerate, as libpng judges them: a coordinate outside 0..1, a
+// primary on a line with the others, a white that no positive mix of them makes.
+std::optional<Matrix> rgb_to_xyz(const double (&xy)[8]) {
+    for (int i = 0; i < 8; i += 2)
+        if (xy[i] < 0 || xy[i + 1] <= 0 || xy[i] + xy[i + 1] > 1) return std::nullopt;
+    Matrix primaries;
+    for (int column = 0; column < 3; ++column) {
+        const std::array<double, 3> xyz = xyz_of(xy[column * 2], xy[column * 2 + 1]);
+        for (int row = 0; row < 3; ++row) primaries[row * 3 + column] = xyz[row];
+    }
+    const std::optional<Matrix> into_primaries = inverse(primaries);
+    if (!into_primaries) return std::nullopt;
+    const std::array<double, 3> white = xyz_of(xy[6], xy[7]);
+    double scale[3];
+    for (int row = 0; row < 3; ++row) {
+        scale[row] = 0;
+        for (int k = 0; k < 3; ++k) scale[row] += (*into_primaries)[row * 3 + k] * white[k];
+        if (!(scale[row] > 0)) return std::nullopt;
+    }
+    return scaled_columns(primaries, scale);
+}
+
+// XYZ of white `from` to XYZ of white `to` by Bradford's cone response.
+Matrix bradford(const double (&from)[2], const double (&to)[2]) {
+    const Matrix cones = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296};
+    const std::array<double, 3> source = xyz_of(from[0], from[1]), target = xyz_of(to[0], to[1]);
+    double gain[3];
+    for (int row = 0; row < 3; ++row) {
+        double source_cone = 0, target_cone = 0;
+        for (int k = 0; k < 3; ++k) {
+            source_cone += cones[row * 3 + k] * source[k];
+            target_cone += cones[row * 3 + k] * target[k];
+        }
+        gain[row] = target_cone / source_cone;
+    }
+    const Matrix gains = {gain[0], 0, 0, 0, gain[1], 0, 0, 0, gain[2]};
+    return product(*inverse(cones), product(gains, cones));
+}
+
+// Linear RGB of primaries and white `xy` into linear Rec.709 (D65), the white
+// adapted by Bradford; none for degenerate chromaticities.
+std::optional<Matrix> to_rec709_from(const double (&xy)[8]) {
+    const std::optional<Matrix> to_xyz = rgb_to_xyz(xy);
+    if (!to_xyz) return std::nullopt;
+    double rec709[8];
+    std::copy(std::begin(linear_primaries[0].xy), std::end(linear_primaries[0].xy), rec709);
+    const Matrix from_xyz = *inverse(*rgb_to_xyz(rec709));
+    return product(from_xyz, product(bradford({xy[6], xy[7]}, {rec709[6], rec709[7]}), *to_xyz));
+}
+
+OCIO::MatrixTransformRcPtr matrix_transform(const Matrix& m) {
+    const double padded[16] = {m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0, 0, 0, 0, 1};
+    auto matrix = OCIO::MatrixTransform::Create();
+    matrix->setMatrix(padded);
+    return matrix;
+}
+
+// A PNG's colour chunks as libpng takes them: the first of each kind ahead of the
+// palette, of its length and intact; a gamma out of libpng's range is no gamma.
+struct Png_Colour_Tags {
+    bool srgb = false;
+    std::uint32_t gamma = 0;                              // gAMA: the encoding exponent x 100000; 0: none
+    std::optional<std::array<double, 8>> chromaticities;  // cHRM: red, green, blue, white
+};
+
+Png_Colour_Tags png_colour_tags(const std::vector<Png_Chunk>& chunks) {
+    Png_Colour_Tags tags;
+    bool gamma_seen = false, chromaticities_seen = false;
+    for (const Png_Chunk& chunk : chunks) {
+        if (chunk.type == "PLTE") break;
+        if (!chunk.intact) continue;
+        const unsigned char* data = chunk.data.data();
+        if (chunk.type == "sRGB" && chunk.data.size() == 1 && data[0] < 4) {
+            tags.srgb = true;
+        } else if (chunk.type == "gAMA" && chunk.data.size() == 4 && !gamma_seen) {
+            gamma_seen = true;
+            const std::uint32_t gamma = png_number(data);
+            if (gamma >= 16 && gamma <= 625000000) tags.gamma = gamma;
+        } else if (chunk.type == "cHRM" && chunk.data.size() == 32 && !chromaticities_seen) {
+            chromaticities_seen = true;
+            // The file holds white first, then red, green and blue.
+            std::array<double, 8> xy;
+            for (int i = 0; i < 8; ++i) xy[(i + 6) % 8] = png_number(data + 4 * i) / 100000.0;
+            tags.chromaticities = xy;
+        }
+    }
+    return tags;
+}
+
+// libpng calls a gamma the same as another within 5% (PNG_GAMMA_THRESHOLD).
+bool same_png_gamma(std::uint32_t gamma, std::uint32_t reference) {
+    const double ratio = static_cast<double>(reference) / gamma;
+    return ratio >= 0.95 && ratio <= 1.05;
+}
+
+// A PNG's space by its sRGB, gAMA and cHRM chunks, in that order; empty when they
+// say nothing. sRGB's gamma (1/2.2) with sRGB's primaries or none is sRGB, as
+// libpng and browsers take it, and gamma 1 is scene-linear; other values become a
+// space "PNG: ..." of a pure power curve (without gAMA the sRGB curve, by the
+// format's convention) and the primaries of cHRM, white adapted into D65.
+std::string png_colour_space(const std::vector<Png_Chunk>& chunks) {
+    const Png_Colour_Tags tags = png_colour_tags(chunks);
+    if (tags.srgb) return config_space(colour_space::srgb);
+    std::optional<Matrix> to_rec709;
+    if (tags.chromaticities) {
+        const float* srgb = linear_primaries[0].xy;
+        bool same = true;  // within libpng's 0.001 for sRGB's end points
+        for (int i = 0; i < 8; ++i) same = same && std::abs((*tags.chromaticities)[i] - srgb[i]) <= 0.001 + 1e-9;
+        double xy[8];
+        std::copy(tags.chromaticities->begin(), tags.chromaticities->end(), xy);
+        if (!same) to_rec709 = to_rec709_from(xy);
+    }
+    if (!to_rec709) {
+        if (!tags.gamma) return "";
+        if (same_png_gamma(tags.gamma, 45455)) return config_space(colour_space::srgb);
+        if (same_png_gamma(tags.gamma, 100000)) return config_space(OCIO::ROLE_SCENE_LINEAR);
+    }
+
+    char text[160];
+    std::string name = "PNG: ";
+    auto to_reference = OCIO::GroupTransform::Create();
+    if (tags.gamma) {
+        std::snprintf(text, sizeof text, "gamma %.3g (gAMA %g)", 100000.0 / tags.gamma, tags.gamma / 100000.0);
+        name += text;
+        // Mirrored below 0, so values out of the file's range come back whole.
+        auto curve = OCIO::ExponentTransform::Create();
+        const double exponent = 100000.0 / tags.gamma;
+        curve->setValue({exponent, exponent, exponent, 1});
+        curve->setNegativeStyle(OCIO::NEGATIVE_MIRROR);
+        to_reference->appendTransform(curve);
+    } else {
+        name += "sRGB curve";
+        to_reference->appendTransform(exponent_with_linear(2.4, 0.055));
+    }
+    if (to_rec709) {
+        const std::array<double, 8>& xy = *tags.chromaticities;
+        std::snprintf(text, sizeof text, ", primaries %g %g, %g %g, %g %g, white %g %g", xy[0], xy[1], xy[2], xy[3],
+                      xy[4], xy[5], xy[6], xy[7]);
+        name += text;
+        to_reference->appendTransform(matrix_transform(*to_rec709));
+    } else {
+        name += ", sRGB primaries";
+    }
+    return added_colour_space(name, "PNG", "From an input's PNG gAMA and cHRM chunks", to_reference);
+}
+
+// Kodak's Cineon log of 10-bit code values cv, as DPX's "logarithmic" and
+// "printing density" transfers hold it: linear = (10^((cv - 685) / 300) - b) / (1 - b),
+// b = 10^((95 - 685) / 300), code 95 black and 685 white, 0.002 density per code
+// value over the negative's gamma of 0.6, so 300 codes a decade of exposure.
+const char* const cineon_log_name = "DPX: Cineon log";
+
+std::string cineon_log_space() {
+    const double black = std::pow(10.0, (95.0 - 685.0) / 300.0);
+    auto log = OCIO::LogAffineTransform::Create();
+    log->setBase(10);
+    log->setLogSideSlopeValue({300.0 / 1023, 300.0 / 1023, 300.0 / 1023});
+    log->setLogSideOffsetValue({685.0 / 1023, 685.0 / 1023, 685.0 / 1023});
+    log->setLinSideSlopeValue({1 - black, 1 - black, 1 - black});
+    log->setLinSideOffsetValue({black, black, black});
+    log->setDirection(OCIO::TRANSFORM_DIR_INVERSE);
+    auto to_reference = OCIO::GroupTransform::Create();
+    to_reference->appendTransform(log);
+    return added_colour_space(cineon_log_name, "DPX", "Kodak Cineon log, code 95 black and 685 white", to_reference);
+}
+
+// A DPX file's space by its transfer characteristic (OpenImageIO's "dpx:Transfer");
+// empty for those that name no curve, or one the tool does not know.
+std::string dpx_colour_space(const std::string& transfer) {
+    if (transfer == "Linear") return config_space(OCIO::ROLE_SCENE_LINEAR);
+    if (transfer == "ITU-R 709-4" || transfer == "SMPTE 274M" || transfer == "ITU-R 601-5 system B or G" ||
+        transfer == "ITU-R 601-5 system M") {
+        if (config()->getColorSpace(colour_space::rec709)) return config_space(colour_space::rec709);
+        auto to_reference = OCIO::GroupTransform::Create();
+        to_reference->appendTransform(exponent_with_linear(1 / 0.45, 0.099));
+        return added_colour_space(colour_space::rec709, "Display", "Rec.709 (BT.709) camera encoding", to_reference);
+    }
+    if (transfer == "Logarithmic" || transfer == "Printing density") return cineon_log_space();
+    return "";
+}
+
 std::string joined_names() {
     std::string text;
     for (const std::string& name : colour_space_names()) text += (text.empty() ? "" : ", ") + in_quotes(name);
@@ -216,15 +438,17 @@ std::vector<float> chromaticities_of(const std::string& space) {
     return {};
 }
 
-std::string file_colour_space(const OIIO::ImageSpec& image_format, const std::string& owner) {
+std::string file_colour_space(const OIIO::ImageSpec& image_format, const std::string& owner,
+                              const std::vector<Png_Chunk>& png_chunks) {
     if (const OIIO::ParamValue* icc = image_format.find_attribute("ICCProfile"))
         if (std::string space = icc_colour_space(*icc, owner); !space.empty()) return space;
+    // OpenImageIO's tag of a PNG is its own text chunk (the space the tool wrote
+    // it in), else a rounded reading of the chunks read here.
+    if (std::string space = png_colour_space(png_chunks); !space.empty()) return space;
+    if (std::string space = dpx_colour_space(image_format.get_string_attribute("dpx:Transfer")); !space.empty())
+        return space;
     const std::string tagged = image_format.get_string_attribute("oiio:ColorSpace");
     const OCIO::ConstConfigRcPtr spaces = config();
-    auto named = [&](const char* role_or_name) {
-        OCIO::ConstColorSpaceRcPtr found = spaces->getColorSpace(role_or_name);
-        return found ? std::string(found->getName()) : std::string(role_or_name);
-    };
     const OIIO::ParamValue* chromaticities =
         image_format.find_attribute("chromaticities", OIIO::TypeDesc(OIIO::TypeDesc::FLOAT, 8));
     if (chromaticities) {
@@ -232,17 +456,24 @@ std::string file_colour_space(const OIIO::ImageSpec& image_format, const std::st
         for (const Primaries& primaries : linear_primaries) {
             bool same = true;
             for (int i = 0; i < 8; ++i) same = same && std::abs(xy[i] - primaries.xy[i]) < 0.002f;
-            if (same) return named(primaries.space);
+            if (same) return config_space(primaries.space);
         }
     }
     if (!tagged.empty()) {
         if (OCIO::ConstColorSpaceRcPtr found = spaces->getColorSpace(tagged.c_str())) return found->getName();
-        if (OIIO::Strutil::iequals(tagged, "linear")) return named(OCIO::ROLE_SCENE_LINEAR);
-        if (OIIO::Strutil::iequals(tagged, "rec709")) return named(colour_space::rec709);
-        if (OIIO::Strutil::iequals(tagged, "srgb")) return named(colour_space::srgb);
+        if (OIIO::Strutil::iequals(tagged, "linear")) return config_space(OCIO::ROLE_SCENE_LINEAR);
+        if (OIIO::Strutil::iequals(tagged, "rec709")) return config_space(colour_space::rec709);
+        if (OIIO::Strutil::iequals(tagged, "srgb")) return config_space(colour_space::srgb);
     }
-    if (image_format.format.is_floating_point()) return named(OCIO::ROLE_SCENE_LINEAR);
-    return named(colour_space::srgb);
+    if (image_format.format.is_floating_point()) return config_space(OCIO::ROLE_SCENE_LINEAR);
+    return config_space(colour_space::srgb);
+}
+
+std::string dpx_transfer_of(const std::string& space) {
+    if (space == config_space(OCIO::ROLE_SCENE_LINEAR)) return "Linear";
+    if (space == config_space(colour_space::rec709)) return "ITU-R 709-4";
+    if (space == cineon_log_name) return "Logarithmic";
+    return "";
 }
 
 std::string video_colour_space(int transfer) {

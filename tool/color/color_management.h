@@ -2,6 +2,8 @@
 // tool's own), what space a file is in, and conversions between spaces.
 #pragma once
 
+#include "tool/image_io/png_chunks.h"
+
 #include <OpenImageIO/imageio.h>
 
 #include <cstddef>
@@ -39,12 +41,20 @@ bool is_scene_linear(const std::string& space);
 std::string scene_linear_of(const std::string& space);
 
 // The space of an image file as its header says: its ICC profile (of the matrix
-// and tone-curve kind, added to the config under "ICC: " and its description),
-// else OpenImageIO's reading of its tags (EXR linear in the space its
-// chromaticities name; PNG sRGB; the colour-space tags of others), else the
-// format's convention: floats linear, integers sRGB. Raises Bad_Input naming
-// `owner` (the file) for a broken profile.
-std::string file_colour_space(const OIIO::ImageSpec& image_format, const std::string& owner);
+// and tone-curve kind, added to the config under "ICC: " and its description);
+// for a PNG (`png_chunks` its chunks before the image data) its sRGB, gAMA and
+// cHRM chunks, other values than sRGB's and linear's added as a space "PNG: ...";
+// a DPX file's transfer (linear, Rec.709 and BT.601's curve, Cineon log); else
+// OpenImageIO's reading of its tags (EXR linear in the space its chromaticities
+// name; the colour-space tags of others), else the format's convention: floats
+// linear, integers sRGB. Raises Bad_Input naming `owner` (the file) for a broken
+// profile.
+std::string file_colour_space(const OIIO::ImageSpec& image_format, const std::string& owner,
+                              const std::vector<Png_Chunk>& png_chunks = {});
+
+// The DPX transfer characteristic of `space`, as OpenImageIO's "dpx:Transfer"
+// spells it, for the spaces a DPX file's transfer names; else empty.
+std::string dpx_transfer_of(const std::string& space);
 
 // The CIE xy of red, green, blue and white of the tool's linear spaces, as
 // OpenEXR's chromaticities hold them; empty for other spaces.

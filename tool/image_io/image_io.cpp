@@ -8,6 +8,7 @@
 #include "tool/image_io/alpha_convention.h"
 #include "tool/image_io/heif_reading.h"
 #include "tool/image_io/image_metadata.h"
+#include "tool/image_io/png_chunks.h"
 #include "tool/image_io/stderr_capture.h"
 #include "tool/pipeline/pixel_conversion.h"
 #include "tool/system/interruption.h"
@@ -109,6 +110,16 @@ bool read_pixels(OIIO::ImageInput& input, const std::string& path, OIIO::TypeDes
     }
 }
 
+// The space of the file `input` opened, by its own word, unless `decoding` names one.
+std::string input_colour_space(const OIIO::ImageInput& input, const OIIO::ImageSpec& image_format,
+                               const std::string& path, const std::string& role, const Frame_Decoding& decoding) {
+    if (!decoding.input_space.empty()) return decoding.input_space;
+    // A PNG's cHRM OpenImageIO does not read, and its gAMA only rounded.
+    const std::vector<Png_Chunk> chunks =
+        input.format_name() == std::string("png") ? png_chunks_before_image(path) : std::vector<Png_Chunk>{};
+    return file_colour_space(image_format, role + " " + in_quotes(path), chunks);
+}
+
 }  // namespace
 
 Image_Header read_header(const std::string& path, const std::string& role, std::int64_t max_pixels,
@@ -128,8 +139,7 @@ Image_Header read_header(const std::string& path, const std::string& role, std::
     header.metadata = carried_metadata(image_format);
     if (const std::string problem = icc_profile_problem(header.metadata); !problem.empty())
         throw Bad_Input(role + " " + in_quotes(path) + ": its ICC profile is broken: " + problem);
-    header.colour_space = decoding.input_space.empty() ? file_colour_space(image_format, role + " " + in_quotes(path))
-                                                       : decoding.input_space;
+    header.colour_space = input_colour_space(*input, image_format, path, role, decoding);
     input->close();
     return header;
 }
@@ -170,9 +180,7 @@ void read_frame(const std::string& path, const std::string& role, const standalo
     codec_messages.release();
     std::optional<Colour_Conversion> to_working;
     if (!decoding.working_space.empty())
-        to_working.emplace(decoding.input_space.empty() ? file_colour_space(image_format, role + " " + in_quotes(path))
-                                                        : decoding.input_space,
-                           decoding.working_space);
+        to_working.emplace(input_colour_space(*input, image_format, path, role, decoding), decoding.working_space);
     const bool mapped = premultiplied || (to_working && !to_working->is_identity());
     const std::size_t wider_rowbytes = static_cast<std::size_t>(image_format.width) * channels * type.size();
     for_row_bands(into.height, [&](int first, int end) {
@@ -431,6 +439,9 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
             if (attribute.name() != "ICCProfile" || space.empty() || space == encoding.input_space)
                 tagged.attribute(attribute.name(), attribute.type(), attribute.data());
         if (!space.empty() && !tagged.find_attribute("ICCProfile")) tagged.attribute("oiio:ColorSpace", space);
+        if (format_name == "dpx")
+            if (const std::string transfer = dpx_transfer_of(space); !transfer.empty())
+                tagged.attribute("dpx:Transfer", transfer);
         if (const std::vector<float> xy = chromaticities_of(space); !xy.empty() && format_name == "openexr")
             tagged.attribute("chromaticities", OIIO::TypeDesc(OIIO::TypeDesc::FLOAT, 8), xy.data());
         if (!output->open(file.temporary_path(), tagged)) break;

@@ -3,6 +3,7 @@
 #include "tool/video_io/ffmpeg_support.h"
 
 #include "tool/cli/tool_error.h"
+#include "tool/image_io/png_chunks.h"
 
 #include <OpenImageIO/imageio.h>
 
@@ -15,9 +16,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 namespace qm::tool {
@@ -93,18 +92,8 @@ bool is_animated_image(const std::string& path) {
     if (extension != ".gif") {
         // An APNG has its animation chunk before the first image data; the chunks
         // are walked rather than the file probed, as stills are far more common.
-        std::ifstream png(path, std::ios::binary);
-        char chunk[8];
-        if (!png.read(chunk, 8) || std::memcmp(chunk, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
-        while (png.read(chunk, 8)) {
-            if (std::memcmp(chunk + 4, "acTL", 4) == 0) return true;
-            if (std::memcmp(chunk + 4, "IDAT", 4) == 0) return false;
-            const std::uint32_t length = (std::uint32_t{static_cast<unsigned char>(chunk[0])} << 24) |
-                                         (std::uint32_t{static_cast<unsigned char>(chunk[1])} << 16) |
-                                         (std::uint32_t{static_cast<unsigned char>(chunk[2])} << 8) |
-                                         static_cast<unsigned char>(chunk[3]);
-            png.seekg(std::streamoff{length} + 4, std::ios::cur);  // the data and its CRC
-        }
+        for (const Png_Chunk& chunk : png_chunks_before_image(path))
+            if (chunk.type == "acTL") return true;
         return false;
     }
     quiet_ffmpeg_log();
