@@ -4,6 +4,7 @@
 
 #include "tool/cli/tool_error.h"
 #include "tool/color/color_management.h"
+#include "tool/color/icc_profile.h"
 #include "tool/files/input_checks.h"
 #include "tool/image_io/alpha_convention.h"
 #include "tool/image_io/heif_reading.h"
@@ -126,8 +127,8 @@ Image_Header read_header(const std::string& path, const std::string& role, std::
     header.orientation = image_format.get_int_attribute("Orientation", 1);
     if (decoding.auto_orient && swaps_axes(header.orientation)) std::swap(header.width, header.height);
     header.metadata = carried_metadata(image_format);
-    if (const std::string problem = icc_profile_problem(header.metadata); !problem.empty())
-        throw Bad_Input(role + " " + in_quotes(path) + ": its ICC profile is broken: " + problem);
+    if (const OIIO::ParamValue* icc = image_format.find_attribute("ICCProfile"))
+        check_icc_profile(icc->data(), icc->type().size(), role + " " + in_quotes(path));
     header.colour_space = decoding.input_space.empty() ? file_colour_space(image_format, role + " " + in_quotes(path))
                                                        : decoding.input_space;
     input->close();
