@@ -165,9 +165,12 @@ TEST_F(Icc_Colour, InputsBecomeLinearAsLittleCmsConvertsThem) {
     };
     const std::string table = table_profile(), matrix = matrix_profile(), grey = grey_profile();
     const Case cases[] = {
-        {"table.png", table, 3, OIIO::TypeDesc::UINT16, 2e-4f}, {"table.jpg", table, 3, OIIO::TypeDesc::UINT8, 2e-4f},
-        {"table.tif", table, 3, OIIO::TypeDesc::UINT8, 2e-4f},  {"matrix.png", matrix, 3, OIIO::TypeDesc::UINT16, 2e-4f},
-        {"matrix.jpg", matrix, 3, OIIO::TypeDesc::UINT8, 2e-4f}, {"grey.png", grey, 1, OIIO::TypeDesc::UINT16, 2e-4f},
+        {"table.png", table, 3, OIIO::TypeDesc::UINT16, 2e-4f},
+        {"table.jpg", table, 3, OIIO::TypeDesc::UINT8, 2e-4f},
+        {"table.tif", table, 3, OIIO::TypeDesc::UINT8, 2e-4f},
+        {"matrix.png", matrix, 3, OIIO::TypeDesc::UINT16, 2e-4f},
+        {"matrix.jpg", matrix, 3, OIIO::TypeDesc::UINT8, 2e-4f},
+        {"grey.png", grey, 1, OIIO::TypeDesc::UINT16, 2e-4f},
         {"grey.tif", grey, 1, OIIO::TypeDesc::UINT8, 2e-4f},
     };
     const int width = 200;
@@ -183,7 +186,8 @@ TEST_F(Icc_Colour, InputsBecomeLinearAsLittleCmsConvertsThem) {
         const std::vector<float> expected = lcms_linear_rec709(c.profile, encoded, c.channels == 1);
         for (int p = 0; p < width; ++p)
             for (int k = 0; k < 3; ++k)
-                ASSERT_NEAR(exr.values[p * 4 + k], expected[p * 3 + k], c.tolerance) << "pixel " << p << " channel " << k;
+                ASSERT_NEAR(exr.values[p * 4 + k], expected[p * 3 + k], c.tolerance)
+                    << "pixel " << p << " channel " << k;
     }
 }
 
@@ -197,8 +201,8 @@ TEST_F(Icc_Colour, TableBasedSpacesInvert) {
     std::vector<float> values = picture_values(200, 3);
     for (float& value : values) value = 0.05f + 0.95f * value;
     write_image(in("table.png"), 200, 3, OIIO::TypeDesc::UINT8, values, profile);
-    const test::Tool_Result result =
-        run({"render", in("table.png"), out("back.png"), "--working-space", "Linear Rec.709 (sRGB)", "--depth", "32", "-q"});
+    const test::Tool_Result result = run({"render", in("table.png"), out("back.png"), "--working-space",
+                                          "Linear Rec.709 (sRGB)", "--depth", "32", "-q"});
     ASSERT_EQ(result.status, 0) << result.err;
     const Raw_Image before = read_raw(in("table.png")), after = read_raw(out("back.png"));
     ASSERT_EQ(after.values.size(), before.values.size() / 3 * 4);
@@ -209,6 +213,30 @@ TEST_F(Icc_Colour, TableBasedSpacesInvert) {
     const OIIO::ParamValue* kept = back->spec().find_attribute("ICCProfile");
     ASSERT_TRUE(kept);
     EXPECT_EQ(std::string(static_cast<const char*>(kept->data()), kept->type().size()), profile);
+}
+
+// An output's profile describes its RGB pixels: a grey input's RGB render carries
+// an RGB profile of the grey one's curve, which reads as the grey one did.
+TEST_F(Icc_Colour, OutputsCarryAProfileOfTheirPixels) {
+    write_image(in("grey.png"), 64, 1, OIIO::TypeDesc::UINT8, picture_values(64, 1), grey_profile());
+    for (const char* output : {"rgb.png", "rgb.tif", "rgb.jpg"}) {
+        SCOPED_TRACE(output);
+        const test::Tool_Result result = run({"render", in("grey.png"), out(output), "-q"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        auto written = OIIO::ImageInput::open(out(output));
+        ASSERT_TRUE(written);
+        const OIIO::ParamValue* kept = written->spec().find_attribute("ICCProfile");
+        ASSERT_TRUE(kept);
+        cmsHPROFILE profile = cmsOpenProfileFromMem(kept->data(), static_cast<cmsUInt32Number>(kept->type().size()));
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(cmsGetColorSpace(profile), cmsSigRgbData);
+        cmsCloseProfile(profile);
+    }
+    ASSERT_EQ(run({"render", in("grey.png"), out("grey.exr"), "--depth", "32", "-q"}).status, 0);
+    ASSERT_EQ(run({"render", out("rgb.png"), out("rgb.exr"), "--depth", "32", "-q"}).status, 0);
+    const Raw_Image grey = read_raw(out("grey.exr")), rgb = read_raw(out("rgb.exr"));
+    ASSERT_EQ(rgb.values.size(), grey.values.size());
+    for (std::size_t i = 0; i < grey.values.size(); ++i) ASSERT_NEAR(rgb.values[i], grey.values[i], 1e-4) << i;
 }
 
 // Broken profiles stop the render with status 2 before anything is written, naming

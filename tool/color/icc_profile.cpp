@@ -40,6 +40,9 @@ using Profile = std::unique_ptr<void, Profile_Closer>;
 using Transform = std::unique_ptr<void, Transform_Deleter>;
 using Curve = std::unique_ptr<cmsToneCurve, Curve_Freer>;
 
+const cmsCIExyY d65 = {0.3127, 0.3290, 1};
+const cmsCIExyYTRIPLE rec709_primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+
 // A profile opened in its own context; every failure raises Bad_Input naming the
 // owner, with LittleCMS's words where it has any.
 class Reading {
@@ -94,11 +97,9 @@ public:
     // The profile's conversion into linear Rec.709 (D65), relative colorimetric,
     // sampled on a cube as Icc_Colour::table holds it.
     std::vector<float> table() const {
-        const cmsCIExyY d65 = {0.3127, 0.3290, 1};
-        const cmsCIExyYTRIPLE rec709 = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
         const Curve linear(cmsBuildGamma(context.get(), 1.0));
         cmsToneCurve* curves[3] = {linear.get(), linear.get(), linear.get()};
-        const Profile linear_rec709(cmsCreateRGBProfileTHR(context.get(), &d65, &rec709, curves));
+        const Profile linear_rec709(cmsCreateRGBProfileTHR(context.get(), &d65, &rec709_primaries, curves));
         const Transform transform(cmsCreateTransformTHR(context.get(), profile.get(), TYPE_RGB_FLT, linear_rec709.get(),
                                                         TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
         if (!linear || !linear_rec709 || !transform) broken("LittleCMS cannot convert from it");
@@ -160,8 +161,23 @@ std::optional<Icc_Colour> read_icc_colour(const void* bytes, std::size_t size, c
     return colour;
 }
 
-void check_icc_profile(const void* bytes, std::size_t size, const std::string& owner) {
+std::optional<std::string> icc_profile_of_rgb(const void* bytes, std::size_t size, const std::string& owner) {
     const Reading icc(bytes, size, owner);
+    const cmsColorSpaceSignature encoding = cmsGetColorSpace(icc.profile.get());
+    if (encoding == cmsSigRgbData) return std::string(static_cast<const char*>(bytes), size);
+    if (encoding != cmsSigGrayData || icc.has_tables()) return std::nullopt;
+    // LittleCMS copies what it is given, though its signatures do not say const.
+    auto* curve = const_cast<cmsToneCurve*>(&icc.tag<cmsToneCurve>(cmsSigGrayTRCTag, "kTRC"));
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    const Profile rgb(cmsCreateRGBProfileTHR(icc.context.get(), &d65, &rec709_primaries, curves));
+    if (rgb)
+        if (const void* description = cmsReadTag(icc.profile.get(), cmsSigProfileDescriptionTag))
+            cmsWriteTag(rgb.get(), cmsSigProfileDescriptionTag, description);
+    cmsUInt32Number length = 0;
+    if (!rgb || !cmsSaveProfileToMem(rgb.get(), nullptr, &length)) icc.broken("LittleCMS cannot make an RGB one of it");
+    std::string saved(length, '\0');
+    cmsSaveProfileToMem(rgb.get(), saved.data(), &length);
+    return saved;
 }
 
 }  // namespace qm::tool

@@ -36,7 +36,11 @@ struct Icc_Colour {
 // Raises Bad_Input "`owner`: its ICC profile is broken: ..." for a broken one.
 std::optional<Icc_Colour> read_icc_colour(const void* bytes, std::size_t size, const std::string& owner);
 
-// Raises Bad_Input as read_icc_colour does when the profile is broken.
-void check_icc_profile(const void* bytes, std::size_t size, const std::string& owner);
+// The profile that an RGB file of an input's pixels, as the tool reads them,
+// carries for the input's profile: the same for an RGB one; for a grey one an RGB
+// one of its curve whose greys are its greys (an RGB file cannot hold a grey
+// profile); nothing for others, whose pixels it does not describe. Raises
+// Bad_Input as read_icc_colour does for a broken profile.
+std::optional<std::string> icc_profile_of_rgb(const void* bytes, std::size_t size, const std::string& owner);
 
 }  // namespace qm::tool

@@ -127,8 +127,14 @@ Image_Header read_header(const std::string& path, const std::string& role, std::
     header.orientation = image_format.get_int_attribute("Orientation", 1);
     if (decoding.auto_orient && swaps_axes(header.orientation)) std::swap(header.width, header.height);
     header.metadata = carried_metadata(image_format);
-    if (const OIIO::ParamValue* icc = image_format.find_attribute("ICCProfile"))
-        check_icc_profile(icc->data(), icc->type().size(), role + " " + in_quotes(path));
+    if (const OIIO::ParamValue* icc = image_format.find_attribute("ICCProfile")) {
+        const std::optional<std::string> rgb =
+            icc_profile_of_rgb(icc->data(), icc->type().size(), role + " " + in_quotes(path));
+        header.metadata.remove("ICCProfile");
+        if (rgb)
+            header.metadata.emplace_back("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, rgb->size()), 1,
+                                         rgb->data());
+    }
     header.colour_space = decoding.input_space.empty() ? file_colour_space(image_format, role + " " + in_quotes(path))
                                                        : decoding.input_space;
     input->close();
