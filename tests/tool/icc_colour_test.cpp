@@ -10,6 +10,7 @@
 #include <lcms2.h>
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -89,6 +90,40 @@ std::string table_profile() {
     describe(profile, "Test table");
     cmsPipelineFree(table);
     cmsFreeToneCurve(curve);
+    return saved(profile);
+}
+
+// A CMYK profile: a 9-point cube of four inks into CIE XYZ, each ink taking
+// away its share of the paper's light, black of all three.
+int sample_inks(const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
+    double left[3] = {1, 1, 1};  // red, green and blue light the inks leave
+    const double absorbs[4][3] = {{0.9, 0.2, 0.05}, {0.15, 0.85, 0.1}, {0.02, 0.1, 0.9}, {0.92, 0.92, 0.92}};
+    for (int ink = 0; ink < 4; ++ink)
+        for (int c = 0; c < 3; ++c) left[c] *= 1 - absorbs[ink][c] * in[ink] / 65535.0;
+    const double to_xyz[3][3] = {{0.4361, 0.3851, 0.1431}, {0.2225, 0.7169, 0.0606}, {0.0139, 0.0971, 0.7141}};
+    for (int row = 0; row < 3; ++row) {
+        const double v = to_xyz[row][0] * left[0] + to_xyz[row][1] * left[1] + to_xyz[row][2] * left[2];
+        out[row] = static_cast<cmsUInt16Number>(std::lround(0.9 * v * 0x8000));  // paper reflects 90%
+    }
+    return 1;
+}
+
+std::string cmyk_profile() {
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 4.3);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigXYZData);
+    cmsPipeline* table = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsStage* cube = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(cube, sample_inks, nullptr, 0);
+    cmsPipelineInsertStage(table, cmsAT_END, cube);
+    cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(profile, cmsSigAToB0Tag, table);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    describe(profile, "Test CMYK");
+    cmsPipelineFree(table);
     return saved(profile);
 }
 
@@ -237,6 +272,65 @@ TEST_F(Icc_Colour, OutputsCarryAProfileOfTheirPixels) {
     const Raw_Image grey = read_raw(out("grey.exr")), rgb = read_raw(out("rgb.exr"));
     ASSERT_EQ(rgb.values.size(), grey.values.size());
     for (std::size_t i = 0; i < grey.values.size(); ++i) ASSERT_NEAR(rgb.values[i], grey.values[i], 1e-4) << i;
+}
+
+// CMYK TIFFs with a CMYK profile render as LittleCMS converts their inks into
+// sRGB; their output is sRGB, tagged so, without the CMYK profile. OpenImageIO
+// names the inks CMYK where the file's InkSet says so, else hands them over raw
+// (the TIFF default is CMYK all the same).
+TEST_F(Icc_Colour, CmykInputsBecomeSrgbThroughTheirProfile) {
+    struct Case {
+        const char* input;
+        std::vector<std::string> channel_names;
+        const char* read_as;
+    };
+    const Case cases[] = {{"cmyk.tif", {"C", "M", "Y", "K"}, "CMYK"}, {"separated.tif", {}, "color separated"}};
+    const std::string profile = cmyk_profile();
+    const int width = 120;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        // OpenImageIO writes CMYK in 8 bits.
+        OIIO::ImageSpec image_format(width, 1, 4, OIIO::TypeDesc::UINT8);
+        if (!c.channel_names.empty()) image_format.channelnames = c.channel_names;
+        image_format.attribute("tiff:ColorSpace", "CMYK");
+        image_format.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, profile.size()), profile.data());
+        std::vector<unsigned char> inks(std::size_t{width} * 4);
+        for (std::size_t i = 0; i < inks.size(); ++i) inks[i] = static_cast<unsigned char>(i * 37 % 256);
+        auto tiff = OIIO::ImageOutput::create(in(c.input));
+        ASSERT_TRUE(tiff->open(in(c.input), image_format) && tiff->write_image(OIIO::TypeDesc::UINT8, inks.data()) &&
+                    tiff->close());
+        auto stored = OIIO::ImageInput::open(in(c.input));
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->spec().get_int_attribute("tiff:PhotometricInterpretation"), 5);
+        ASSERT_EQ(stored->spec().get_string_attribute("tiff:ColorSpace"), c.read_as);
+        stored.reset();
+
+        const test::Tool_Result result = run({"render", in(c.input), out("rgb.png"), "-q"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const Raw_Image png = read_raw(out("rgb.png"));
+        ASSERT_EQ(png.values.size(), std::size_t{width} * 4);
+        std::vector<float> percent(inks.size()), expected(std::size_t{width} * 3);
+        for (std::size_t i = 0; i < percent.size(); ++i) percent[i] = inks[i] / 255.f * 100;
+        cmsHPROFILE from = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHTRANSFORM transform = cmsCreateTransform(from, TYPE_CMYK_FLT, srgb, TYPE_RGB_FLT,
+                                                     INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION);
+        ASSERT_TRUE(transform);
+        cmsDoTransform(transform, percent.data(), expected.data(), width);
+        cmsDeleteTransform(transform);
+        cmsCloseProfile(srgb);
+        cmsCloseProfile(from);
+        for (int p = 0; p < width; ++p) {
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(png.values[p * 4 + k], std::clamp(expected[p * 3 + k], 0.f, 1.f) * 255, 1)
+                    << "pixel " << p << " channel " << k;
+            ASSERT_EQ(png.values[p * 4 + 3], 255) << "pixel " << p << ": no ink is alpha";
+        }
+        auto written = OIIO::ImageInput::open(out("rgb.png"));
+        ASSERT_TRUE(written);
+        EXPECT_FALSE(written->spec().find_attribute("ICCProfile"));
+        EXPECT_EQ(written->spec().get_string_attribute("oiio:ColorSpace"), "sRGB");
+    }
 }
 
 // Broken profiles stop the render with status 2 before anything is written, naming

@@ -7,6 +7,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace qm::tool {
@@ -47,6 +48,7 @@ const cmsCIExyYTRIPLE rec709_primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.1
 // owner, with LittleCMS's words where it has any.
 class Reading {
 public:
+    // Stays where it is made: LittleCMS keeps the address of its complaint.
     Reading(const void* bytes, std::size_t size, const std::string& owner)
         : owner(owner), context(cmsCreateContext(nullptr, &complaint)) {
         if (!context) throw Bad_Input(owner + ": its ICC profile cannot be read: LittleCMS has no memory");
@@ -124,13 +126,50 @@ public:
         return false;
     }
 
-    const std::string& owner;
+    const std::string owner;
     Complaint complaint;
     Context context;
     Profile profile;
 };
 
 }  // namespace
+
+struct Cmyk_To_Srgb::State {
+    State(const void* bytes, std::size_t size, const std::string& owner) : icc(bytes, size, owner) {}
+    Reading icc;
+    Profile srgb;
+    Transform transform;
+};
+
+std::optional<Cmyk_To_Srgb> Cmyk_To_Srgb::of(const void* bytes, std::size_t size, const std::string& owner) {
+    auto state = std::make_shared<State>(bytes, size, owner);
+    const Reading& icc = state->icc;
+    if (cmsGetColorSpace(icc.profile.get()) != cmsSigCmykData) return std::nullopt;
+    state->srgb.reset(cmsCreate_sRGBProfileTHR(icc.context.get()));
+    // Without a cache LittleCMS's transforms keep no state between calls.
+    if (state->srgb)
+        state->transform.reset(cmsCreateTransformTHR(icc.context.get(), icc.profile.get(), TYPE_CMYK_FLT,
+                                                     state->srgb.get(), TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
+                                                     cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE));
+    if (!state->transform) icc.broken("LittleCMS cannot convert from it");
+    Cmyk_To_Srgb made;
+    made.state = std::move(state);
+    return made;
+}
+
+void Cmyk_To_Srgb::apply(const float* inks, int channels, float* rgb, int rgb_channels, std::size_t count) const {
+    constexpr std::size_t chunk = 1024;
+    float percent[chunk * 4], converted[chunk * 3];
+    for (std::size_t first = 0; first < count; first += chunk) {
+        const std::size_t n = std::min(chunk, count - first);
+        for (std::size_t i = 0; i < n; ++i)
+            for (int c = 0; c < 4; ++c)
+                percent[4 * i + c] = 100 * inks[(first + i) * channels + c];  // LittleCMS's unit
+        cmsDoTransform(state->transform.get(), percent, converted, static_cast<cmsUInt32Number>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) rgb[(first + i) * rgb_channels + c] = converted[3 * i + c];
+    }
+}
 
 std::optional<Icc_Colour> read_icc_colour(const void* bytes, std::size_t size, const std::string& owner) {
     const Reading icc(bytes, size, owner);

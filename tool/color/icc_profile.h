@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,5 +43,25 @@ std::optional<Icc_Colour> read_icc_colour(const void* bytes, std::size_t size, c
 // profile); nothing for others, whose pixels it does not describe. Raises
 // Bad_Input as read_icc_colour does for a broken profile.
 std::optional<std::string> icc_profile_of_rgb(const void* bytes, std::size_t size, const std::string& owner);
+
+// A CMYK profile's conversion of inks into sRGB, relative colorimetric with black
+// point compensation, as print work is shown on a display: colours a display
+// holds (nearly all that ink makes) stay as measured, and the ink's deepest black
+// becomes the display's black rather than a dark grey.
+class Cmyk_To_Srgb {
+public:
+    // Nothing for a sound profile of another kind; raises Bad_Input as
+    // read_icc_colour does for a broken one or one LittleCMS cannot convert from.
+    static std::optional<Cmyk_To_Srgb> of(const void* bytes, std::size_t size, const std::string& owner);
+    // `count` pixels of `channels` floats, cyan, magenta, yellow, black first (0
+    // to 1 of ink), into red, green, blue of sRGB, the first three of every
+    // `rgb_channels` floats of `rgb`. Callable from several threads at once.
+    void apply(const float* inks, int channels, float* rgb, int rgb_channels, std::size_t count) const;
+
+    struct State;
+
+private:
+    std::shared_ptr<const State> state;
+};
 
 }  // namespace qm::tool
