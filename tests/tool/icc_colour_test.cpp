@@ -175,7 +175,7 @@ void write_image(const std::string& path, int width, int channels, OIIO::TypeDes
         << path << ": " << OIIO::geterror();
 }
 
-class Icc_Colour : public ::testing::Test {
+class Icc_Profiles : public ::testing::Test {
 protected:
     test::Tool_Result run(std::vector<std::string> arguments) {
         arguments.insert(arguments.end(), pass_through.begin(), pass_through.end());
@@ -190,7 +190,7 @@ protected:
 
 // Display-encoded inputs whose profiles are of each kind LittleCMS reads, into
 // OpenEXR: linear Rec.709 as LittleCMS converts what the file stores.
-TEST_F(Icc_Colour, InputsBecomeLinearAsLittleCmsConvertsThem) {
+TEST_F(Icc_Profiles, InputsBecomeLinearAsLittleCmsConvertsThem) {
     struct Case {
         const char* input;
         std::string profile;
@@ -229,7 +229,7 @@ TEST_F(Icc_Colour, InputsBecomeLinearAsLittleCmsConvertsThem) {
 // A linear working space converts a table-based input in and back out through
 // the table's inverse: the integer output (16-bit PNG, as deep as it goes) holds
 // the input's values again, and its profile.
-TEST_F(Icc_Colour, TableBasedSpacesInvert) {
+TEST_F(Icc_Profiles, TableBasedSpacesInvert) {
     const std::string profile = table_profile();
     // Above the deepest shadows, which the profile's 16-bit cube of XYZ does not
     // tell apart (nor, then, any inverse).
@@ -252,7 +252,7 @@ TEST_F(Icc_Colour, TableBasedSpacesInvert) {
 
 // An output's profile describes its RGB pixels: a grey input's RGB render carries
 // an RGB profile of the grey one's curve, which reads as the grey one did.
-TEST_F(Icc_Colour, OutputsCarryAProfileOfTheirPixels) {
+TEST_F(Icc_Profiles, OutputsCarryAProfileOfTheirPixels) {
     write_image(in("grey.png"), 64, 1, OIIO::TypeDesc::UINT8, picture_values(64, 1), grey_profile());
     for (const char* output : {"rgb.png", "rgb.tif", "rgb.jpg"}) {
         SCOPED_TRACE(output);
@@ -278,7 +278,7 @@ TEST_F(Icc_Colour, OutputsCarryAProfileOfTheirPixels) {
 // sRGB; their output is sRGB, tagged so, without the CMYK profile. OpenImageIO
 // names the inks CMYK where the file's InkSet says so, else hands them over raw
 // (the TIFF default is CMYK all the same).
-TEST_F(Icc_Colour, CmykInputsBecomeSrgbThroughTheirProfile) {
+TEST_F(Icc_Profiles, CmykInputsBecomeSrgbThroughTheirProfile) {
     struct Case {
         const char* input;
         std::vector<std::string> channel_names;
@@ -335,7 +335,7 @@ TEST_F(Icc_Colour, CmykInputsBecomeSrgbThroughTheirProfile) {
 
 // Broken profiles stop the render with status 2 before anything is written, naming
 // the file and what is wrong.
-TEST_F(Icc_Colour, BrokenProfilesAreRefused) {
+TEST_F(Icc_Profiles, BrokenProfilesAreRefused) {
     std::string no_curve = matrix_profile();
     // The rTRC entry of the tag table pointed past the end, which LittleCMS skips.
     for (std::size_t entry = 132; entry < 132 + 12 * std::size_t(no_curve[131]); entry += 12)

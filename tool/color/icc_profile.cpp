@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 namespace qm::tool {
 
@@ -36,7 +37,7 @@ struct Transform_Deleter {
 struct Curve_Freer {
     void operator()(cmsToneCurve* curve) const { cmsFreeToneCurve(curve); }
 };
-using Context = std::unique_ptr<_cmsContext_struct, Context_Deleter>;
+using Context = std::unique_ptr<std::remove_pointer_t<cmsContext>, Context_Deleter>;
 using Profile = std::unique_ptr<void, Profile_Closer>;
 using Transform = std::unique_ptr<void, Transform_Deleter>;
 using Curve = std::unique_ptr<cmsToneCurve, Curve_Freer>;
@@ -55,11 +56,11 @@ public:
         cmsSetLogErrorHandlerTHR(context.get(), note_complaint);
         // LittleCMS reads what the header's size covers of a longer block and skips
         // tags beyond a shorter one; either way the profile is not what was stored.
-        if (size >= 4) {
+        if (size >= 128) {
             const auto* head = static_cast<const unsigned char*>(bytes);
             const std::size_t declared =
                 (std::size_t{head[0]} << 24) | (std::size_t{head[1]} << 16) | (std::size_t{head[2]} << 8) | head[3];
-            if (size >= 128 && declared != size)
+            if (declared != size)
                 broken("its header says " + std::to_string(declared) + " bytes, but it holds " + std::to_string(size));
         }
         profile.reset(cmsOpenProfileFromMemTHR(context.get(), bytes, static_cast<cmsUInt32Number>(size)));
@@ -103,7 +104,7 @@ public:
         cmsToneCurve* curves[3] = {linear.get(), linear.get(), linear.get()};
         const Profile linear_rec709(cmsCreateRGBProfileTHR(context.get(), &d65, &rec709_primaries, curves));
         const Transform transform(cmsCreateTransformTHR(context.get(), profile.get(), TYPE_RGB_FLT, linear_rec709.get(),
-                                                        TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+                                                        TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC, 0));
         if (!linear || !linear_rec709 || !transform) broken("LittleCMS cannot convert from it");
         constexpr int n = Icc_Colour::table_points;
         std::vector<float> points(std::size_t{n} * n * n * 3);

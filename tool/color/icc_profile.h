@@ -58,9 +58,8 @@ public:
     // `rgb_channels` floats of `rgb`. Callable from several threads at once.
     void apply(const float* inks, int channels, float* rgb, int rgb_channels, std::size_t count) const;
 
-    struct State;
-
 private:
+    struct State;
     std::shared_ptr<const State> state;
 };
 
