@@ -143,15 +143,16 @@ std::string added_colour_space(const std::string& name, const char* family, cons
 // another kind than RGB and grey.
 std::string icc_colour_space(const OIIO::ParamValue& icc, const std::string& owner) {
     const auto* bytes = static_cast<const unsigned char*>(icc.data());
-    const std::optional<Icc_Colour> profile = read_icc_colour(bytes, icc.type().size(), owner);
-    if (!profile) return "";
+    const std::optional<std::string> description = icc_colour_description(bytes, icc.type().size(), owner);
+    if (!description) return "";
     std::uint32_t hash = 2166136261u;
     for (std::size_t i = 0; i < icc.type().size(); ++i) hash = (hash ^ bytes[i]) * 16777619u;
     char digits[16];
     std::snprintf(digits, sizeof digits, "%08x", hash);
     const std::string name =
-        "ICC: " + (profile->description.empty() ? std::string(digits) : profile->description + " (" + digits + ")");
+        "ICC: " + (description->empty() ? std::string(digits) : *description + " (" + digits + ")");
     if (config()->getColorSpace(name.c_str())) return name;
+    const std::optional<Icc_Colour> profile = read_icc_colour(bytes, icc.type().size(), owner);
 
     auto to_reference = OCIO::GroupTransform::Create();
     if (!profile->curves[0].empty()) {

@@ -172,14 +172,27 @@ void Cmyk_To_Srgb::apply(const float* inks, int channels, float* rgb, int rgb_ch
     }
 }
 
+namespace {
+
+// Whether read_icc_colour takes the profile: RGB, or grey by a curve.
+bool names_a_colour(const Reading& icc) {
+    const cmsColorSpaceSignature encoding = cmsGetColorSpace(icc.profile.get());
+    return encoding == cmsSigRgbData || (encoding == cmsSigGrayData && !icc.has_tables());
+}
+
+}  // namespace
+
+std::optional<std::string> icc_colour_description(const void* bytes, std::size_t size, const std::string& owner) {
+    const Reading icc(bytes, size, owner);
+    if (!names_a_colour(icc)) return std::nullopt;
+    return icc.description();
+}
+
 std::optional<Icc_Colour> read_icc_colour(const void* bytes, std::size_t size, const std::string& owner) {
     const Reading icc(bytes, size, owner);
-    const cmsColorSpaceSignature encoding = cmsGetColorSpace(icc.profile.get());
-    if (encoding != cmsSigRgbData && encoding != cmsSigGrayData) return std::nullopt;
+    if (!names_a_colour(icc)) return std::nullopt;
     Icc_Colour colour;
-    colour.description = icc.description();
-    if (encoding == cmsSigGrayData) {
-        if (icc.has_tables()) return std::nullopt;
+    if (cmsGetColorSpace(icc.profile.get()) == cmsSigGrayData) {
         colour.curves[0] = icc.curve(cmsSigGrayTRCTag, "kTRC");
         colour.curves[1] = colour.curves[2] = colour.curves[0];
     } else if (icc.has_tables()) {

@@ -15,7 +15,6 @@ namespace qm::tool {
 // up to three steps taken in this order: tone curves, a matrix to CIE XYZ (D50,
 // the ICC connection space, adapted to D65 by Bradford after it), a table.
 struct Icc_Colour {
-    std::string description;  // its 'desc' text; empty when it has none
     // Of each tone curve, encoded 0..1 to linear: red, green, blue (a grey
     // profile's curve three times, its linear grey being neutral linear Rec.709).
     static constexpr int curve_samples = 4096;
@@ -36,6 +35,10 @@ struct Icc_Colour {
 // Lab, grey by tables, ...).
 // Raises Bad_Input "`owner`: its ICC profile is broken: ..." for a broken one.
 std::optional<Icc_Colour> read_icc_colour(const void* bytes, std::size_t size, const std::string& owner);
+
+// The 'desc' text (empty when it has none) of a profile that read_icc_colour
+// takes, nothing for others: cheap, where read_icc_colour may sample a table.
+std::optional<std::string> icc_colour_description(const void* bytes, std::size_t size, const std::string& owner);
 
 // The profile that an RGB file of an input's pixels, as the tool reads them,
 // carries for the input's profile: the same for an RGB one; for a grey one an RGB
