@@ -196,18 +196,16 @@ TEST_F(Icc_Profiles, InputsBecomeLinearAsLittleCmsConvertsThem) {
         std::string profile;
         int channels;
         OIIO::TypeDesc type;
-        float tolerance;
     };
     const std::string table = table_profile(), matrix = matrix_profile(), grey = grey_profile();
     const Case cases[] = {
-        {"table.png", table, 3, OIIO::TypeDesc::UINT16, 2e-4f},
-        {"table.jpg", table, 3, OIIO::TypeDesc::UINT8, 2e-4f},
-        {"table.tif", table, 3, OIIO::TypeDesc::UINT8, 2e-4f},
-        {"matrix.png", matrix, 3, OIIO::TypeDesc::UINT16, 2e-4f},
-        {"matrix.jpg", matrix, 3, OIIO::TypeDesc::UINT8, 2e-4f},
-        {"grey.png", grey, 1, OIIO::TypeDesc::UINT16, 2e-4f},
-        {"grey.tif", grey, 1, OIIO::TypeDesc::UINT8, 2e-4f},
+        {"table.png", table, 3, OIIO::TypeDesc::UINT16},  {"table.jpg", table, 3, OIIO::TypeDesc::UINT8},
+        {"table.tif", table, 3, OIIO::TypeDesc::UINT8},   {"matrix.png", matrix, 3, OIIO::TypeDesc::UINT16},
+        {"matrix.jpg", matrix, 3, OIIO::TypeDesc::UINT8}, {"grey.png", grey, 1, OIIO::TypeDesc::UINT16},
+        {"grey.tif", grey, 1, OIIO::TypeDesc::UINT8},
     };
+    // What sampling the tone curves and a table's cube leaves.
+    const float tolerance = 2e-4f;
     const int width = 200;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -221,8 +219,7 @@ TEST_F(Icc_Profiles, InputsBecomeLinearAsLittleCmsConvertsThem) {
         const std::vector<float> expected = lcms_linear_rec709(c.profile, encoded, c.channels == 1);
         for (int p = 0; p < width; ++p)
             for (int k = 0; k < 3; ++k)
-                ASSERT_NEAR(exr.values[p * 4 + k], expected[p * 3 + k], c.tolerance)
-                    << "pixel " << p << " channel " << k;
+                ASSERT_NEAR(exr.values[p * 4 + k], expected[p * 3 + k], tolerance) << "pixel " << p << " channel " << k;
     }
 }
 
