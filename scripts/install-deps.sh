@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libopenimageio-dev libopencolorio-dev zlib1g-dev libheif-dev libwebp-dev libtiff-dev openimageio-tools
+          libopenimageio-dev libopencolorio-dev zlib1g-dev liblcms2-dev libheif-dev libwebp-dev libtiff-dev openimageio-tools
           libcli11-dev nlohmann-json3-dev binutils libavformat-dev libavcodec-dev libavutil-dev
           libswscale-dev clang-14 libclang-rt-14-dev clang-format-14 help2man zsh g++-aarch64-linux-gnu
           qemu-user googletest)

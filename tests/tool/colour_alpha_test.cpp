@@ -320,7 +320,8 @@ TEST_F(Colour_Alpha, MetadataGoesIntoTheOutput) {
     write_image(in("broken.jpg"), 8, 6, 3, OIIO::TypeDesc::UINT8, picture_values(8, 6, 3), broken);
     const test::Tool_Result refused = run({"render", in("broken.jpg"), out("broken.tif"), "-q"});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_THAT(refused.err, HasSubstr("broken.jpg\": its ICC profile is broken: it holds 13 bytes"));
+    EXPECT_THAT(refused.err, HasSubstr("broken.jpg\": its ICC profile is broken: LittleCMS cannot open it ("));
+    EXPECT_THAT(refused.err, HasSubstr("Got 13 bytes"));  // LittleCMS's own words
     EXPECT_FALSE(std::filesystem::exists(out("broken.tif")));
 }
 

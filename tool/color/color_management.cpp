@@ -117,10 +117,11 @@ OCIO::ConstConfigRcPtr config() {
 }
 
 // XYZ (D50, the ICC connection space) into linear Rec.709 (D65), with Bradford's
-// adaptation of the white.
-const double xyz_d50_to_rec709[9] = {3.1338561,  -1.6168667, -0.4906146,  //
-                                     -0.9787684, 1.9161415,  0.0334540,   //
-                                     0.0719453,  -0.2289914, 1.4052427};
+// adaptation of the white, as LittleCMS converts: from the ICC's own D50 (0.9642,
+// 1, 0.8249), so that a profile's white is white.
+const double xyz_d50_to_rec709[9] = {3.134186268,  -1.617208958, -0.490694076,  //
+                                     -0.978748500, 1.916130066,  0.033433400,   //
+                                     0.071963929,  -0.228993878, 1.405753732};
 
 // The space `name`, added to the config on first sight, whose values become
 // linear Rec.709 through `to_linear_rec709`. The config's reference may be another
@@ -142,32 +143,48 @@ std::string added_colour_space(const std::string& name, const char* family, cons
 }
 
 // The space of an ICC profile, added on first sight; empty for a profile of
-// another kind than matrix and tone curves.
+// another kind than RGB and grey.
 std::string icc_colour_space(const OIIO::ParamValue& icc, const std::string& owner) {
     const auto* bytes = static_cast<const unsigned char*>(icc.data());
-    const std::optional<Icc_Rgb_Profile> profile = read_icc_rgb_profile(bytes, icc.type().size(), owner);
-    if (!profile) return "";
+    const std::optional<std::string> description = icc_colour_description(bytes, icc.type().size(), owner);
+    if (!description) return "";
     std::uint32_t hash = 2166136261u;
     for (std::size_t i = 0; i < icc.type().size(); ++i) hash = (hash ^ bytes[i]) * 16777619u;
     char digits[16];
     std::snprintf(digits, sizeof digits, "%08x", hash);
     const std::string name =
-        "ICC: " + (profile->description.empty() ? std::string(digits) : profile->description + " (" + digits + ")");
+        "ICC: " + (description->empty() ? std::string(digits) : *description + " (" + digits + ")");
     if (config()->getColorSpace(name.c_str())) return name;
+    const std::optional<Icc_Colour> profile = read_icc_colour(bytes, icc.type().size(), owner);
 
-    auto curves = OCIO::Lut1DTransform::Create(Icc_Rgb_Profile::curve_samples, false);
-    for (int i = 0; i < Icc_Rgb_Profile::curve_samples; ++i)
-        curves->setValue(i, profile->curves[0][i], profile->curves[1][i], profile->curves[2][i]);
-    double to_rec709[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            for (int k = 0; k < 3; ++k)
-                to_rec709[row * 4 + column] += xyz_d50_to_rec709[row * 3 + k] * profile->to_xyz_d50[k * 3 + column];
-    auto matrix = OCIO::MatrixTransform::Create();
-    matrix->setMatrix(to_rec709);
     auto to_reference = OCIO::GroupTransform::Create();
-    to_reference->appendTransform(curves);
-    to_reference->appendTransform(matrix);
+    if (!profile->curves[0].empty()) {
+        auto curves = OCIO::Lut1DTransform::Create(Icc_Colour::curve_samples, false);
+        for (int i = 0; i < Icc_Colour::curve_samples; ++i)
+            curves->setValue(i, profile->curves[0][i], profile->curves[1][i], profile->curves[2][i]);
+        to_reference->appendTransform(curves);
+    }
+    if (profile->to_xyz_d50) {
+        double to_rec709[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                for (int k = 0; k < 3; ++k)
+                    to_rec709[row * 4 + column] +=
+                        xyz_d50_to_rec709[row * 3 + k] * (*profile->to_xyz_d50)[k * 3 + column];
+        auto matrix = OCIO::MatrixTransform::Create();
+        matrix->setMatrix(to_rec709);
+        to_reference->appendTransform(matrix);
+    }
+    if (!profile->table.empty()) {
+        constexpr unsigned long n = Icc_Colour::table_points;
+        auto table = OCIO::Lut3DTransform::Create(n);
+        table->setInterpolation(OCIO::INTERP_TETRAHEDRAL);
+        for (unsigned long r = 0, at = 0; r < n; ++r)
+            for (unsigned long g = 0; g < n; ++g)
+                for (unsigned long b = 0; b < n; ++b, at += 3)
+                    table->setValue(r, g, b, profile->table[at], profile->table[at + 1], profile->table[at + 2]);
+        to_reference->appendTransform(table);
+    }
     return added_colour_space(name, "ICC", "From an input's ICC profile", to_reference);
 }
 
@@ -489,8 +506,11 @@ Colour_Conversion::Colour_Conversion(const std::string& from, const std::string&
     try {
         OCIO::ConstProcessorRcPtr made = config()->getProcessor(from.c_str(), to.c_str());
         if (made->isNoOp()) return;
-        processor =
-            made->getOptimizedCPUProcessor(OCIO::BIT_DEPTH_F32, OCIO::BIT_DEPTH_F32, OCIO::OPTIMIZATION_DEFAULT);
+        // A lut's inverse exact, not resampled: the fast one's grid spans linear
+        // light evenly, leaving a table-based ICC space's shadows to a few points.
+        processor = made->getOptimizedCPUProcessor(
+            OCIO::BIT_DEPTH_F32, OCIO::BIT_DEPTH_F32,
+            OCIO::OptimizationFlags(OCIO::OPTIMIZATION_DEFAULT & ~OCIO::OPTIMIZATION_LUT_INV_FAST));
     } catch (const OCIO::Exception& error) {
         throw Bad_Input("colour spaces " + in_quotes(from) + " to " + in_quotes(to) +
                         ": no conversion: " + excerpt(error.what()));

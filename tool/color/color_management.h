@@ -40,8 +40,8 @@ bool is_scene_linear(const std::string& space);
 // when scene-linear, else the config's scene-linear role.
 std::string scene_linear_of(const std::string& space);
 
-// The space of an image file as its header says: its ICC profile (of the matrix
-// and tone-curve kind, added to the config under "ICC: " and its description);
+// The space of an image file as its header says: its ICC profile (RGB or grey,
+// added to the config under "ICC: " and its description);
 // for a PNG (`png_chunks` its chunks before the image data) its sRGB, gAMA and
 // cHRM chunks, other values than sRGB's and linear's added as a space "PNG: ...";
 // a DPX file's transfer (linear, Rec.709 and BT.601's curve, Cineon log); else

@@ -1,140 +1,236 @@
-// ICC matrix/TRC profiles read by their tags (ICC.1:2010, sections 9 and 10).
+// ICC profiles through LittleCMS, each read in a context of its own so that its
+// complaints reach the message of the file they came from.
 
 #include "tool/color/icc_profile.h"
 
 #include "tool/cli/tool_error.h"
 
+#include <lcms2.h>
+
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
+#include <memory>
+#include <type_traits>
 
 namespace qm::tool {
 
 namespace {
 
-class Reader {
-public:
-    Reader(const unsigned char* bytes, std::size_t size, const std::string& owner)
-        : bytes(bytes), size(size), owner(owner) {}
-
-    [[noreturn]] void broken(const std::string& what) const {
-        throw Bad_Input(owner + ": its ICC profile is broken: " + what);
-    }
-    void need(std::size_t at, std::size_t count) const {
-        if (at > size || count > size - at) broken("a tag runs past its end");
-    }
-    std::uint32_t u32(std::size_t at) const {
-        need(at, 4);
-        return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
-               (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
-    }
-    std::uint16_t u16(std::size_t at) const {
-        need(at, 2);
-        return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
-    }
-    double s15_16(std::size_t at) const { return static_cast<std::int32_t>(u32(at)) / 65536.0; }
-    bool is(std::size_t at, const char* signature) const {
-        need(at, 4);
-        return std::memcmp(bytes + at, signature, 4) == 0;
-    }
-
-    // Offset and size of the tag `signature`, or nothing.
-    std::optional<std::pair<std::size_t, std::size_t>> tag(const char* signature) const {
-        const std::uint32_t count = u32(128);
-        if (count > (size - 132) / 12) broken("its tag table runs past its end");
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::size_t entry = 132 + 12 * std::size_t{i};
-            if (!is(entry, signature)) continue;
-            const std::size_t at = u32(entry + 4), length = u32(entry + 8);
-            need(at, length);
-            return std::make_pair(at, length);
-        }
-        return std::nullopt;
-    }
-
-    const unsigned char* bytes;
-    std::size_t size;
-    const std::string& owner;
+// LittleCMS's first complaint while a profile is read.
+struct Complaint {
+    std::string text;
 };
 
-// A tone curve sampled from encoded 0..1 to linear: 'curv' (a gamma or a table)
-// or 'para' (the five parametric functions).
-std::vector<float> read_curve(const Reader& icc, const char* signature) {
-    const auto tag = icc.tag(signature);
-    if (!tag) icc.broken(std::string("it has no ") + signature + " tag");
-    const std::size_t at = tag->first;
-    constexpr int samples = Icc_Rgb_Profile::curve_samples;
-    std::vector<float> curve(samples);
-    if (icc.is(at, "curv")) {
-        const std::uint32_t count = icc.u32(at + 8);
-        icc.need(at + 12, std::size_t{count} * 2);
-        for (int i = 0; i < samples; ++i) {
-            const double x = i / double(samples - 1);
-            if (count == 0) curve[i] = static_cast<float>(x);
-            else if (count == 1) curve[i] = static_cast<float>(std::pow(x, icc.u16(at + 12) / 256.0));
-            else {
-                const double place = x * (count - 1);
-                const std::size_t low = static_cast<std::size_t>(place);
-                const std::size_t high = std::min<std::size_t>(low + 1, count - 1);
-                const double t = place - low;
-                curve[i] = static_cast<float>(((1 - t) * icc.u16(at + 12 + 2 * low) + t * icc.u16(at + 12 + 2 * high)) /
-                                              65535.0);
-            }
-        }
-        return curve;
-    }
-    if (!icc.is(at, "para")) icc.broken(std::string("its ") + signature + " tag is no curve");
-    const int type = icc.u16(at + 8);
-    static const int parameter_counts[] = {1, 3, 4, 5, 7};
-    if (type > 4) icc.broken("its " + std::string(signature) + " curve is of unknown type " + std::to_string(type));
-    double p[7] = {1, 1, 0, 0, 0, 0, 0};  // g, a, b, c, d, e, f
-    for (int k = 0; k < parameter_counts[type]; ++k) p[k] = icc.s15_16(at + 12 + 4 * k);
-    const double g = p[0], a = p[1], b = p[2], c = p[3], d = p[4], e = p[5], f = p[6];
-    for (int i = 0; i < samples; ++i) {
-        const double x = i / double(samples - 1);
-        double y = 0;
-        switch (type) {
-            case 0: y = std::pow(x, g); break;
-            case 1: y = x >= -b / a ? std::pow(a * x + b, g) : 0; break;
-            case 2: y = x >= -b / a ? std::pow(a * x + b, g) + c : c; break;
-            case 3: y = x >= d ? std::pow(a * x + b, g) : c * x; break;
-            default: y = x >= d ? std::pow(a * x + b, g) + e : c * x + f; break;
-        }
-        curve[i] = static_cast<float>(y);
-    }
-    return curve;
+void note_complaint(cmsContext context, cmsUInt32Number, const char* text) {
+    auto* complaint = static_cast<Complaint*>(cmsGetContextUserData(context));
+    if (complaint->text.empty() && text) complaint->text = text;
 }
 
-std::string read_description(const Reader& icc) {
-    const auto tag = icc.tag("desc");
-    if (!tag || tag->second < 12 || !icc.is(tag->first, "desc")) return "";
-    const std::uint32_t length = icc.u32(tag->first + 8);
-    if (length == 0 || length > tag->second - 12) return "";
-    std::string text(reinterpret_cast<const char*>(icc.bytes + tag->first + 12), length);
-    text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
-    return text;
+struct Context_Deleter {
+    void operator()(cmsContext context) const { cmsDeleteContext(context); }
+};
+struct Profile_Closer {
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+struct Transform_Deleter {
+    void operator()(void* transform) const { cmsDeleteTransform(transform); }
+};
+struct Curve_Freer {
+    void operator()(cmsToneCurve* curve) const { cmsFreeToneCurve(curve); }
+};
+using Context = std::unique_ptr<std::remove_pointer_t<cmsContext>, Context_Deleter>;
+using Profile = std::unique_ptr<void, Profile_Closer>;
+using Transform = std::unique_ptr<void, Transform_Deleter>;
+using Curve = std::unique_ptr<cmsToneCurve, Curve_Freer>;
+
+const cmsCIExyY d65 = {0.3127, 0.3290, 1};
+const cmsCIExyYTRIPLE rec709_primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+
+// A profile opened in its own context; every failure raises Bad_Input naming the
+// owner, with LittleCMS's words where it has any.
+class Reading {
+public:
+    // Stays where it is made: LittleCMS keeps the address of its complaint.
+    Reading(const void* bytes, std::size_t size, const std::string& owner)
+        : owner(owner), context(cmsCreateContext(nullptr, &complaint)) {
+        if (!context) throw Bad_Input(owner + ": its ICC profile cannot be read: LittleCMS has no memory");
+        cmsSetLogErrorHandlerTHR(context.get(), note_complaint);
+        // LittleCMS reads what the header's size covers of a longer block and skips
+        // tags beyond a shorter one; either way the profile is not what was stored.
+        if (size >= 128) {
+            const auto* head = static_cast<const unsigned char*>(bytes);
+            const std::size_t declared =
+                (std::size_t{head[0]} << 24) | (std::size_t{head[1]} << 16) | (std::size_t{head[2]} << 8) | head[3];
+            if (declared != size)
+                broken("its header says " + std::to_string(declared) + " bytes, but it holds " + std::to_string(size));
+        }
+        profile.reset(cmsOpenProfileFromMemTHR(context.get(), bytes, static_cast<cmsUInt32Number>(size)));
+        if (!profile) broken("LittleCMS cannot open it");
+    }
+
+    [[noreturn]] void broken(const std::string& what) const {
+        const std::string said = complaint.text.empty() ? what : what + " (" + complaint.text + ")";
+        throw Bad_Input(owner + ": its ICC profile is broken: " + said);
+    }
+
+    template <typename Tag>
+    const Tag& tag(cmsTagSignature signature, const char* name) const {
+        const void* found = cmsReadTag(profile.get(), signature);
+        if (!found) broken(std::string("its ") + name + " tag is missing or unreadable");
+        return *static_cast<const Tag*>(found);
+    }
+
+    std::vector<float> curve(cmsTagSignature signature, const char* name) const {
+        const cmsToneCurve& read = tag<cmsToneCurve>(signature, name);
+        std::vector<float> samples(Icc_Colour::curve_samples);
+        for (int i = 0; i < Icc_Colour::curve_samples; ++i)
+            samples[i] = cmsEvalToneCurveFloat(&read, static_cast<float>(i / double(Icc_Colour::curve_samples - 1)));
+        return samples;
+    }
+
+    std::string description() const {
+        const cmsUInt32Number length =
+            cmsGetProfileInfoASCII(profile.get(), cmsInfoDescription, "en", "US", nullptr, 0);
+        if (length == 0) return "";
+        std::string text(length, '\0');
+        cmsGetProfileInfoASCII(profile.get(), cmsInfoDescription, "en", "US", text.data(), length);
+        text.erase(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+        return text;
+    }
+
+    // The profile's conversion into linear Rec.709 (D65), relative colorimetric,
+    // sampled on a cube as Icc_Colour::table holds it.
+    std::vector<float> table() const {
+        const Curve linear(cmsBuildGamma(context.get(), 1.0));
+        cmsToneCurve* curves[3] = {linear.get(), linear.get(), linear.get()};
+        const Profile linear_rec709(cmsCreateRGBProfileTHR(context.get(), &d65, &rec709_primaries, curves));
+        const Transform transform(cmsCreateTransformTHR(context.get(), profile.get(), TYPE_RGB_FLT, linear_rec709.get(),
+                                                        TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC, 0));
+        if (!linear || !linear_rec709 || !transform) broken("LittleCMS cannot convert from it");
+        constexpr int n = Icc_Colour::table_points;
+        std::vector<float> points(std::size_t{n} * n * n * 3);
+        for (std::size_t i = 0; i < points.size() / 3; ++i) {
+            points[3 * i] = static_cast<float>(i / (n * n) / double(n - 1));
+            points[3 * i + 1] = static_cast<float>(i / n % n / double(n - 1));
+            points[3 * i + 2] = static_cast<float>(i % n / double(n - 1));
+        }
+        std::vector<float> linear_values(points.size());
+        cmsDoTransform(transform.get(), points.data(), linear_values.data(),
+                       static_cast<cmsUInt32Number>(points.size() / 3));
+        return linear_values;
+    }
+
+    // LittleCMS converts by a table where one is present, falling back from the
+    // relative colorimetric intent's to the perceptual one, else by the matrix.
+    bool has_tables() const {
+        for (cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigDToB0Tag, cmsSigDToB1Tag})
+            if (cmsIsTag(profile.get(), table)) return true;
+        return false;
+    }
+
+    const std::string owner;
+    Complaint complaint;
+    Context context;
+    Profile profile;
+};
+
+}  // namespace
+
+struct Cmyk_To_Srgb::State {
+    State(const void* bytes, std::size_t size, const std::string& owner) : icc(bytes, size, owner) {}
+    Reading icc;
+    Profile srgb;
+    Transform transform;
+};
+
+std::optional<Cmyk_To_Srgb> Cmyk_To_Srgb::of(const void* bytes, std::size_t size, const std::string& owner) {
+    auto state = std::make_shared<State>(bytes, size, owner);
+    const Reading& icc = state->icc;
+    if (cmsGetColorSpace(icc.profile.get()) != cmsSigCmykData) return std::nullopt;
+    state->srgb.reset(cmsCreate_sRGBProfileTHR(icc.context.get()));
+    // Without a cache LittleCMS's transforms keep no state between calls.
+    if (state->srgb)
+        state->transform.reset(cmsCreateTransformTHR(icc.context.get(), icc.profile.get(), TYPE_CMYK_FLT,
+                                                     state->srgb.get(), TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
+                                                     cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE));
+    if (!state->transform) icc.broken("LittleCMS cannot convert from it");
+    Cmyk_To_Srgb made;
+    made.state = std::move(state);
+    return made;
+}
+
+void Cmyk_To_Srgb::apply(const float* inks, int channels, float* rgb, int rgb_channels, std::size_t count) const {
+    constexpr std::size_t chunk = 1024;
+    float percent[chunk * 4], converted[chunk * 3];
+    for (std::size_t first = 0; first < count; first += chunk) {
+        const std::size_t n = std::min(chunk, count - first);
+        for (std::size_t i = 0; i < n; ++i)
+            for (int c = 0; c < 4; ++c)
+                percent[4 * i + c] = 100 * inks[(first + i) * channels + c];  // LittleCMS's unit
+        cmsDoTransform(state->transform.get(), percent, converted, static_cast<cmsUInt32Number>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) rgb[(first + i) * rgb_channels + c] = converted[3 * i + c];
+    }
+}
+
+namespace {
+
+// Whether read_icc_colour takes the profile: RGB, or grey by a curve.
+bool names_a_colour(const Reading& icc) {
+    const cmsColorSpaceSignature encoding = cmsGetColorSpace(icc.profile.get());
+    return encoding == cmsSigRgbData || (encoding == cmsSigGrayData && !icc.has_tables());
 }
 
 }  // namespace
 
-std::optional<Icc_Rgb_Profile> read_icc_rgb_profile(const unsigned char* bytes, std::size_t size,
-                                                    const std::string& owner) {
-    const Reader icc(bytes, size, owner);
-    if (size < 132) icc.broken("it holds " + std::to_string(size) + " bytes, fewer than an ICC header");
-    if (!icc.is(16, "RGB ") || !icc.is(20, "XYZ ") || !icc.tag("rXYZ")) return std::nullopt;
-    Icc_Rgb_Profile profile;
-    profile.description = read_description(icc);
-    const char* columns[] = {"rXYZ", "gXYZ", "bXYZ"};
-    for (int column = 0; column < 3; ++column) {
-        const auto tag = icc.tag(columns[column]);
-        if (!tag || tag->second < 20 || !icc.is(tag->first, "XYZ "))
-            icc.broken(std::string("its ") + columns[column] + " tag is missing or no XYZ");
-        for (int row = 0; row < 3; ++row) profile.to_xyz_d50[row * 3 + column] = icc.s15_16(tag->first + 8 + 4 * row);
+std::optional<std::string> icc_colour_description(const void* bytes, std::size_t size, const std::string& owner) {
+    const Reading icc(bytes, size, owner);
+    if (!names_a_colour(icc)) return std::nullopt;
+    return icc.description();
+}
+
+std::optional<Icc_Colour> read_icc_colour(const void* bytes, std::size_t size, const std::string& owner) {
+    const Reading icc(bytes, size, owner);
+    if (!names_a_colour(icc)) return std::nullopt;
+    Icc_Colour colour;
+    if (cmsGetColorSpace(icc.profile.get()) == cmsSigGrayData) {
+        colour.curves[0] = icc.curve(cmsSigGrayTRCTag, "kTRC");
+        colour.curves[1] = colour.curves[2] = colour.curves[0];
+    } else if (icc.has_tables()) {
+        colour.table = icc.table();
+    } else {
+        const cmsCIEXYZ* columns[3] = {&icc.tag<cmsCIEXYZ>(cmsSigRedColorantTag, "rXYZ"),
+                                       &icc.tag<cmsCIEXYZ>(cmsSigGreenColorantTag, "gXYZ"),
+                                       &icc.tag<cmsCIEXYZ>(cmsSigBlueColorantTag, "bXYZ")};
+        std::array<double, 9> matrix{};
+        for (int column = 0; column < 3; ++column) {
+            matrix[column] = columns[column]->X;
+            matrix[3 + column] = columns[column]->Y;
+            matrix[6 + column] = columns[column]->Z;
+        }
+        colour.to_xyz_d50 = matrix;
+        colour.curves = {icc.curve(cmsSigRedTRCTag, "rTRC"), icc.curve(cmsSigGreenTRCTag, "gTRC"),
+                         icc.curve(cmsSigBlueTRCTag, "bTRC")};
     }
-    const char* curves[] = {"rTRC", "gTRC", "bTRC"};
-    for (int channel = 0; channel < 3; ++channel) profile.curves[channel] = read_curve(icc, curves[channel]);
-    return profile;
+    return colour;
+}
+
+std::optional<std::string> icc_profile_of_rgb(const void* bytes, std::size_t size, const std::string& owner) {
+    const Reading icc(bytes, size, owner);
+    const cmsColorSpaceSignature encoding = cmsGetColorSpace(icc.profile.get());
+    if (encoding == cmsSigRgbData) return std::string(static_cast<const char*>(bytes), size);
+    if (encoding != cmsSigGrayData || icc.has_tables()) return std::nullopt;
+    // LittleCMS copies what it is given, though its signatures do not say const.
+    auto* curve = const_cast<cmsToneCurve*>(&icc.tag<cmsToneCurve>(cmsSigGrayTRCTag, "kTRC"));
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    const Profile rgb(cmsCreateRGBProfileTHR(icc.context.get(), &d65, &rec709_primaries, curves));
+    if (rgb)
+        if (const void* description = cmsReadTag(icc.profile.get(), cmsSigProfileDescriptionTag))
+            cmsWriteTag(rgb.get(), cmsSigProfileDescriptionTag, description);
+    cmsUInt32Number length = 0;
+    if (!rgb || !cmsSaveProfileToMem(rgb.get(), nullptr, &length)) icc.broken("LittleCMS cannot make an RGB one of it");
+    std::string saved(length, '\0');
+    cmsSaveProfileToMem(rgb.get(), saved.data(), &length);
+    return saved;
 }
 
 }  // namespace qm::tool

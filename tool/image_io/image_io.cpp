@@ -4,6 +4,7 @@
 
 #include "tool/cli/tool_error.h"
 #include "tool/color/color_management.h"
+#include "tool/color/icc_profile.h"
 #include "tool/files/input_checks.h"
 #include "tool/image_io/alpha_convention.h"
 #include "tool/image_io/heif_reading.h"
@@ -15,6 +16,7 @@
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
+#include <OpenImageIO/strutil.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,6 +122,57 @@ std::string input_colour_space(const OIIO::ImageInput& input, const OIIO::ImageS
     return file_colour_space(image_format, role + " " + in_quotes(path), chunks);
 }
 
+// The conversion of a CMYK TIFF's inks through its CMYK profile; nothing for
+// other files. A separated TIFF's inks are CMYK unless its InkSet says otherwise;
+// OpenImageIO converts them to RGB (naively) only where it says so, and else
+// hands them over raw, calling the fourth alpha.
+std::optional<Cmyk_To_Srgb> cmyk_conversion(const OIIO::ImageInput& input, const std::string& owner) {
+    const OIIO::ImageSpec& image_format = input.spec();
+    const OIIO::ParamValue* icc = image_format.find_attribute("ICCProfile");
+    if (!icc || input.format_name() != std::string("tiff") ||
+        image_format.get_int_attribute("tiff:PhotometricInterpretation") != 5)
+        return std::nullopt;
+    return Cmyk_To_Srgb::of(icc->data(), icc->type().size(), owner);
+}
+
+// Whether a CMYK TIFF holds alpha beside its four inks, by the header OpenImageIO
+// reads when not asked for raw colour.
+bool inks_with_alpha(const OIIO::ImageSpec& image_format) {
+    const bool converted = OIIO::Strutil::iequals(image_format.get_string_attribute("tiff:ColorSpace"), "CMYK");
+    return image_format.nchannels + (converted ? 1 : 0) > 4;
+}
+
+// A CMYK TIFF with a CMYK profile as sRGB: OpenImageIO's own conversion of CMYK
+// knows no profile, so the inks are read raw and converted through it. Into
+// `rgb`, red, green, blue and the file's alpha, if any, as `places` then says.
+bool read_cmyk_as_srgb(const std::string& path, const Cmyk_To_Srgb& to_srgb, std::vector<float>& rgb,
+                       File_Channels& places, std::string& error) {
+    OIIO::ImageSpec config = raw_alpha_config();
+    config.attribute("oiio:RawColor", 1);
+    auto input = OIIO::ImageInput::open(path, &config);
+    if (!input || input->spec().nchannels < 4) {
+        error = "its inks cannot be read (" + (input ? std::string("too few channels") : oiio_error()) + ")";
+        return false;
+    }
+    const OIIO::ImageSpec& image_format = input->spec();
+    const int channels = image_format.nchannels, alpha = channels > 4 ? 4 : -1;
+    std::vector<float> inks(image_format.image_pixels() * channels);
+    if (!read_pixels(*input, path, OIIO::TypeDesc::FLOAT, inks.data(), OIIO::AutoStride, OIIO::AutoStride, error)) {
+        if (error.empty()) error = oiio_error(input.get());
+        return false;
+    }
+    places = File_Channels::of(alpha < 0 ? 3 : 4, alpha < 0 ? -1 : 3);
+    rgb.resize(image_format.image_pixels() * places.count);
+    const std::size_t row = static_cast<std::size_t>(image_format.width);
+    for_row_bands(image_format.height, [&](int first, int end) {
+        const std::size_t at = first * row, count = (end - first) * row;
+        to_srgb.apply(inks.data() + at * channels, channels, rgb.data() + at * places.count, places.count, count);
+        if (alpha >= 0)
+            for (std::size_t i = at; i < at + count; ++i) rgb[i * 4 + 3] = inks[i * channels + alpha];
+    });
+    return true;
+}
+
 }  // namespace
 
 Image_Header read_header(const std::string& path, const std::string& role, std::int64_t max_pixels,
@@ -131,14 +184,21 @@ Image_Header read_header(const std::string& path, const std::string& role, std::
     header.width = image_format.width;
     header.height = image_format.height;
     header.alpha = image_format.alpha_channel >= 0;
+    if (cmyk_conversion(*input, role + " " + in_quotes(path))) header.alpha = inks_with_alpha(image_format);
     if (image_format.format.is_floating_point()) header.bits = 32;
     else if (image_format.format.size() > 1) header.bits = 16;
     header.half = image_format.format == OIIO::TypeDesc::HALF;
     header.orientation = image_format.get_int_attribute("Orientation", 1);
     if (decoding.auto_orient && swaps_axes(header.orientation)) std::swap(header.width, header.height);
     header.metadata = carried_metadata(image_format);
-    if (const std::string problem = icc_profile_problem(header.metadata); !problem.empty())
-        throw Bad_Input(role + " " + in_quotes(path) + ": its ICC profile is broken: " + problem);
+    if (const OIIO::ParamValue* icc = image_format.find_attribute("ICCProfile")) {
+        const std::optional<std::string> rgb =
+            icc_profile_of_rgb(icc->data(), icc->type().size(), role + " " + in_quotes(path));
+        header.metadata.remove("ICCProfile");
+        if (rgb)
+            header.metadata.emplace_back("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, rgb->size()), 1,
+                                         rgb->data());
+    }
     header.colour_space = input_colour_space(*input, image_format, path, role, decoding);
     input->close();
     return header;
@@ -154,7 +214,7 @@ void read_frame(const std::string& path, const std::string& role, const standalo
     check_image_size(path, role, image_format.width, image_format.height, channels, format.bits, max_pixels);
     into.reshape(format, image_format.width, image_format.height,
                  standalone::world_rowbytes(format, image_format.width, row_padding));
-    const File_Channels places = File_Channels::of(channels, image_format.alpha_channel);
+    File_Channels places = File_Channels::of(channels, image_format.alpha_channel);
     // Integer depths are read as integers so OIIO's own conversion decides the values.
     const OIIO::TypeDesc type = file_type(format.bits);
     const auto pixel_bytes = static_cast<OIIO::stride_t>(format.pixel_bytes());
@@ -162,7 +222,13 @@ void read_frame(const std::string& path, const std::string& role, const standalo
     std::vector<unsigned char> wider;  // more than four channels: decoded beside, then picked
     bool ok;
     std::string error;
-    if (channels <= 4) {
+    if (const std::optional<Cmyk_To_Srgb> to_srgb = cmyk_conversion(*input, role + " " + in_quotes(path))) {
+        std::vector<float> rgb;
+        ok = read_cmyk_as_srgb(path, *to_srgb, rgb, places, error) &&
+             OIIO::convert_image(places.count, image_format.width, image_format.height, 1, rgb.data(),
+                                 OIIO::TypeDesc::FLOAT, OIIO::AutoStride, OIIO::AutoStride, OIIO::AutoStride,
+                                 into.bytes.data(), type, pixel_bytes, rowbytes, OIIO::AutoStride);
+    } else if (channels <= 4) {
         ok = read_pixels(*input, path, type, into.bytes.data(), pixel_bytes, rowbytes, error);
     } else {
         wider.resize(image_format.image_pixels() * channels * type.size());

@@ -40,21 +40,6 @@ OIIO::ParamValueList carried_metadata(const OIIO::ImageSpec& input) {
     return carried;
 }
 
-std::string icc_profile_problem(const OIIO::ParamValueList& attributes) {
-    const auto found = attributes.find("ICCProfile");
-    if (found == attributes.cend()) return "";
-    const auto* bytes = static_cast<const unsigned char*>(found->data());
-    const std::size_t size = found->type().size();
-    // An ICC header is 128 bytes: its size first (big-endian), "acsp" at byte 36.
-    if (size < 128) return "it holds " + std::to_string(size) + " bytes, fewer than an ICC header's 128";
-    const std::size_t declared =
-        (std::size_t{bytes[0]} << 24) | (std::size_t{bytes[1]} << 16) | (std::size_t{bytes[2]} << 8) | bytes[3];
-    if (std::memcmp(bytes + 36, "acsp", 4) != 0) return "it lacks the ICC signature \"acsp\"";
-    if (declared != size)
-        return "its header says " + std::to_string(declared) + " bytes, but it holds " + std::to_string(size);
-    return "";
-}
-
 bool is_valid_orientation(int orientation) { return orientation >= 1 && orientation <= 8; }
 
 bool swaps_axes(int orientation) { return orientation >= 5 && orientation <= 8; }

@@ -16,10 +16,6 @@ namespace qm::tool {
 // subsampling, bit depth) and OpenImageIO's own notes are left behind.
 OIIO::ParamValueList carried_metadata(const OIIO::ImageSpec& input);
 
-// What is wrong with the ICC profile among `attributes` (its header's size and
-// signature), or empty when there is none or it is sound.
-std::string icc_profile_problem(const OIIO::ParamValueList& attributes);
-
 // Orientation as EXIF numbers it: 1 upright; 2 to 8 the mirrorings and quarter
 // turns that make the stored pixels upright.
 bool is_valid_orientation(int orientation);
