@@ -7,7 +7,6 @@
 
 #include <OpenColorIO/OpenColorIO.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -123,6 +122,19 @@ const double xyz_d50_to_rec709[9] = {3.134186268,  -1.617208958, -0.490694076,  
                                      -0.978748500, 1.916130066,  0.033433400,   //
                                      0.071963929,  -0.228993878, 1.405753732};
 
+// Linear RGB into linear Rec.709 through XYZ (D50): `to_xyz_d50` (rows) and then
+// the matrix above.
+OCIO::MatrixTransformRcPtr rec709_from_xyz_d50(const std::array<double, 9>& to_xyz_d50) {
+    double to_rec709[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            for (int k = 0; k < 3; ++k)
+                to_rec709[row * 4 + column] += xyz_d50_to_rec709[row * 3 + k] * to_xyz_d50[k * 3 + column];
+    auto matrix = OCIO::MatrixTransform::Create();
+    matrix->setMatrix(to_rec709);
+    return matrix;
+}
+
 // The space `name`, added to the config on first sight, whose values become
 // linear Rec.709 through `to_linear_rec709`. The config's reference may be another
 // space: linear Rec.709 is then its scene-linear role.
@@ -164,17 +176,7 @@ std::string icc_colour_space(const OIIO::ParamValue& icc, const std::string& own
             curves->setValue(i, profile->curves[0][i], profile->curves[1][i], profile->curves[2][i]);
         to_reference->appendTransform(curves);
     }
-    if (profile->to_xyz_d50) {
-        double to_rec709[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-        for (int row = 0; row < 3; ++row)
-            for (int column = 0; column < 3; ++column)
-                for (int k = 0; k < 3; ++k)
-                    to_rec709[row * 4 + column] +=
-                        xyz_d50_to_rec709[row * 3 + k] * (*profile->to_xyz_d50)[k * 3 + column];
-        auto matrix = OCIO::MatrixTransform::Create();
-        matrix->setMatrix(to_rec709);
-        to_reference->appendTransform(matrix);
-    }
+    if (profile->to_xyz_d50) to_reference->appendTransform(rec709_from_xyz_d50(*profile->to_xyz_d50));
     if (!profile->table.empty()) {
         constexpr unsigned long n = Icc_Colour::table_points;
         auto table = OCIO::Lut3DTransform::Create(n);
@@ -192,95 +194,6 @@ std::string icc_colour_space(const OIIO::ParamValue& icc, const std::string& own
 std::string config_space(const char* role_or_name) {
     OCIO::ConstColorSpaceRcPtr found = config()->getColorSpace(role_or_name);
     return found ? std::string(found->getName()) : std::string(role_or_name);
-}
-
-using Matrix = std::array<double, 9>;  // 3 x 3, row by row
-
-Matrix product(const Matrix& a, const Matrix& b) {
-    Matrix made{};
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            for (int k = 0; k < 3; ++k) made[row * 3 + column] += a[row * 3 + k] * b[k * 3 + column];
-    return made;
-}
-
-// The inverse of `m`, if it has one.
-std::optional<Matrix> inverse(const Matrix& m) {
-    const Matrix adjugate = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
-                             m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
-                             m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
-    const double determinant = m[0] * adjugate[0] + m[1] * adjugate[3] + m[2] * adjugate[6];
-    if (!(std::abs(determinant) > 1e-12)) return std::nullopt;
-    Matrix inverted;
-    for (int i = 0; i < 9; ++i) inverted[i] = adjugate[i] / determinant;
-    return inverted;
-}
-
-Matrix scaled_columns(const Matrix& m, const double (&scale)[3]) {
-    Matrix made = m;
-    for (int i = 0; i < 9; ++i) made[i] *= scale[i % 3];
-    return made;
-}
-
-// The XYZ of a chromaticity, at Y 1.
-std::array<double, 3> xyz_of(double x, double y) { return {x / y, 1, (1 - x - y) / y}; }
-
-// RGB into XYZ for primaries and white as CIE xy (red, green, blue, white); none
-// when they are degenerate, as libpng judges them: a coordinate outside 0..1, a
-// primary on a line with the others, a white that no positive mix of them makes.
-std::optional<Matrix> rgb_to_xyz(const double (&xy)[8]) {
-    for (int i = 0; i < 8; i += 2)
-        if (xy[i] < 0 || xy[i + 1] <= 0 || xy[i] + xy[i + 1] > 1) return std::nullopt;
-    Matrix primaries;
-    for (int column = 0; column < 3; ++column) {
-        const std::array<double, 3> xyz = xyz_of(xy[column * 2], xy[column * 2 + 1]);
-        for (int row = 0; row < 3; ++row) primaries[row * 3 + column] = xyz[row];
-    }
-    const std::optional<Matrix> into_primaries = inverse(primaries);
-    if (!into_primaries) return std::nullopt;
-    const std::array<double, 3> white = xyz_of(xy[6], xy[7]);
-    double scale[3];
-    for (int row = 0; row < 3; ++row) {
-        scale[row] = 0;
-        for (int k = 0; k < 3; ++k) scale[row] += (*into_primaries)[row * 3 + k] * white[k];
-        if (!(scale[row] > 0)) return std::nullopt;
-    }
-    return scaled_columns(primaries, scale);
-}
-
-// XYZ of white `from` to XYZ of white `to` by Bradford's cone response.
-Matrix bradford(const double (&from)[2], const double (&to)[2]) {
-    const Matrix cones = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296};
-    const std::array<double, 3> source = xyz_of(from[0], from[1]), target = xyz_of(to[0], to[1]);
-    double gain[3];
-    for (int row = 0; row < 3; ++row) {
-        double source_cone = 0, target_cone = 0;
-        for (int k = 0; k < 3; ++k) {
-            source_cone += cones[row * 3 + k] * source[k];
-            target_cone += cones[row * 3 + k] * target[k];
-        }
-        gain[row] = target_cone / source_cone;
-    }
-    const Matrix gains = {gain[0], 0, 0, 0, gain[1], 0, 0, 0, gain[2]};
-    return product(*inverse(cones), product(gains, cones));
-}
-
-// Linear RGB of primaries and white `xy` into linear Rec.709 (D65), the white
-// adapted by Bradford; none for degenerate chromaticities.
-std::optional<Matrix> to_rec709_from(const double (&xy)[8]) {
-    const std::optional<Matrix> to_xyz = rgb_to_xyz(xy);
-    if (!to_xyz) return std::nullopt;
-    double rec709[8];
-    std::copy(std::begin(linear_primaries[0].xy), std::end(linear_primaries[0].xy), rec709);
-    const Matrix from_xyz = *inverse(*rgb_to_xyz(rec709));
-    return product(from_xyz, product(bradford({xy[6], xy[7]}, {rec709[6], rec709[7]}), *to_xyz));
-}
-
-OCIO::MatrixTransformRcPtr matrix_transform(const Matrix& m) {
-    const double padded[16] = {m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0, 0, 0, 0, 1};
-    auto matrix = OCIO::MatrixTransform::Create();
-    matrix->setMatrix(padded);
-    return matrix;
 }
 
 // A PNG's colour chunks as libpng takes them: the first of each kind ahead of the
@@ -329,16 +242,14 @@ bool same_png_gamma(std::uint32_t gamma, std::uint32_t reference) {
 std::string png_colour_space(const std::vector<Png_Chunk>& chunks) {
     const Png_Colour_Tags tags = png_colour_tags(chunks);
     if (tags.srgb) return config_space(colour_space::srgb);
-    std::optional<Matrix> to_rec709;
+    std::optional<std::array<double, 9>> to_xyz_d50;
     if (tags.chromaticities) {
         const float* srgb = linear_primaries[0].xy;
         bool same = true;  // within libpng's 0.001 for sRGB's end points
         for (int i = 0; i < 8; ++i) same = same && std::abs((*tags.chromaticities)[i] - srgb[i]) <= 0.001 + 1e-9;
-        double xy[8];
-        std::copy(tags.chromaticities->begin(), tags.chromaticities->end(), xy);
-        if (!same) to_rec709 = to_rec709_from(xy);
+        if (!same) to_xyz_d50 = rgb_to_xyz_d50(*tags.chromaticities);
     }
-    if (!to_rec709) {
+    if (!to_xyz_d50) {
         if (!tags.gamma) return "";
         if (same_png_gamma(tags.gamma, 45455)) return config_space(colour_space::srgb);
         if (same_png_gamma(tags.gamma, 100000)) return config_space(OCIO::ROLE_SCENE_LINEAR);
@@ -360,12 +271,12 @@ std::string png_colour_space(const std::vector<Png_Chunk>& chunks) {
         name += "sRGB curve";
         to_reference->appendTransform(exponent_with_linear(2.4, 0.055));
     }
-    if (to_rec709) {
+    if (to_xyz_d50) {
         const std::array<double, 8>& xy = *tags.chromaticities;
         std::snprintf(text, sizeof text, ", primaries %g %g, %g %g, %g %g, white %g %g", xy[0], xy[1], xy[2], xy[3],
                       xy[4], xy[5], xy[6], xy[7]);
         name += text;
-        to_reference->appendTransform(matrix_transform(*to_rec709));
+        to_reference->appendTransform(rec709_from_xyz_d50(*to_xyz_d50));
     } else {
         name += ", sRGB primaries";
     }

@@ -214,6 +214,32 @@ std::optional<Icc_Colour> read_icc_colour(const void* bytes, std::size_t size, c
     return colour;
 }
 
+std::optional<std::array<double, 9>> rgb_to_xyz_d50(const std::array<double, 8>& xy) {
+    for (int i = 0; i < 8; i += 2)
+        if (xy[i] < 0 || xy[i + 1] <= 0 || xy[i] + xy[i + 1] > 1) return std::nullopt;
+    const Context context(cmsCreateContext(nullptr, nullptr));
+    if (!context) throw std::bad_alloc();
+    const Curve linear(cmsBuildGamma(context.get(), 1.0));
+    if (!linear) throw std::bad_alloc();
+    cmsToneCurve* curves[3] = {linear.get(), linear.get(), linear.get()};
+    const cmsCIExyY white = {xy[6], xy[7], 1};
+    const cmsCIExyYTRIPLE primaries = {{xy[0], xy[1], 1}, {xy[2], xy[3], 1}, {xy[4], xy[5], 1}};
+    // LittleCMS makes no profile of primaries whose matrix has no inverse.
+    const Profile made(cmsCreateRGBProfileTHR(context.get(), &white, &primaries, curves));
+    if (!made) return std::nullopt;
+    std::array<double, 9> matrix;
+    const cmsTagSignature columns[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    for (int column = 0; column < 3; ++column) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(made.get(), columns[column]));
+        // A primary of no or negative light is a white outside the three.
+        if (!xyz || !(xyz->Y > 0)) return std::nullopt;
+        matrix[column] = xyz->X;
+        matrix[3 + column] = xyz->Y;
+        matrix[6 + column] = xyz->Z;
+    }
+    return matrix;
+}
+
 std::optional<std::string> icc_profile_of_rgb(const void* bytes, std::size_t size, const std::string& owner) {
     const Reading icc(bytes, size, owner);
     const cmsColorSpaceSignature encoding = cmsGetColorSpace(icc.profile.get());

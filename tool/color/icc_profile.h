@@ -47,6 +47,12 @@ std::optional<std::string> icc_colour_description(const void* bytes, std::size_t
 // Bad_Input as read_icc_colour does for a broken profile.
 std::optional<std::string> icc_profile_of_rgb(const void* bytes, std::size_t size, const std::string& owner);
 
+// The matrix (rows) from linear RGB of primaries and white `xy` (CIE xy of red,
+// green, blue, white) into XYZ (D50), the white adapted by Bradford, as an ICC
+// matrix profile holds it; nothing for chromaticities that make none (one outside
+// 0..1, primaries on a line, a white that no positive mix of them makes).
+std::optional<std::array<double, 9>> rgb_to_xyz_d50(const std::array<double, 8>& xy);
+
 // A CMYK profile's conversion of inks into sRGB, relative colorimetric with black
 // point compensation, as print work is shown on a display: colours a display
 // holds (nearly all that ink makes) stay as measured, and the ink's deepest black
