@@ -12,7 +12,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,7 +107,8 @@ TEST_F(Clip_Colour, LinearWorkingSpaceRoundTripsClipsAndSequences) {
     };
     for (const Case& c : {Case{"clip.mkv", "out.mkv"}, Case{"clip.mkv", "out_#.png"}, Case{"seq_#.png", "out.mkv"}}) {
         SCOPED_TRACE(std::string(c.input) + " into " + c.output);
-        const std::string plain = out(std::string("plain_") + c.output), worked = out(std::string("linear_") + c.output);
+        const std::string plain = out(std::string("plain_") + c.output),
+                          worked = out(std::string("linear_") + c.output);
         test::Tool_Result result = run(joined({"render", in(c.input), plain, "-q"}, pass_through));
         ASSERT_EQ(result.status, 0) << result.err;
         result = run(joined({"render", in(c.input), worked, "--working-space", linear, "-q"}, pass_through));
@@ -113,7 +116,8 @@ TEST_F(Clip_Colour, LinearWorkingSpaceRoundTripsClipsAndSequences) {
         EXPECT_EQ(result.err, "");
         const std::vector<std::vector<int>> before = frames_of(plain);
         ASSERT_EQ(before.size(), static_cast<std::size_t>(frame_count));
-        expect_frames_near(frames_of(worked), before, [](int v) { return v; }, 1);
+        expect_frames_near(
+            frames_of(worked), before, [](int v) { return v; }, 1);
     }
     // The clip stays in its own space, with its own tags.
     EXPECT_EQ(test::read_clip(out("linear_out.mkv")).transfer, AVCOL_TRC_IEC61966_2_1);
@@ -146,13 +150,18 @@ TEST_F(Clip_Colour, OutputSpaceConvertsTheFramesAndTagsTheClip) {
     };
     const std::vector<std::vector<int>> source = frames_of(in("seq_#.png"));
     ASSERT_EQ(source.size(), static_cast<std::size_t>(frame_count));
-    auto into_rec709 = [](int v) { return static_cast<int>(std::lround(255 * light_to_rec709(srgb_to_light(v / 255.0)))); };
+    auto into_rec709 = [](int v) {
+        return static_cast<int>(std::lround(255 * light_to_rec709(srgb_to_light(v / 255.0))));
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
-        const test::Tool_Result result = run(joined(joined({"render", in(c.input), out(c.output), "-q"}, c.options), pass_through));
+        const test::Tool_Result result =
+            run(joined(joined({"render", in(c.input), out(c.output), "-q"}, c.options), pass_through));
         ASSERT_EQ(result.status, 0) << result.err;
         if (c.into_rec709) expect_frames_near(frames_of(out(c.output)), source, into_rec709, 1);
-        else expect_frames_near(frames_of(out(c.output)), source, [](int v) { return v; }, 0);
+        else
+            expect_frames_near(
+                frames_of(out(c.output)), source, [](int v) { return v; }, 0);
         if (c.transfer == AVCOL_TRC_UNSPECIFIED) continue;
         const test::Clip_Contents clip = test::read_clip(out(c.output));
         EXPECT_EQ(clip.transfer, c.transfer);
@@ -169,6 +178,36 @@ TEST_F(Clip_Colour, LinearOutputSpaceIntoAClipIsRefused) {
         EXPECT_THAT(refused.err, HasSubstr("is a video clip, whose integer codes band in linear light; allowed: "));
         EXPECT_TRUE(std::filesystem::is_empty(outputs.path()));
     }
+}
+
+// A space that no video tag names is written, untagged, and said so once.
+TEST_F(Clip_Colour, ASpaceWithoutAVideoTagIsWrittenUntaggedWithAWarning) {
+    const std::string config = in("gamma.ocio");
+    std::ofstream(config) << "ocio_profile_version: 2\n"
+                             "roles: {default: lin, scene_linear: lin}\n"
+                             "file_rules: [!<Rule> {name: Default, colorspace: lin}]\n"
+                             "displays: {Screen: [!<View> {name: Raw, colorspace: lin}]}\n"
+                             "colorspaces:\n"
+                             "  - !<ColorSpace> {name: lin, encoding: scene-linear}\n"
+                             "  - !<ColorSpace> {name: sRGB, encoding: sdr-video, to_scene_reference: "
+                             "!<ExponentWithLinearTransform> {gamma: 2.4, offset: 0.055}}\n"
+                             "  - !<ColorSpace> {name: Gamma 2.2, encoding: sdr-video, to_scene_reference: "
+                             "!<ExponentTransform> {value: 2.2}}\n";
+    setenv("OCIO", config.c_str(), 1);
+    const test::Tool_Result result =
+        run(joined({"render", in("clip.mkv"), out("gamma.mkv"), "--output-space", "Gamma 2.2", "-q"}, pass_through));
+    unsetenv("OCIO");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "morvane: warning: output \"" + out("gamma.mkv") +
+                              "\": colour space \"Gamma 2.2\" has no video tag, so the clip is written in it "
+                              "untagged\n");
+    const test::Clip_Contents clip = test::read_clip(out("gamma.mkv"));
+    EXPECT_EQ(clip.transfer, AVCOL_TRC_UNSPECIFIED);
+    EXPECT_EQ(clip.primaries, AVCOL_PRI_UNSPECIFIED);
+    const std::vector<std::vector<int>> source = frames_of(in("seq_#.png"));
+    expect_frames_near(
+        frames_of(out("gamma.mkv")), source,
+        [](int v) { return static_cast<int>(std::lround(255 * std::pow(srgb_to_light(v / 255.0), 1 / 2.2))); }, 1);
 }
 
 // A mask is converted into the working space as the input is: a mask clip, a still

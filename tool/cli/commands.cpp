@@ -230,12 +230,10 @@ Host_Time host_time_for(AVRational rate) {
     return {static_cast<A_u_long>(scale), static_cast<A_long>(step)};
 }
 
-// The stream of a clip output written in `space`; its picture size comes with the
-// first frame. A clip input's tags are kept where they still say the space written
-// (a curve of its own family stays so named); else the tags of sRGB or Rec.709, or
-// none for another space, which `warn` is told.
-Video_Stream_Format clip_format(const Video_Reader* clip, bool own_space, const std::string& space, AVRational rate,
-                                int bits, const std::function<void(const std::string&)>& warn) {
+// The stream of a clip output; its picture size comes with the first frame. Its
+// tags are a clip input's, else (or, with `space`, always) those of `space`:
+// sRGB's or Rec.709's, none for another space.
+Video_Stream_Format clip_format(const Video_Reader* clip, const std::string& space, AVRational rate, int bits) {
     Video_Stream_Format format;
     format.frame_rate = rate;
     format.time_base = av_inv_q(rate);
@@ -249,11 +247,9 @@ Video_Stream_Format clip_format(const Video_Reader* clip, bool own_space, const 
         format.colour = info.colour;
         format.display_matrix = info.display_matrix;
     }
-    if (clip && own_space) return format;
+    if (space.empty()) return format;
     format.colour.transfer = static_cast<AVColorTransferCharacteristic>(video_transfer_of(space));
-    format.colour.primaries = format.colour.transfer ? AVCOL_PRI_BT709 : AVCOL_PRI_UNSPECIFIED;
-    if (!format.colour.transfer)
-        warn("colour space " + in_quotes(space) + " has no video tag: the clip is written in it, untagged");
+    format.colour.primaries = format.colour.transfer == AVCOL_TRC_UNSPECIFIED ? AVCOL_PRI_UNSPECIFIED : AVCOL_PRI_BT709;
     return format;
 }
 
@@ -461,12 +457,16 @@ int run_render(const Options& options) {
     std::unique_ptr<Frame_Writer> writer;
     Video_Frames_Writer* clip_writer = nullptr;
     if (output_kind == Media::clip) {
-        // A clip is written in the space an integer file would be.
+        // A clip is written in the space an integer file would be; a clip input's tags
+        // say it while it is that clip's own.
         const std::string& clip_space = file_encoding.integer_space;
-        const bool own_space = decoding.input_space.empty() && clip_space == source.colour_space;
+        const bool own_space = clip && decoding.input_space.empty() && clip_space == source.colour_space;
+        const Video_Stream_Format stream = clip_format(clip.get(), own_space ? "" : clip_space, rate, settings.bits);
+        if (!own_space && stream.colour.transfer == AVCOL_TRC_UNSPECIFIED)
+            warn("output " + in_quotes(o.output) + ": colour space " + in_quotes(clip_space) +
+                 " has no video tag, so the clip is written in it untagged");
         auto made = std::make_unique<Video_Frames_Writer>(
-            o.output, *encoding, clip_format(clip.get(), own_space, clip_space, rate, settings.bits, warn),
-            audio ? o.input : std::string(),
+            o.output, *encoding, stream, audio ? o.input : std::string(),
             [&frames](std::size_t index) {
                 return "frame " + std::to_string(frames[index].frame) + " (input " + in_quotes(frames[index].input) +
                        ")";

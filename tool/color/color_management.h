@@ -68,7 +68,7 @@ private:
 
 // The transfer tag (FFmpeg's AVColorTransferCharacteristic) a clip written in
 // `space` carries: IEC 61966-2-1 for sRGB, BT.709 for Rec.709 (both on BT.709
-// primaries); 0, unspecified, for a space no tag names.
+// primaries); unspecified (2) for a space no tag names.
 int video_transfer_of(const std::string& space);
 
 }  // namespace qm::tool
