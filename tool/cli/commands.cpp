@@ -231,8 +231,8 @@ Host_Time host_time_for(AVRational rate) {
 }
 
 // The stream of a clip output; its picture size comes with the first frame. Its
-// tags are a clip input's, else (or, with `space`, always) those of `space`:
-// sRGB's or Rec.709's, none for another space.
+// tags are those of `space` (sRGB's, Rec.709's, none for another space); without
+// one, a clip input's own.
 Video_Stream_Format clip_format(const Video_Reader* clip, const std::string& space, AVRational rate, int bits) {
     Video_Stream_Format format;
     format.frame_rate = rate;
