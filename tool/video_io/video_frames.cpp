@@ -85,11 +85,14 @@ void convert_host_rows(standalone::World_Pixels& pixels, const Colour_Conversion
     });
 }
 
-// next_into, the frame then converted into the working space.
-bool next_converted(Video_Reader& clip, const standalone::World_Format& format, int row_padding,
-                    const std::optional<Colour_Conversion>& to_working, standalone::World_Pixels& into) {
-    if (!next_into(clip, format, row_padding, into)) return false;
-    if (to_working) convert_host_rows(into, *to_working);
+// Decodes `clip` on to its frame `frame` into `into` (the frames before it dropped
+// unconverted) and converts that one by `to_working`; false when the clip ends before.
+bool decode_up_to(Video_Reader& clip, long frame, const standalone::World_Format& format, int row_padding,
+                  const std::optional<Colour_Conversion>& to_working, standalone::World_Pixels& into) {
+    bool decoded = false;
+    for (; clip.frames_read() <= frame; decoded = true)
+        if (!next_into(clip, format, row_padding, into)) return false;
+    if (decoded && to_working) convert_host_rows(into, *to_working);
     return true;
 }
 
@@ -119,10 +122,9 @@ Video_Frames_Reader::Video_Frames_Reader(Video_Reader& input, std::vector<long> 
 
 void Video_Frames_Reader::read(std::size_t index, Frame_Layers& into) {
     const long frame = frames[index];
-    while (input.frames_read() <= frame)
-        if (!next_converted(input, format, row_padding, to_working, *into.input))
-            throw Bad_Input("input " + in_quotes(input.path()) + ": ends after frame " +
-                            std::to_string(input.frames_read() - 1) + ", before frame " + std::to_string(frame));
+    if (!decode_up_to(input, frame, format, row_padding, to_working, *into.input))
+        throw Bad_Input("input " + in_quotes(input.path()) + ": ends after frame " +
+                        std::to_string(input.frames_read() - 1) + ", before frame " + std::to_string(frame));
     if (mask.input) {
         into.mask = into.input;
     } else if (!mask.still.empty()) {
@@ -134,9 +136,8 @@ void Video_Frames_Reader::read(std::size_t index, Frame_Layers& into) {
         into.mask = still_mask;
     } else if (mask.clip) {
         if (!into.mask_buffer) into.mask_buffer = std::make_shared<standalone::World_Pixels>();
-        while (mask.clip->frames_read() <= frame)
-            if (!next_converted(*mask.clip, format, row_padding, mask_to_working, *into.mask_buffer))
-                refuse_short_mask_clip(mask.clip->path(), frame, mask.clip->frames_read());
+        if (!decode_up_to(*mask.clip, frame, format, row_padding, mask_to_working, *into.mask_buffer))
+            refuse_short_mask_clip(mask.clip->path(), frame, mask.clip->frames_read());
         into.mask = into.mask_buffer;
     } else {
         into.mask.reset();
@@ -152,9 +153,8 @@ Clip_Mask_Reader::Clip_Mask_Reader(Frame_Reader& images, std::unique_ptr<Video_R
 void Clip_Mask_Reader::read(std::size_t index, Frame_Layers& into) {
     images.read(index, into);
     if (!into.mask_buffer) into.mask_buffer = std::make_shared<standalone::World_Pixels>();
-    while (mask->frames_read() <= mask_frames[index])
-        if (!next_converted(*mask, format, row_padding, to_working, *into.mask_buffer))
-            refuse_short_mask_clip(mask->path(), mask_frames[index], mask->frames_read());
+    if (!decode_up_to(*mask, mask_frames[index], format, row_padding, to_working, *into.mask_buffer))
+        refuse_short_mask_clip(mask->path(), mask_frames[index], mask->frames_read());
     into.mask = into.mask_buffer;
 }
 
