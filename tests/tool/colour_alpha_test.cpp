@@ -478,15 +478,10 @@ TEST_F(Colour_Alpha, ColourSpacesAreNamed) {
     EXPECT_THAT(unknown.err, HasSubstr("--working-space \"Lab\": no such colour space"));
     EXPECT_THAT(unknown.err, HasSubstr("\"ACEScg\""));
 
-    // Clips keep their own encoding: a working or output space for one is refused.
-    test::make_clip({in("clip.mkv")});
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"render", in("clip.mkv"), out("x.mkv"), "--working-space", "ACEScg"},
-          std::vector<std::string>{"render", in("rgb.png"), out("x.mkv"), "--output-space", "ACEScg"}}) {
-        const test::Tool_Result refused = run(arguments);
-        EXPECT_EQ(refused.status, 2);
-        EXPECT_THAT(refused.err, HasSubstr("is a video clip, whose frames keep their own encoding"));
-    }
+    // A clip's integer codes cannot hold a linear output space.
+    const test::Tool_Result refused = run({"render", in("rgb.png"), out("x.mkv"), "--output-space", "ACEScg"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, HasSubstr("is a video clip, whose integer codes band in linear light"));
 
     // A config that $OCIO names but cannot be read is refused, naming it.
     const std::string config = in("broken.ocio");

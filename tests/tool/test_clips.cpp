@@ -62,6 +62,7 @@ void make_clip(const Clip_Recipe& recipe) {
     video->width = recipe.width;
     video->height = recipe.height;
     video->pix_fmt = recipe.pixel_format;
+    video->color_trc = recipe.transfer;
     video->time_base = av_inv_q(recipe.rate);
     video->framerate = recipe.frame_numbers.empty() ? recipe.rate : AVRational{0, 1};
     if (container->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -175,6 +176,7 @@ Clip_Contents read_clip(const std::string& path) {
     clip.matrix = parameters->color_space;
     clip.range = parameters->color_range;
     clip.primaries = parameters->color_primaries;
+    clip.transfer = parameters->color_trc;
     if (const std::uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr))
         clip.rotation = av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix));
 

@@ -26,6 +26,7 @@ struct Clip_Recipe {
     bool audio = false;
     std::vector<long> frame_numbers{};  // the frames' times in frames of `rate`; empty: 0, 1, 2, ...
     int rotation = 0;                   // degrees, kept as display matrix side data
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
 };
 void make_clip(const Clip_Recipe& recipe);
 
@@ -49,6 +50,7 @@ struct Clip_Contents {
     AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
     AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
     AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
     std::vector<std::vector<std::uint8_t>> frames;
     std::vector<std::vector<std::uint16_t>> frames16;
     std::vector<Audio_Packet> audio;

@@ -230,8 +230,10 @@ Host_Time host_time_for(AVRational rate) {
     return {static_cast<A_u_long>(scale), static_cast<A_long>(step)};
 }
 
-// The stream of a clip output; its picture size comes with the first frame.
-Video_Stream_Format clip_format(const Video_Reader* clip, AVRational rate, int bits) {
+// The stream of a clip output; its picture size comes with the first frame. Its
+// tags are those of `space` (sRGB's, Rec.709's, none for another space); without
+// one, a clip input's own.
+Video_Stream_Format clip_format(const Video_Reader* clip, const std::string& space, AVRational rate, int bits) {
     Video_Stream_Format format;
     format.frame_rate = rate;
     format.time_base = av_inv_q(rate);
@@ -245,6 +247,9 @@ Video_Stream_Format clip_format(const Video_Reader* clip, AVRational rate, int b
         format.colour = info.colour;
         format.display_matrix = info.display_matrix;
     }
+    if (space.empty()) return format;
+    format.colour.transfer = static_cast<AVColorTransferCharacteristic>(video_transfer_of(space));
+    format.colour.primaries = format.colour.transfer == AVCOL_TRC_UNSPECIFIED ? AVCOL_PRI_UNSPECIFIED : AVCOL_PRI_BT709;
     return format;
 }
 
@@ -296,15 +301,11 @@ int run_render(const Options& options) {
     if (!o.working_space.empty()) decoding.working_space = checked_colour_space(o.working_space, "--working-space");
     const std::string output_space =
         o.output_space.empty() ? "" : checked_colour_space(o.output_space, "--output-space");
-    // Clips are decoded and encoded in their own encoding, with their own tags.
-    const std::string clip_kept =
-        " is a video clip, whose frames keep their own encoding; allowed: image inputs and outputs";
-    if (!o.working_space.empty() && (input_kind == Media::clip || output_kind == Media::clip))
-        throw Bad_Input("--working-space: " +
-                        (input_kind == Media::clip ? "input " + in_quotes(o.input) : "output " + in_quotes(o.output)) +
-                        clip_kept);
-    if (!o.output_space.empty() && output_kind == Media::clip)
-        throw Bad_Input("--output-space: output " + in_quotes(o.output) + clip_kept);
+    // A clip's 8 to 12 bits spread over linear light leave visible steps in the shadows.
+    if (output_kind == Media::clip && !output_space.empty() && is_scene_linear(output_space))
+        throw Bad_Input("--output-space " + in_quotes(output_space) + ": output " + in_quotes(o.output) +
+                        " is a video clip, whose integer codes band in linear light; allowed: a display-encoded "
+                        "space such as \"sRGB\" or \"Rec.709\", or a float image output (.exr) for linear light");
     std::unique_ptr<Video_Reader> clip;
     std::vector<Frame_Job> frames;
     if (input_kind == Media::clip) {
@@ -440,29 +441,37 @@ int run_render(const Options& options) {
         Video_Frames_Reader::Mask mask;
         mask.input = o.mask == o.input;
         if (!mask.input && !mask_clip) mask.still = o.mask;
-        mask.auto_orient = !o.no_auto_orient;
         mask.clip = std::move(mask_clip);
         std::vector<long> clip_frames;
         for (const Frame_Job& frame : frames) clip_frames.push_back(frame.frame);
         reader = std::make_unique<Video_Frames_Reader>(*clip, std::move(clip_frames), std::move(mask), format,
-                                                       settings.row_padding, o.max_pixels);
+                                                       settings.row_padding, o.max_pixels, decoding);
     } else {
         images = std::make_unique<Image_Files_Reader>(images_without_mask, format, settings.row_padding, o.max_pixels,
                                                       decoding);
         if (mask_clip)
-            reader =
-                std::make_unique<Clip_Mask_Reader>(*images, std::move(mask_clip), places, format, settings.row_padding);
+            reader = std::make_unique<Clip_Mask_Reader>(*images, std::move(mask_clip), places, format,
+                                                        settings.row_padding, decoding);
     }
     Frame_Reader& frame_reader = reader ? *reader : *images;
     std::unique_ptr<Frame_Writer> writer;
     Video_Frames_Writer* clip_writer = nullptr;
     if (output_kind == Media::clip) {
-        auto made =
-            std::make_unique<Video_Frames_Writer>(o.output, *encoding, clip_format(clip.get(), rate, settings.bits),
-                                                  audio ? o.input : std::string(), [&frames](std::size_t index) {
-                                                      return "frame " + std::to_string(frames[index].frame) +
-                                                             " (input " + in_quotes(frames[index].input) + ")";
-                                                  });
+        // A clip is written in the space an integer file would be; a clip input's tags
+        // say it while it is that clip's own.
+        const std::string& clip_space = file_encoding.integer_space;
+        const bool own_space = clip && decoding.input_space.empty() && clip_space == source.colour_space;
+        const Video_Stream_Format stream = clip_format(clip.get(), own_space ? "" : clip_space, rate, settings.bits);
+        if (!own_space && stream.colour.transfer == AVCOL_TRC_UNSPECIFIED)
+            warn("output " + in_quotes(o.output) + ": colour space " + in_quotes(clip_space) +
+                 " has no video tag, so the clip is written in it untagged");
+        auto made = std::make_unique<Video_Frames_Writer>(
+            o.output, *encoding, stream, audio ? o.input : std::string(),
+            [&frames](std::size_t index) {
+                return "frame " + std::to_string(frames[index].frame) + " (input " + in_quotes(frames[index].input) +
+                       ")";
+            },
+            Colour_Conversion(file_encoding.working_space, clip_space));
         clip_writer = made.get();
         writer = std::move(made);
     } else {

@@ -435,4 +435,13 @@ void Colour_Conversion::apply(float* values, std::size_t count, int channels) co
     cpu->apply(image);
 }
 
+int video_transfer_of(const std::string& space) {
+    // AVCOL_TRC_IEC61966_2_1 and AVCOL_TRC_BT709, the tags video_colour_space reads back;
+    // AVCOL_TRC_UNSPECIFIED.
+    for (const auto& [name, transfer] : {std::pair{colour_space::srgb, 13}, std::pair{colour_space::rec709, 1}})
+        if (const OCIO::ConstColorSpaceRcPtr found = config()->getColorSpace(name); found && space == found->getName())
+            return transfer;
+    return 2;
+}
+
 }  // namespace qm::tool

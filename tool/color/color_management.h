@@ -76,4 +76,9 @@ private:
     std::shared_ptr<const void> processor;  // OpenColorIO's CPU processor; null: nothing to do
 };
 
+// The transfer tag (FFmpeg's AVColorTransferCharacteristic) a clip written in
+// `space` carries: IEC 61966-2-1 for sRGB, BT.709 for Rec.709 (both on BT.709
+// primaries); unspecified (2) for a space no tag names.
+int video_transfer_of(const std::string& space);
+
 }  // namespace qm::tool
