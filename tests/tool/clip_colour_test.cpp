@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <OpenImageIO/imageio.h>
 
 #include <cmath>
@@ -240,6 +241,48 @@ TEST_F(Clip_Colour, MasksFollowTheWorkingSpace) {
     }
     // The mask shapes the render: another frame as the still mask gives another one.
     EXPECT_FALSE(frames_of(out("still.mkv"))[4] == frames_of(out("self.mkv"))[4]);
+}
+
+// Images whose ICC profile is sRGB's, under whatever name, make a clip tagged sRGB;
+// those of another profile a clip in their space, untagged, with the warning.
+TEST_F(Clip_Colour, AnSrgbProfileTagsTheClipAsSrgb) {
+    const cmsCIExyY d65 = {0.3127, 0.3290, 1};
+    const cmsCIExyYTRIPLE p3 = {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    struct Case {
+        const char* name;
+        cmsHPROFILE profile;
+        AVColorTransferCharacteristic transfer;
+    };
+    const Case cases[] = {{"srgb", cmsCreate_sRGBProfile(), AVCOL_TRC_IEC61966_2_1},
+                          {"p3", cmsCreateRGBProfile(&d65, &p3, curves), AVCOL_TRC_UNSPECIFIED}};
+    cmsFreeToneCurve(curve);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cmsUInt32Number size = 0;
+        cmsSaveProfileToMem(c.profile, nullptr, &size);
+        std::string profile(size, '\0');
+        cmsSaveProfileToMem(c.profile, profile.data(), &size);
+        cmsCloseProfile(c.profile);
+        const std::string frames = in(std::string(c.name) + "_#.png");
+        for (int f = 0; f < 2; ++f) {
+            OIIO::ImageSpec image_format(16, 12, 3, OIIO::TypeDesc::UINT8);
+            image_format.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, profile.size()), profile.data());
+            const std::vector<std::uint8_t> values(16 * 12 * 3, static_cast<std::uint8_t>(40 + 100 * f));
+            std::string name = frames;
+            name.replace(name.find('#'), 1, std::to_string(f));
+            auto image = OIIO::ImageOutput::create(name);
+            ASSERT_TRUE(image && image->open(name, image_format) &&
+                        image->write_image(OIIO::TypeDesc::UINT8, values.data()) && image->close());
+        }
+        const std::string clip = out(std::string(c.name) + ".mkv");
+        const test::Tool_Result result = run(joined({"render", frames, clip, "-q"}, pass_through));
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(test::read_clip(clip).transfer, c.transfer);
+        if (c.transfer == AVCOL_TRC_UNSPECIFIED) EXPECT_THAT(result.err, HasSubstr("has no video tag"));
+        else EXPECT_EQ(result.err, "");
+    }
 }
 
 }  // namespace

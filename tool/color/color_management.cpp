@@ -154,6 +154,33 @@ std::string added_colour_space(const std::string& name, const char* family, cons
     return name;
 }
 
+// The space `role_or_name` names in the config, as the config spells it.
+std::string config_space(const char* role_or_name) {
+    OCIO::ConstColorSpaceRcPtr found = config()->getColorSpace(role_or_name);
+    return found ? std::string(found->getName()) : std::string(role_or_name);
+}
+
+// True for a matrix profile of sRGB, as editors and cameras embed it under many
+// names: its primaries Rec.709's and its curves sRGB's, within what their 16-bit
+// encodings and tables leave. It is then the config's sRGB, which a clip can be
+// tagged with (where the config has it).
+bool is_srgb(const Icc_Colour& profile) {
+    if (!profile.to_xyz_d50 || !profile.table.empty()) return false;
+    const OCIO::ConstMatrixTransformRcPtr to_rec709 = rec709_from_xyz_d50(*profile.to_xyz_d50);
+    double matrix[16];
+    to_rec709->getMatrix(matrix);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            if (std::abs(matrix[row * 4 + column] - (row == column ? 1 : 0)) > 2e-3) return false;
+    for (const std::vector<float>& curve : profile.curves)
+        for (int i = 0; i < Icc_Colour::curve_samples; ++i) {
+            const double v = i / double(Icc_Colour::curve_samples - 1);
+            const double linear = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            if (std::abs(curve[i] - linear) > 1e-3) return false;
+        }
+    return true;
+}
+
 // The space of an ICC profile, added on first sight; empty for a profile of
 // another kind than RGB and grey.
 std::string icc_colour_space(const OIIO::ParamValue& icc, const std::string& owner) {
@@ -168,6 +195,8 @@ std::string icc_colour_space(const OIIO::ParamValue& icc, const std::string& own
         "ICC: " + (description->empty() ? std::string(digits) : *description + " (" + digits + ")");
     if (config()->getColorSpace(name.c_str())) return name;
     const std::optional<Icc_Colour> profile = read_icc_colour(bytes, icc.type().size(), owner);
+    if (is_srgb(*profile))
+        if (const OCIO::ConstColorSpaceRcPtr srgb = config()->getColorSpace(colour_space::srgb)) return srgb->getName();
 
     auto to_reference = OCIO::GroupTransform::Create();
     if (!profile->curves[0].empty()) {
@@ -188,12 +217,6 @@ std::string icc_colour_space(const OIIO::ParamValue& icc, const std::string& own
         to_reference->appendTransform(table);
     }
     return added_colour_space(name, "ICC", "From an input's ICC profile", to_reference);
-}
-
-// The space `role_or_name` names in the config, as the config spells it.
-std::string config_space(const char* role_or_name) {
-    OCIO::ConstColorSpaceRcPtr found = config()->getColorSpace(role_or_name);
-    return found ? std::string(found->getName()) : std::string(role_or_name);
 }
 
 // A PNG's colour chunks as libpng takes them: the first of each kind ahead of the
