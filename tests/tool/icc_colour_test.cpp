@@ -289,6 +289,20 @@ TEST_F(Icc_Profiles, WebpStillsCarryTheirProfile) {
         EXPECT_EQ(webp_profile(out("kept.webp")), profile);
         EXPECT_EQ(read_raw(out("kept.webp")).width, width);
     }
+
+    // Its EXIF goes through a WebP file too, read back from it into the next output.
+    OIIO::ImageSpec tagged(width, 1, 3, OIIO::TypeDesc::UINT8);
+    tagged.attribute("Artist", "Someone");
+    tagged.attribute("Exif:LensModel", "Test lens");
+    auto jpeg = OIIO::ImageOutput::create(in("tagged.jpg"));
+    ASSERT_TRUE(jpeg->open(in("tagged.jpg"), tagged) && jpeg->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
+                jpeg->close());
+    ASSERT_EQ(run({"render", in("tagged.jpg"), out("tagged.webp"), "-q"}).status, 0);
+    ASSERT_EQ(run({"render", out("tagged.webp"), out("back.jpg"), "-q"}).status, 0);
+    auto back = OIIO::ImageInput::open(out("back.jpg"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->spec().get_string_attribute("Artist"), "Someone");
+    EXPECT_EQ(back->spec().get_string_attribute("Exif:LensModel"), "Test lens");
 }
 
 // A linear working space converts a table-based input in and back out through

@@ -29,12 +29,17 @@ std::string chunk_of(const WebPDemuxer* demuxer, const char* fourcc) {
     return bytes;
 }
 
-bool holds_exif(const OIIO::ImageSpec& spec) {
-    for (const OIIO::ParamValue& attribute : spec.extra_attribs)
-        if (OIIO::Strutil::istarts_with(attribute.name(), "Exif:") ||
-            OIIO::Strutil::istarts_with(attribute.name(), "GPS:"))
-            return true;
-    return false;
+// The EXIF block of `spec`'s tags, or nothing when it holds none: the block of
+// no tags still has its header and empty directories.
+std::string exif_of(const OIIO::ImageSpec& spec) {
+    static const std::size_t empty = [] {
+        std::vector<char> blob;
+        OIIO::encode_exif(OIIO::ImageSpec(), blob);
+        return blob.size();
+    }();
+    std::vector<char> blob;
+    OIIO::encode_exif(spec, blob);
+    return blob.size() > empty ? std::string(blob.begin(), blob.end()) : std::string();
 }
 
 }  // namespace
@@ -56,14 +61,10 @@ void add_webp_metadata(const std::string& path, OIIO::ImageSpec& spec) {
 }
 
 std::string put_webp_metadata(int descriptor, const OIIO::ImageSpec& spec) {
-    std::string icc, exif;
+    std::string icc;
     if (const OIIO::ParamValue* profile = spec.find_attribute("ICCProfile"))
         icc.assign(static_cast<const char*>(profile->data()), profile->type().size());
-    if (holds_exif(spec)) {
-        std::vector<char> blob;
-        OIIO::encode_exif(spec, blob);
-        exif.assign(blob.begin(), blob.end());
-    }
+    const std::string exif = exif_of(spec);
     const std::string xmp = OIIO::encode_xmp(spec);
     if (icc.empty() && exif.empty() && xmp.empty()) return {};
 
