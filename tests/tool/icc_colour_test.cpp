@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <OpenImageIO/imageio.h>
+#include <webp/mux.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -168,11 +171,45 @@ std::vector<float> picture_values(int pixels, int channels) {
 void write_image(const std::string& path, int width, int channels, OIIO::TypeDesc type,
                  const std::vector<float>& values, const std::string& profile) {
     OIIO::ImageSpec image_format(width, 1, channels, type);
-    image_format.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, profile.size()), profile.data());
+    if (!profile.empty())
+        image_format.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, profile.size()), profile.data());
     auto out = OIIO::ImageOutput::create(path);
     ASSERT_TRUE(out && out->open(path, image_format) && out->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
                 out->close())
         << path << ": " << OIIO::geterror();
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The ICCP chunk of the WebP file at `path`, or nothing.
+std::string webp_profile(const std::string& path) {
+    const std::string bytes = file_bytes(path);
+    const WebPData data = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    WebPMux* mux = WebPMuxCreate(&data, 0);
+    WebPData chunk = {nullptr, 0};
+    std::string profile;
+    if (mux && WebPMuxGetChunk(mux, "ICCP", &chunk) == WEBP_MUX_OK)
+        profile.assign(reinterpret_cast<const char*>(chunk.bytes), chunk.size);
+    WebPMuxDelete(mux);
+    return profile;
+}
+
+// Adds `profile` as the ICCP chunk of the WebP file at `path`, which OpenImageIO
+// wrote without one.
+void add_webp_profile(const std::string& path, const std::string& profile) {
+    const std::string bytes = file_bytes(path);
+    const WebPData data = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    const WebPData icc = {reinterpret_cast<const uint8_t*>(profile.data()), profile.size()};
+    WebPMux* mux = WebPMuxCreate(&data, 0);
+    WebPData assembled = {nullptr, 0};
+    ASSERT_TRUE(mux && WebPMuxSetChunk(mux, "ICCP", &icc, 1) == WEBP_MUX_OK &&
+                WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(assembled.bytes), assembled.size);
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
 }
 
 class Icc_Profiles : public ::testing::Test {
@@ -221,6 +258,51 @@ TEST_F(Icc_Profiles, InputsBecomeLinearAsLittleCmsConvertsThem) {
             for (int k = 0; k < 3; ++k)
                 ASSERT_NEAR(exr.values[p * 4 + k], expected[p * 3 + k], tolerance) << "pixel " << p << " channel " << k;
     }
+}
+
+// A WebP still's profile, which OpenImageIO's WebP reader and writer leave out,
+// names its colour and is carried into a WebP output byte for byte.
+TEST_F(Icc_Profiles, WebpStillsCarryTheirProfile) {
+    const std::string profile = matrix_profile();
+    const int width = 200;
+    const std::vector<float> values = picture_values(width, 3);
+    write_image(in("matrix.webp"), width, 3, OIIO::TypeDesc::UINT8, values, "");
+    add_webp_profile(in("matrix.webp"), profile);
+    ASSERT_EQ(webp_profile(in("matrix.webp")), profile);
+    const test::Tool_Result result = run({"render", in("matrix.webp"), out("linear.exr"), "--depth", "32", "-q"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Raw_Image stored = read_raw(in("matrix.webp")), exr = read_raw(out("linear.exr"));
+    ASSERT_EQ(exr.values.size(), std::size_t{width} * 4);
+    std::vector<float> encoded(std::size_t{width} * 3);
+    for (int p = 0; p < width; ++p)
+        for (int k = 0; k < 3; ++k) encoded[p * 3 + k] = stored.values[p * stored.channels + k] / 255;
+    const std::vector<float> expected = lcms_linear_rec709(profile, encoded, false);
+    for (int p = 0; p < width; ++p)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_NEAR(exr.values[p * 4 + k], expected[p * 3 + k], 2e-4f) << "pixel " << p << " channel " << k;
+
+    for (const char* input : {"matrix.png", "matrix.jpg"}) {
+        SCOPED_TRACE(input);
+        write_image(in(input), width, 3, OIIO::TypeDesc::UINT8, values, profile);
+        const test::Tool_Result written = run({"render", in(input), out("kept.webp"), "-q"});
+        ASSERT_EQ(written.status, 0) << written.err;
+        EXPECT_EQ(webp_profile(out("kept.webp")), profile);
+        EXPECT_EQ(read_raw(out("kept.webp")).width, width);
+    }
+
+    // Its EXIF goes through a WebP file too, read back from it into the next output.
+    OIIO::ImageSpec tagged(width, 1, 3, OIIO::TypeDesc::UINT8);
+    tagged.attribute("Artist", "Someone");
+    tagged.attribute("Exif:LensModel", "Test lens");
+    auto jpeg = OIIO::ImageOutput::create(in("tagged.jpg"));
+    ASSERT_TRUE(jpeg->open(in("tagged.jpg"), tagged) && jpeg->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
+                jpeg->close());
+    ASSERT_EQ(run({"render", in("tagged.jpg"), out("tagged.webp"), "-q"}).status, 0);
+    ASSERT_EQ(run({"render", out("tagged.webp"), out("back.jpg"), "-q"}).status, 0);
+    auto back = OIIO::ImageInput::open(out("back.jpg"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->spec().get_string_attribute("Artist"), "Someone");
+    EXPECT_EQ(back->spec().get_string_attribute("Exif:LensModel"), "Test lens");
 }
 
 // A linear working space converts a table-based input in and back out through

@@ -11,6 +11,7 @@
 #include "tool/image_io/image_metadata.h"
 #include "tool/image_io/png_chunks.h"
 #include "tool/image_io/stderr_capture.h"
+#include "tool/image_io/webp_metadata.h"
 #include "tool/pipeline/pixel_conversion.h"
 #include "tool/system/interruption.h"
 
@@ -83,6 +84,13 @@ std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std:
         throw Bad_Input(role + " " + in_quotes(path) + ": holds no flat image with pixels");
     if (input->format_name() == std::string("tiff")) check_tiff_blocks(path, role);
     return input;
+}
+
+// The header `input` read, with what its format's OpenImageIO reader leaves out.
+OIIO::ImageSpec header_of(const OIIO::ImageInput& input, const std::string& path) {
+    OIIO::ImageSpec image_format = input.spec();
+    if (input.format_name() == std::string("webp")) add_webp_metadata(path, image_format);
+    return image_format;
 }
 
 // Reads every channel of the image `input` opened into `destination` as `type`,
@@ -179,7 +187,7 @@ Image_Header read_header(const std::string& path, const std::string& role, std::
                          const Frame_Decoding& decoding) {
     Stderr_Capture codec_messages;  // a codec failing on the header would print its own line
     auto input = open_input(path, role, max_pixels);
-    const OIIO::ImageSpec& image_format = input->spec();
+    const OIIO::ImageSpec image_format = header_of(*input, path);
     Image_Header header;
     header.width = image_format.width;
     header.height = image_format.height;
@@ -209,7 +217,7 @@ void read_frame(const std::string& path, const std::string& role, const standalo
                 const Frame_Decoding& decoding) {
     Stderr_Capture codec_messages;
     auto input = open_input(path, role, max_pixels);
-    const OIIO::ImageSpec image_format = input->spec();
+    const OIIO::ImageSpec image_format = header_of(*input, path);
     const int channels = image_format.nchannels;
     check_image_size(path, role, image_format.width, image_format.height, channels, format.bits, max_pixels);
     into.reshape(format, image_format.width, image_format.height,
@@ -488,6 +496,7 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
     // some codecs complain about on standard error.
     Stderr_Capture codec_messages;
     bool ok = false;
+    OIIO::ImageSpec written;  // the header of the try that was written
     for (int candidate : depths_nearest_to(bits)) {
         // A probe's close drops the proxy: each try is given it again.
         if (through_proxy) {
@@ -516,6 +525,7 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
             output->geterror();  // the probe's complaint about a file closed unwritten
             continue;
         }
+        written = tagged;
         if (premultiplies || !conversion.is_identity()) {
             std::vector<float> values = file_values_as_floats(pixels, channels);
             const std::size_t row_pixels = static_cast<std::size_t>(pixels.width);
@@ -562,6 +572,9 @@ void write_frame(standalone::World_Pixels& pixels, const Staged_File& file, cons
         throw Write_Failed("output " + in_quotes(format_path) + ": cannot be written: " + why +
                            (said.empty() ? "" : " (" + said + ")"));
     }
+    if (format_name == "webp")
+        if (const std::string unmuxed = put_webp_metadata(file.descriptor(), written); !unmuxed.empty())
+            throw Write_Failed("output " + in_quotes(format_path) + ": cannot be written: " + unmuxed);
 }
 
 }  // namespace qm::tool
