@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qm::tool::Video_Reader clip(input.path, "input", max_pixels);
         std::vector<long> frames(std::min<long>(long{frames_read}, std::max(clip.info().frame_count, 0L)));
         for (std::size_t index = 0; index < frames.size(); ++index) frames[index] = static_cast<long>(index);
-        qm::tool::Video_Frames_Reader reader(clip, frames, {}, input.format, input.row_padding, max_pixels);
+        qm::tool::Video_Frames_Reader reader(clip, frames, {}, input.format, input.row_padding, max_pixels, {});
         qm::tool::Frame_Layers layers;
         for (std::size_t index = 0; index < frames.size(); ++index) {
             reader.read(index, layers);
