@@ -363,7 +363,8 @@ protected:
         mkfifo(in("fifo.png").c_str(), 0600);
         // Files the image fuzz target found, without the two bytes that lead its inputs.
         for (const auto& [name, found] : {std::pair{"damaged.heic", "heic_decoding_smaller_than_its_header"},
-                                          std::pair{"huge_canvas.gif", "gif_canvas_beyond_any_buffer"}}) {
+                                          std::pair{"huge_canvas.gif", "gif_canvas_beyond_any_buffer"},
+                                          std::pair{"runs.sgi", "sgi_runs_beyond_the_file"}}) {
             std::ifstream source(std::string(FUZZ_REGRESSIONS) + "/image_read/" + found, std::ios::binary);
             source.ignore(2);
             std::ofstream(in(name), std::ios::binary) << source.rdbuf();
@@ -452,6 +453,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"gif_canvas_beyond_any_buffer",
                  {"IN/huge_canvas.gif", "OUT/r.png"},
                  {"IN/huge_canvas.gif", "63522 x 63736", "--max-pixels"}},
+        Bad_Case{"sgi_runs_beyond_the_file",
+                 {"IN/runs.sgi", "OUT/r.png"},
+                 {"IN/runs.sgi", "scanline run 1 of 48 lies past the end of the file"}},
         Bad_Case{"decompression_bomb",
                  {"IN/bomb.png", "OUT/r.png"},
                  {"IN/bomb.png", "18000 x 18000", "bytes", "--max-pixels"}},

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace qm::tool {
 
@@ -102,6 +103,41 @@ void check_dpx_user_data(const std::string& path, const std::string& role) {
         throw Bad_Input(role + " " + in_quotes(path) + ": is corrupt or truncated: its header claims " +
                         std::to_string(user_bytes) + " bytes of user data in a file of " +
                         std::to_string(status.st_size) + " bytes");
+}
+
+void check_sgi_runs(const std::string& path, const std::string& role) {
+    // Magic 474, storage (1: runs), bytes per channel, dimensions, then x, y and z
+    // sizes, all big-endian; the runs' start and length tables, y times z entries
+    // each, follow the 512-byte header.
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[12] = {};
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != 0x01 || header[1] != 0xda ||
+        header[2] != 1)
+        return;
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return;
+    const auto file_bytes = static_cast<std::uint64_t>(status.st_size);
+    const std::uint64_t rows = std::uint64_t{header[8]} << 8 | header[9];
+    const std::uint64_t channels = std::max<std::uint64_t>(1, std::uint64_t{header[10]} << 8 | header[11]);
+    const std::uint64_t runs = rows * channels;
+    const std::string named = role + " " + in_quotes(path) + ": is corrupt or truncated: ";
+    if (512 + 8 * runs > file_bytes)
+        throw Bad_Input(named + "its table of " + std::to_string(runs) +
+                        " scanline runs lies past the end of the file");
+    std::vector<unsigned char> table(8 * runs);
+    file.seekg(512);
+    if (!file.read(reinterpret_cast<char*>(table.data()), static_cast<std::streamsize>(table.size()))) return;
+    auto entry = [&](std::uint64_t at) {
+        return std::uint64_t{table[at]} << 24 | std::uint64_t{table[at + 1]} << 16 | std::uint64_t{table[at + 2]} << 8 |
+               table[at + 3];
+    };
+    for (std::uint64_t i = 0; i < runs; ++i) {
+        const std::uint64_t start = entry(4 * i), length = entry(4 * (runs + i));
+        if (start > file_bytes || length > file_bytes - start)
+            throw Bad_Input(named + "its scanline run " + std::to_string(i) + " of " + std::to_string(runs) +
+                            " lies past the end of the file (bytes " + std::to_string(start) + " to " +
+                            std::to_string(start + length) + " of " + std::to_string(file_bytes) + ")");
+    }
 }
 
 void check_tiff_blocks(const std::string& path, const std::string& role) {

@@ -34,6 +34,11 @@ void check_gif_canvas(const std::string& path, const std::string& role, std::int
 // the claimed size as it opens the file.
 void check_dpx_user_data(const std::string& path, const std::string& role);
 
+// Raises Bad_Input when the file is a run-length encoded SGI image whose table of
+// scanline runs points past the end of the file: OpenImageIO 2.4's SGI reader
+// allocates each run's claimed length, up to gigabytes, before it reads it.
+void check_sgi_runs(const std::string& path, const std::string& role);
+
 // Raises Bad_Input, before any image reader opens the file, when it is a TIFF whose
 // first image has a strip or tile that lies past the end of the file (a cut file):
 // OpenImageIO 2.4 decodes strips on threads of its own, where zlib reads past its

@@ -68,6 +68,7 @@ std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path, const std:
     require_regular_file(path, role);
     check_gif_canvas(path, role, max_pixels);
     check_dpx_user_data(path, role);
+    check_sgi_runs(path, role);
     OIIO::ImageSpec config = raw_alpha_config();
     std::unique_ptr<OIIO::ImageInput> input;
     try {
