@@ -29,43 +29,44 @@ std::string chunk_of(const WebPDemuxer* demuxer, const char* fourcc) {
     return bytes;
 }
 
-// The EXIF block of `spec`'s tags, or nothing when it holds none: the block of
+// The EXIF block of `image_format`'s tags, or nothing when it holds none: the block of
 // no tags still has its header and empty directories.
-std::string exif_of(const OIIO::ImageSpec& spec) {
+std::string exif_of(const OIIO::ImageSpec& image_format) {
     static const std::size_t empty = [] {
         std::vector<char> blob;
         OIIO::encode_exif(OIIO::ImageSpec(), blob);
         return blob.size();
     }();
     std::vector<char> blob;
-    OIIO::encode_exif(spec, blob);
+    OIIO::encode_exif(image_format, blob);
     return blob.size() > empty ? std::string(blob.begin(), blob.end()) : std::string();
 }
 
 }  // namespace
 
-void add_webp_metadata(const std::string& path, OIIO::ImageSpec& spec) {
+void add_webp_metadata(const std::string& path, OIIO::ImageSpec& image_format) {
     std::ifstream file(path, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     const WebPData data = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
     const std::unique_ptr<WebPDemuxer, void (*)(WebPDemuxer*)> demuxer(WebPDemux(&data), WebPDemuxDelete);
     if (!demuxer) return;
     const std::string icc = chunk_of(demuxer.get(), "ICCP");
-    if (!icc.empty()) spec.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, icc.size()), icc.data());
+    if (!icc.empty())
+        image_format.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, icc.size()), icc.data());
     std::string exif = chunk_of(demuxer.get(), "EXIF");
     // Some writers keep JPEG's APP1 signature ahead of the TIFF header.
     if (OIIO::Strutil::starts_with(exif, std::string("Exif\0\0", 6))) exif.erase(0, 6);
-    if (!exif.empty()) OIIO::decode_exif(exif, spec);
+    if (!exif.empty()) OIIO::decode_exif(exif, image_format);
     const std::string xmp = chunk_of(demuxer.get(), "XMP ");
-    if (!xmp.empty()) OIIO::decode_xmp(xmp, spec);
+    if (!xmp.empty()) OIIO::decode_xmp(xmp, image_format);
 }
 
-std::string put_webp_metadata(int descriptor, const OIIO::ImageSpec& spec) {
+std::string put_webp_metadata(int descriptor, const OIIO::ImageSpec& image_format) {
     std::string icc;
-    if (const OIIO::ParamValue* profile = spec.find_attribute("ICCProfile"))
+    if (const OIIO::ParamValue* profile = image_format.find_attribute("ICCProfile"))
         icc.assign(static_cast<const char*>(profile->data()), profile->type().size());
-    const std::string exif = exif_of(spec);
-    const std::string xmp = OIIO::encode_xmp(spec);
+    const std::string exif = exif_of(image_format);
+    const std::string xmp = OIIO::encode_xmp(image_format);
     if (icc.empty() && exif.empty() && xmp.empty()) return {};
 
     struct stat status {};
