@@ -28,6 +28,7 @@ namespace {
 using qm::test::Temp_Folder;
 using test::Raw_Image;
 using test::read_raw;
+using test::write_image;
 using ::testing::HasSubstr;
 using ::testing::Not;
 namespace OCIO = OCIO_NAMESPACE;
@@ -69,19 +70,6 @@ std::vector<float> picture_values(int width, int height, int channels) {
 
 // Writes `values` (0..1, or scene values for floats) as `type`; `attributes` go into
 // the file's header.
-void write_image(const std::string& path, int width, int height, int channels, OIIO::TypeDesc type,
-                 const std::vector<float>& values, const OIIO::ParamValueList& attributes = {}) {
-    OIIO::ImageSpec image_format(width, height, channels, type);
-    if (channels == 4) image_format.alpha_channel = 3;
-    image_format.attribute("oiio:UnassociatedAlpha", 1);
-    for (const OIIO::ParamValue& attribute : attributes)
-        image_format.attribute(attribute.name(), attribute.type(), attribute.data());
-    auto out = OIIO::ImageOutput::create(path);
-    ASSERT_TRUE(out && out->open(path, image_format) && out->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
-                out->close())
-        << path << ": " << OIIO::geterror();
-}
-
 // FNV-1a over a file's size, channels and stored values.
 std::uint64_t digest(const Raw_Image& image) {
     std::uint64_t hash = 1469598103934665603ull;

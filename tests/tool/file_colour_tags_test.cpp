@@ -25,6 +25,7 @@ namespace {
 using qm::test::Temp_Folder;
 using test::Raw_Image;
 using test::read_raw;
+using test::write_image;
 
 const std::vector<std::string> pass_through = {"--set", "Maximum Circle Size=0"};
 
@@ -34,17 +35,6 @@ std::vector<float> ramp(int width, int channels) {
     for (int x = 0; x < width; ++x)
         for (int c = 0; c < channels; ++c) values.push_back(static_cast<float>((x * 7 + c * 5) % width) / (width - 1));
     return values;
-}
-
-void write_image(const std::string& path, int width, OIIO::TypeDesc type, const std::vector<float>& values,
-                 const OIIO::ParamValueList& attributes = {}) {
-    OIIO::ImageSpec image_format(width, 1, 3, type);
-    for (const OIIO::ParamValue& attribute : attributes)
-        image_format.attribute(attribute.name(), attribute.type(), attribute.data());
-    auto out = OIIO::ImageOutput::create(path);
-    ASSERT_TRUE(out && out->open(path, image_format) && out->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
-                out->close())
-        << path << ": " << OIIO::geterror();
 }
 
 std::string big_endian(const std::vector<std::uint32_t>& words) {
@@ -181,7 +171,7 @@ TEST_F(File_Colour_Tags, PngGammaAndChromaticitiesDecideTheInputsSpace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string png = in(std::string(c.name) + ".png");
-        write_image(png, 64, OIIO::TypeDesc::UINT16, ramp(64, 3));
+        write_image(png, 64, 1, 3, OIIO::TypeDesc::UINT16, ramp(64, 3));
         add_chunks(png, c.chunks);
         expect_linear(png, c.curve, c.matrix, 5e-4, c.from_standard_input);
     }
@@ -190,8 +180,8 @@ TEST_F(File_Colour_Tags, PngGammaAndChromaticitiesDecideTheInputsSpace) {
 // gAMA 1/2.2 with sRGB's primaries is sRGB: into a PNG and into an OpenEXR it
 // renders exactly as the PNG without them does.
 TEST_F(File_Colour_Tags, SrgbGammaAndPrimariesRenderAsAnUntaggedPng) {
-    write_image(in("untagged.png"), 64, OIIO::TypeDesc::UINT8, ramp(64, 3));
-    write_image(in("tagged.png"), 64, OIIO::TypeDesc::UINT8, ramp(64, 3));
+    write_image(in("untagged.png"), 64, 1, 3, OIIO::TypeDesc::UINT8, ramp(64, 3));
+    write_image(in("tagged.png"), 64, 1, 3, OIIO::TypeDesc::UINT8, ramp(64, 3));
     add_chunks(in("tagged.png"), gamma_chunk(45455) + chromaticities_chunk(srgb_xy));
     for (const char* extension : {".png", ".exr"}) {
         for (const char* name : {"untagged", "tagged"}) {
@@ -239,7 +229,7 @@ TEST_F(File_Colour_Tags, DpxTransferDecidesTheInputsSpace) {
         OIIO::ParamValueList attributes;
         attributes.attribute("oiio:BitsPerSample", 10);
         attributes.attribute("dpx:Transfer", cases[i].transfer);
-        write_image(dpx, 64, OIIO::TypeDesc::UINT16, ramp(64, 3), attributes);
+        write_image(dpx, 64, 1, 3, OIIO::TypeDesc::UINT16, ramp(64, 3), attributes);
         expect_linear(dpx, cases[i].curve, identity, 1e-3);
     }
 }
@@ -256,7 +246,7 @@ TEST_F(File_Colour_Tags, DpxOutputsNameTheirTransfer) {
         OIIO::ParamValueList attributes;
         attributes.attribute("oiio:BitsPerSample", 10);
         attributes.attribute("dpx:Transfer", c.transfer);
-        write_image(in("in.dpx"), 64, OIIO::TypeDesc::UINT16, ramp(64, 3), attributes);
+        write_image(in("in.dpx"), 64, 1, 3, OIIO::TypeDesc::UINT16, ramp(64, 3), attributes);
         std::vector<std::string> arguments = {"render", in("in.dpx"), out("out.dpx"), "-q"};
         arguments.insert(arguments.end(), pass_through.begin(), pass_through.end());
         const test::Tool_Result result = run(arguments);

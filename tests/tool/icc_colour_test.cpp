@@ -168,15 +168,13 @@ std::vector<float> picture_values(int pixels, int channels) {
     return values;
 }
 
-void write_image(const std::string& path, int width, int channels, OIIO::TypeDesc type,
-                 const std::vector<float>& values, const std::string& profile) {
-    OIIO::ImageSpec image_format(width, 1, channels, type);
+// A one-row image of `values` carrying the ICC profile `profile` (none when empty).
+void write_profiled(const std::string& path, int width, int channels, OIIO::TypeDesc type,
+                    const std::vector<float>& values, const std::string& profile) {
+    OIIO::ParamValueList attributes;
     if (!profile.empty())
-        image_format.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, profile.size()), profile.data());
-    auto out = OIIO::ImageOutput::create(path);
-    ASSERT_TRUE(out && out->open(path, image_format) && out->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
-                out->close())
-        << path << ": " << OIIO::geterror();
+        attributes.emplace_back("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, profile.size()), 1, profile.data());
+    test::write_image(path, width, 1, channels, type, values, attributes);
 }
 
 std::string file_bytes(const std::string& path) {
@@ -246,7 +244,7 @@ TEST_F(Icc_Profiles, InputsBecomeLinearAsLittleCmsConvertsThem) {
     const int width = 200;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        write_image(in(c.input), width, c.channels, c.type, picture_values(width, c.channels), c.profile);
+        write_profiled(in(c.input), width, c.channels, c.type, picture_values(width, c.channels), c.profile);
         const test::Tool_Result result = run({"render", in(c.input), out("linear.exr"), "--depth", "32", "-q"});
         ASSERT_EQ(result.status, 0) << result.err;
         const Raw_Image stored = read_raw(in(c.input)), exr = read_raw(out("linear.exr"));
@@ -266,7 +264,7 @@ TEST_F(Icc_Profiles, WebpStillsCarryTheirProfile) {
     const std::string profile = matrix_profile();
     const int width = 200;
     const std::vector<float> values = picture_values(width, 3);
-    write_image(in("matrix.webp"), width, 3, OIIO::TypeDesc::UINT8, values, "");
+    write_profiled(in("matrix.webp"), width, 3, OIIO::TypeDesc::UINT8, values, "");
     add_webp_profile(in("matrix.webp"), profile);
     ASSERT_EQ(webp_profile(in("matrix.webp")), profile);
     const test::Tool_Result result = run({"render", in("matrix.webp"), out("linear.exr"), "--depth", "32", "-q"});
@@ -283,7 +281,7 @@ TEST_F(Icc_Profiles, WebpStillsCarryTheirProfile) {
 
     for (const char* input : {"matrix.png", "matrix.jpg"}) {
         SCOPED_TRACE(input);
-        write_image(in(input), width, 3, OIIO::TypeDesc::UINT8, values, profile);
+        write_profiled(in(input), width, 3, OIIO::TypeDesc::UINT8, values, profile);
         const test::Tool_Result written = run({"render", in(input), out("kept.webp"), "-q"});
         ASSERT_EQ(written.status, 0) << written.err;
         EXPECT_EQ(webp_profile(out("kept.webp")), profile);
@@ -314,7 +312,7 @@ TEST_F(Icc_Profiles, TableBasedSpacesInvert) {
     // tell apart (nor, then, any inverse).
     std::vector<float> values = picture_values(200, 3);
     for (float& value : values) value = 0.05f + 0.95f * value;
-    write_image(in("table.png"), 200, 3, OIIO::TypeDesc::UINT8, values, profile);
+    write_profiled(in("table.png"), 200, 3, OIIO::TypeDesc::UINT8, values, profile);
     const test::Tool_Result result = run({"render", in("table.png"), out("back.png"), "--working-space",
                                           "Linear Rec.709 (sRGB)", "--depth", "32", "-q"});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -332,7 +330,7 @@ TEST_F(Icc_Profiles, TableBasedSpacesInvert) {
 // An output's profile describes its RGB pixels: a grey input's RGB render carries
 // an RGB profile of the grey one's curve, which reads as the grey one did.
 TEST_F(Icc_Profiles, OutputsCarryAProfileOfTheirPixels) {
-    write_image(in("grey.png"), 64, 1, OIIO::TypeDesc::UINT8, picture_values(64, 1), grey_profile());
+    write_profiled(in("grey.png"), 64, 1, OIIO::TypeDesc::UINT8, picture_values(64, 1), grey_profile());
     for (const char* output : {"rgb.png", "rgb.tif", "rgb.jpg"}) {
         SCOPED_TRACE(output);
         const test::Tool_Result result = run({"render", in("grey.png"), out(output), "-q"});
@@ -433,7 +431,7 @@ TEST_F(Icc_Profiles, BrokenProfilesAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        write_image(in(c.input), 8, 3, OIIO::TypeDesc::UINT8, picture_values(8, 3), c.profile);
+        write_profiled(in(c.input), 8, 3, OIIO::TypeDesc::UINT8, picture_values(8, 3), c.profile);
         const test::Tool_Result refused = run({"render", in(c.input), out("refused.exr"), "-q"});
         EXPECT_EQ(refused.status, 2);
         EXPECT_THAT(refused.err, HasSubstr(std::string(c.input) + "\": its ICC profile is broken: " + c.problem));

@@ -1,6 +1,8 @@
-// Reads an image file back as the values it stores, for tests to compare with.
+// Writes test images, and reads an image file back as the values it stores, for
+// tests to compare with.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
@@ -19,6 +21,21 @@ struct Raw_Image {
         return width == o.width && height == o.height && channels == o.channels && values == o.values;
     }
 };
+
+// Writes `values` (floats, `channels` a pixel, a fourth one straight alpha) into
+// `path` as `type`, with `attributes`.
+inline void write_image(const std::string& path, int width, int height, int channels, OIIO::TypeDesc type,
+                        const std::vector<float>& values, const OIIO::ParamValueList& attributes = {}) {
+    OIIO::ImageSpec image_format(width, height, channels, type);
+    if (channels == 4) image_format.alpha_channel = 3;
+    image_format.attribute("oiio:UnassociatedAlpha", 1);
+    for (const OIIO::ParamValue& attribute : attributes)
+        image_format.attribute(attribute.name(), attribute.type(), attribute.data());
+    auto out = OIIO::ImageOutput::create(path);
+    ASSERT_TRUE(out && out->open(path, image_format) && out->write_image(OIIO::TypeDesc::FLOAT, values.data()) &&
+                out->close())
+        << path << ": " << OIIO::geterror();
+}
 
 inline Raw_Image read_raw(const std::string& path) {
     OIIO::ImageSpec config;
